@@ -1,0 +1,94 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+#include <juce_audio_basics/juce_audio_basics.h>
+#include <juce_dsp/juce_dsp.h>
+
+#include "engine/EngineTypes.h"
+#include "engine/Lfo.h"
+#include "engine/PresetManager.h"
+
+#include <array>
+#include <atomic>
+#include <memory>
+#include <vector>
+
+class ZendravoxVoice;
+
+class ZendravoxAudioProcessor : public juce::AudioProcessor
+{
+public:
+    ZendravoxAudioProcessor();
+    ~ZendravoxAudioProcessor() override;
+
+    const juce::String getName() const override;
+
+    void prepareToPlay (double sampleRate, int samplesPerBlock) override;
+    void releaseResources() override;
+    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override;
+    using juce::AudioProcessor::processBlock;
+
+    double getTailLengthSeconds() const override;
+    bool acceptsMidi() const override;
+    bool producesMidi() const override;
+
+    juce::AudioProcessorEditor* createEditor() override;
+    bool hasEditor() const override;
+
+    int getNumPrograms() override;
+    int getCurrentProgram() override;
+    void setCurrentProgram (int index) override;
+    const juce::String getProgramName (int index) override;
+    void changeProgramName (int index, const juce::String& newName) override;
+
+    void getStateInformation (juce::MemoryBlock& destData) override;
+    void setStateInformation (const void* data, int sizeInBytes) override;
+
+    bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
+
+    using DelayLineType = juce::dsp::DelayLine<float, juce::dsp::DelayLineInterpolationTypes::Linear>;
+
+    juce::AudioProcessorValueTreeState apvts;
+    int editorWidth = 0;
+    std::atomic<bool> noteOnSeen { false };
+    std::atomic<float> outputPeak[2] { { 0.0f }, { 0.0f } };
+    int editorHeight = 840;
+    juce::String presetName { "Init" };
+    PresetManager presetManager;
+    int currentProgram = 0;
+
+private:
+    juce::Synthesiser synth;
+    DelayLineType delayLine;
+    juce::Reverb reverb;
+    DelayLineType reverbPreDelay;
+    juce::dsp::IIR::Filter<float> reverbEqLow[2];
+    juce::dsp::IIR::Filter<float> reverbEqMid[2];
+    juce::dsp::IIR::Filter<float> reverbEqHigh[2];
+    float hostBpm = 120.0f;
+    double lastNoteFrequency = 0.0;
+    float reverbDepth = 1.0f;
+    SharedVoiceState sharedVoiceState;
+    Lfo processorLfos[2];
+    float previousModValues[4] {};
+    ZendravoxVoice* monoVoice = nullptr;
+    std::vector<HeldNote> heldNotes;
+    int monoNote = -1;
+    int previousVoiceMode = -1;
+    int previousStackCount = -1;
+    float keyVelocity[128] {};
+    std::unique_ptr<juce::dsp::Oversampling<float>> oversamplers[2];
+    juce::AudioBuffer<float> renderBuffer;
+    juce::MidiBuffer oversampledMidi;
+    double currentSampleRate = 44100.0;
+    int maxBlockSize = 512;
+    int oversamplingFactor = 0;
+    int pendingOversamplingFactor = 0;
+    bool fadeInPending = false;
+    float smoothedDelayMix = -1.0f;
+    float smoothedReverbMix = -1.0f;
+
+    void loadStartupPreset();
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ZendravoxAudioProcessor)
+};
