@@ -46,19 +46,6 @@ void ZendravoxAudioProcessor::loadStartupPreset()
 
 const juce::String ZendravoxAudioProcessor::getName() const { return "Quorvane"; }
 
-void ZendravoxAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
-{
-    currentSampleRate = sampleRate;
-    maxBlockSize = juce::jmax (512, samplesPerBlock);
-}
-
-void ZendravoxAudioProcessor::releaseResources() {}
-
-void ZendravoxAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
-{
-    buffer.clear();
-}
-
 double ZendravoxAudioProcessor::getTailLengthSeconds() const { return 15.0; }
 bool ZendravoxAudioProcessor::acceptsMidi() const { return true; }
 bool ZendravoxAudioProcessor::producesMidi() const { return false; }
@@ -95,10 +82,6 @@ const juce::String ZendravoxAudioProcessor::getProgramName (int index)
 }
 
 void ZendravoxAudioProcessor::changeProgramName (int, const juce::String&) {}
-
-void ZendravoxAudioProcessor::getStateInformation (juce::MemoryBlock&) {}
-
-void ZendravoxAudioProcessor::setStateInformation (const void*, int) {}
 
 bool ZendravoxAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
 {
