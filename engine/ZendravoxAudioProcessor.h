@@ -90,5 +90,9 @@ private:
 
     void loadStartupPreset();
 
+    // Host tempo, processor modulation, delay and reverb on the host-rate buffer,
+    // run by processBlock after the voices are rendered and brought down to the host rate.
+    void renderEffects (juce::AudioBuffer<float>& buffer);
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ZendravoxAudioProcessor)
 };
