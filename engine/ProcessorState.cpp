@@ -1,6 +1,49 @@
 // The plug-in state block the host saves with its project.
 #include "engine/ZendravoxAudioProcessor.h"
 
-void ZendravoxAudioProcessor::getStateInformation (juce::MemoryBlock&) {}
+#include <cmath>
 
-void ZendravoxAudioProcessor::setStateInformation (const void*, int) {}
+namespace
+{
+// A "nan" or "inf" in a stored value would reach the parameter through the framework; without
+// its value the parameter takes its default, as if the entry were absent.
+void removeNonFiniteValues (juce::ValueTree& state)
+{
+    static const juce::Identifier valueProperty ("value");
+    for (auto child : state)
+    {
+        if (!child.hasProperty (valueProperty))
+            continue;
+        if (!std::isfinite ((float)child.getProperty (valueProperty)))
+            child.removeProperty (valueProperty, nullptr);
+    }
+}
+} // namespace
+
+void ZendravoxAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
+{
+    auto state = apvts.copyState ();
+    state.setProperty ("editorWidth", editorWidth, nullptr);
+    state.setProperty ("editorHeight", editorHeight, nullptr);
+    state.setProperty ("presetName", presetName, nullptr);
+
+    destData.reset ();
+    if (const auto xml = state.createXml ())
+        copyXmlToBinary (*xml, destData);
+}
+
+void ZendravoxAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
+{
+    const auto xml = getXmlFromBinary (data, sizeInBytes);
+    if (xml == nullptr || !xml->hasTagName (apvts.state.getType ()))
+        return;
+
+    auto newState = juce::ValueTree::fromXml (*xml);
+    removeNonFiniteValues (newState);
+    apvts.replaceState (newState);
+
+    const auto& root = apvts.state;
+    editorWidth = (int)root.getProperty ("editorWidth", 0);
+    editorHeight = (int)root.getProperty ("editorHeight", 840);
+    presetName = root.getProperty ("presetName", "Init").toString ();
+}
