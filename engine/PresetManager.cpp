@@ -6,7 +6,7 @@
 
 namespace
 {
-const juce::String presetExtension{".quorvpreset"};
+const juce::String presetExtension{ ".quorvpreset" };
 
 int compareNames (const PresetEntry& a, const PresetEntry& b)
 {
@@ -35,10 +35,10 @@ PresetEntry entryFor (const juce::XmlElement& root, const juce::String& fallback
 
 PresetManager::PresetManager (juce::AudioProcessorValueTreeState& state) : apvts (&state)
 {
-    loadFactoryPresets ();
+    loadFactoryPresets();
 }
 
-juce::File PresetManager::getPresetFolder ()
+juce::File PresetManager::getPresetFolder()
 {
     return juce::File::getSpecialLocation (juce::File::userDocumentsDirectory)
         .getChildFile ("Kolvantis")
@@ -46,13 +46,13 @@ juce::File PresetManager::getPresetFolder ()
         .getChildFile ("Presets");
 }
 
-void PresetManager::loadFactoryPresets ()
+void PresetManager::loadFactoryPresets()
 {
     juce::MemoryInputStream archiveStream (FactoryPresetData::factory_presets_zip,
-                                           (size_t)FactoryPresetData::factory_presets_zipSize, false);
+                                           (size_t) FactoryPresetData::factory_presets_zipSize, false);
     juce::ZipFile archive (archiveStream);
 
-    for (int i = 0; i < archive.getNumEntries (); ++i)
+    for (int i = 0; i < archive.getNumEntries(); ++i)
     {
         const auto* zipEntry = archive.getEntry (i);
         if (zipEntry == nullptr || !zipEntry->filename.endsWithIgnoreCase (presetExtension))
@@ -62,7 +62,7 @@ void PresetManager::loadFactoryPresets ()
         if (stream == nullptr)
             continue;
 
-        const auto text = stream->readEntireStreamAsString ();
+        const auto text = stream->readEntireStreamAsString();
         const auto root = parsePresetText (text);
         if (root == nullptr)
             continue;
@@ -75,7 +75,7 @@ void PresetManager::loadFactoryPresets ()
         factoryPresets.add (entry);
     }
 
-    std::sort (factoryPresets.begin (), factoryPresets.end (), comparePresetsByCategory);
+    std::sort (factoryPresets.begin(), factoryPresets.end(), comparePresetsByCategory);
 }
 
 bool PresetManager::comparePresetsByCategory (const PresetEntry& a, const PresetEntry& b)
@@ -87,11 +87,11 @@ bool PresetManager::comparePresetsByCategory (const PresetEntry& a, const Preset
     return nameComesFirst (a, b);
 }
 
-PresetList PresetManager::scanUserPresets () const
+PresetList PresetManager::scanUserPresets() const
 {
     PresetList result;
-    const auto folder = getPresetFolder ();
-    if (!folder.isDirectory ())
+    const auto folder = getPresetFolder();
+    if (!folder.isDirectory())
         return result;
 
     // Links are followed, but never back into a folder already walked: a loop would hang every list.
@@ -100,27 +100,27 @@ PresetList PresetManager::scanUserPresets () const
     for (const auto& file : files)
     {
         const auto root = parsePresetFile (file);
-        if (root == nullptr || !root->getTagName ().equalsIgnoreCase (presetRootTag))
+        if (root == nullptr || !root->getTagName().equalsIgnoreCase (presetRootTag))
             continue;
 
-        auto entry = entryFor (*root, file.getFileNameWithoutExtension ());
+        auto entry = entryFor (*root, file.getFileNameWithoutExtension());
         entry.file = file;
         result.add (entry);
     }
 
-    std::sort (result.begin (), result.end (), nameComesFirst);
+    std::sort (result.begin(), result.end(), nameComesFirst);
     return result;
 }
 
-PresetList PresetManager::getAllPresets () const
+PresetList PresetManager::getAllPresets() const
 {
-    const auto user = scanUserPresets ();
+    const auto user = scanUserPresets();
     PresetList result;
 
     for (const auto& factory : factoryPresets)
     {
         const bool hidden =
-            std::any_of (user.begin (), user.end (), [&] (const PresetEntry& u) { return u.name == factory.name; });
+            std::any_of (user.begin(), user.end(), [&] (const PresetEntry& u) { return u.name == factory.name; });
         if (!hidden)
             result.add (factory);
     }
@@ -129,17 +129,17 @@ PresetList PresetManager::getAllPresets () const
     return result;
 }
 
-PresetList PresetManager::getPresetsSortedByName () const
+PresetList PresetManager::getPresetsSortedByName() const
 {
-    auto result = getAllPresets ();
+    auto result = getAllPresets();
     NameOrder order;
     result.sort (order, true);
     return result;
 }
 
-PresetList PresetManager::getPresetsByCategory () const
+PresetList PresetManager::getPresetsByCategory() const
 {
-    const auto sorted = getPresetsSortedByName ();
+    const auto sorted = getPresetsSortedByName();
     PresetList result;
 
     for (const auto& category : presetCategories)
@@ -157,13 +157,13 @@ PresetList PresetManager::getPresetsByCategory () const
 juce::String PresetManager::loadPreset (const PresetEntry& entry)
 {
     const auto root = entry.isFactory ? parsePresetText (entry.xmlText) : parsePresetFile (entry.file);
-    if (root == nullptr || !root->getTagName ().equalsIgnoreCase (presetRootTag))
+    if (root == nullptr || !root->getTagName().equalsIgnoreCase (presetRootTag))
         return {};
 
-    const auto stateType = apvts->state.getType ().toString ();
-    for (auto* child : root->getChildIterator ())
+    const auto stateType = apvts->state.getType().toString();
+    for (auto* child : root->getChildIterator())
     {
-        if (child->getTagName ().equalsIgnoreCase (stateType))
+        if (child->getTagName().equalsIgnoreCase (stateType))
         {
             applyPresetState (*child);
             break;
@@ -176,12 +176,12 @@ juce::String PresetManager::loadPreset (const PresetEntry& entry)
 void PresetManager::applyPresetState (const juce::XmlElement& state)
 {
     std::map<juce::String, float> values;
-    for (auto* child : state.getChildIterator ())
+    for (auto* child : state.getChildIterator())
     {
-        if (!child->getTagName ().equalsIgnoreCase ("PARAM"))
+        if (!child->getTagName().equalsIgnoreCase ("PARAM"))
             continue;
 
-        const auto value = (float)child->getDoubleAttribute ("value", 0.0);
+        const auto value = (float) child->getDoubleAttribute ("value", 0.0);
         const auto id = child->getStringAttribute ("id");
         // A "nan" or "inf" (or a number too large for a float) would poison the parameter: such an
         // entry counts as absent.
@@ -189,40 +189,40 @@ void PresetManager::applyPresetState (const juce::XmlElement& state)
             values[id] = value;
     }
 
-    for (auto* parameter : apvts->processor.getParameters ())
+    for (auto* parameter : apvts->processor.getParameters())
     {
         auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter);
         if (ranged == nullptr)
             continue;
 
-        const auto found = values.find (ranged->getParameterID ());
-        if (found != values.end ())
+        const auto found = values.find (ranged->getParameterID());
+        if (found != values.end())
         {
-            const auto& range = ranged->getNormalisableRange ();
+            const auto& range = ranged->getNormalisableRange();
             ranged->setValueNotifyingHost (range.convertTo0to1 (range.snapToLegalValue (found->second)));
         }
         else
         {
-            ranged->setValueNotifyingHost (ranged->getDefaultValue ());
+            ranged->setValueNotifyingHost (ranged->getDefaultValue());
         }
     }
 }
 
 juce::String PresetManager::savePreset (const juce::String& name, const juce::String& category)
 {
-    const auto trimmedName = name.trim ();
+    const auto trimmedName = name.trim();
     const auto stem = juce::File::createLegalFileName (trimmedName);
-    if (stem.isEmpty ())
+    if (stem.isEmpty())
         return "Nome del preset vuoto";
 
-    const auto folder = getPresetFolder ();
-    const auto created = folder.createDirectory ();
-    if (created.failed ())
-        return created.getErrorMessage ();
+    const auto folder = getPresetFolder();
+    const auto created = folder.createDirectory();
+    if (created.failed())
+        return created.getErrorMessage();
 
     const auto target = folder.getChildFile (stem + presetExtension);
     if (!writePresetFile (target, trimmedName, category, *apvts))
-        return "Impossibile scrivere " + target.getFullPathName ();
+        return "Impossibile scrivere " + target.getFullPathName();
 
     return {};
 }

@@ -21,12 +21,12 @@ public:
     explicit PresetManager (juce::AudioProcessorValueTreeState& apvts);
 
     // Documents / Kolvantis / Quorvane / Presets; it may not exist.
-    static juce::File getPresetFolder ();
+    static juce::File getPresetFolder();
 
-    PresetList scanUserPresets () const;
-    PresetList getAllPresets () const;
-    PresetList getPresetsSortedByName () const;
-    PresetList getPresetsByCategory () const;
+    PresetList scanUserPresets() const;
+    PresetList getAllPresets() const;
+    PresetList getPresetsSortedByName() const;
+    PresetList getPresetsByCategory() const;
 
     // Applies the preset and returns its name, or an empty string when it could not be read.
     juce::String loadPreset (const PresetEntry& entry);
@@ -42,6 +42,6 @@ public:
 private:
     juce::AudioProcessorValueTreeState* apvts;
 
-    void loadFactoryPresets ();
+    void loadFactoryPresets();
     static bool comparePresetsByCategory (const PresetEntry& a, const PresetEntry& b);
 };

@@ -14,7 +14,7 @@ void removeNonFiniteValues (juce::ValueTree& state)
     {
         if (!child.hasProperty (valueProperty))
             continue;
-        if (!std::isfinite ((float)child.getProperty (valueProperty)))
+        if (!std::isfinite ((float) child.getProperty (valueProperty)))
             child.removeProperty (valueProperty, nullptr);
     }
 }
@@ -22,20 +22,20 @@ void removeNonFiniteValues (juce::ValueTree& state)
 
 void ZendravoxAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
-    auto state = apvts.copyState ();
+    auto state = apvts.copyState();
     state.setProperty ("editorWidth", editorWidth, nullptr);
     state.setProperty ("editorHeight", editorHeight, nullptr);
     state.setProperty ("presetName", presetName, nullptr);
 
-    destData.reset ();
-    if (const auto xml = state.createXml ())
+    destData.reset();
+    if (const auto xml = state.createXml())
         copyXmlToBinary (*xml, destData);
 }
 
 void ZendravoxAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
     const auto xml = getXmlFromBinary (data, sizeInBytes);
-    if (xml == nullptr || !xml->hasTagName (apvts.state.getType ()))
+    if (xml == nullptr || !xml->hasTagName (apvts.state.getType()))
         return;
 
     auto newState = juce::ValueTree::fromXml (*xml);
@@ -43,7 +43,7 @@ void ZendravoxAudioProcessor::setStateInformation (const void* data, int sizeInB
     apvts.replaceState (newState);
 
     const auto& root = apvts.state;
-    editorWidth = (int)root.getProperty ("editorWidth", 0);
-    editorHeight = (int)root.getProperty ("editorHeight", 840);
-    presetName = root.getProperty ("presetName", "Init").toString ();
+    editorWidth = (int) root.getProperty ("editorWidth", 0);
+    editorHeight = (int) root.getProperty ("editorHeight", 840);
+    presetName = root.getProperty ("presetName", "Init").toString();
 }

@@ -9,14 +9,7 @@
 
 namespace expected
 {
-enum class Kind
-{
-    stepped,
-    continuous,
-    integer,
-    boolean,
-    choice
-};
+enum class Kind { stepped, continuous, integer, boolean, choice };
 
 struct ParamRow
 {
@@ -27,16 +20,15 @@ struct ParamRow
 };
 
 // Choice rows carry the number of choices in skewOrChoices; ints and bools ignore it.
-inline std::vector<ParamRow> expectedParameters ()
+inline std::vector<ParamRow> expectedParameters()
 {
     std::vector<ParamRow> rows;
     auto add = [&] (const juce::String& id, const juce::String& name, Kind kind, float mn, float mx,
-                    float skewOrChoices, float def, const char* group) {
-        rows.push_back ({id, name, kind, mn, mx, skewOrChoices, def, group});
-    };
+                    float skewOrChoices, float def, const char* group)
+    { rows.push_back ({ id, name, kind, mn, mx, skewOrChoices, def, group }); };
 
     using K = Kind;
-    const float waveDef[] = {2, 2, 0}, levelDef[] = {1, 0, 0};
+    const float waveDef[] = { 2, 2, 0 }, levelDef[] = { 1, 0, 0 };
     for (int n = 1; n <= 3; ++n)
     {
         const juce::String i = "osc" + juce::String (n) + "_", m = "OSC" + juce::String (n) + " ";
@@ -142,14 +134,14 @@ inline float normalisedPosition (const ParamRow& row, float plain)
 {
     switch (row.kind)
     {
-    case Kind::stepped:
-    case Kind::continuous:
-        return std::pow ((plain - row.min) / (row.max - row.min), row.kind == Kind::stepped ? 1.0f : row.skewOrChoices);
-    case Kind::integer:
-    case Kind::choice:
-        return (plain - row.min) / (row.max - row.min);
-    case Kind::boolean:
-        return plain;
+        case Kind::stepped:
+        case Kind::continuous:
+            return std::pow ((plain - row.min) / (row.max - row.min), row.kind == Kind::stepped ? 1.0f : row.skewOrChoices);
+        case Kind::integer:
+        case Kind::choice:
+            return (plain - row.min) / (row.max - row.min);
+        case Kind::boolean:
+            return plain;
     }
     return 0.0f;
 }

@@ -7,13 +7,13 @@ juce::String bytesOf (const juce::File& file)
 {
     juce::MemoryBlock data;
     file.loadFileAsData (data);
-    return juce::String::fromUTF8 (static_cast<const char*> (data.getData ()), (int)data.getSize ());
+    return juce::String::fromUTF8 (static_cast<const char*> (data.getData()), (int) data.getSize());
 }
 
 PresetEntry userEntry (const juce::File& file)
 {
     PresetEntry entry;
-    entry.name = file.getFileNameWithoutExtension ();
+    entry.name = file.getFileNameWithoutExtension();
     entry.file = file;
     return entry;
 }
@@ -27,10 +27,10 @@ TEST_F (PresetFiles, WrittenFileHasTheFrameworkLayoutByteForByte)
     p.apvts.state.setProperty ("presetName", "from a restored state", nullptr);
     p.apvts.state.setProperty ("editorWidth", 1000, nullptr);
     const juce::String longName ("A very long preset name that pushes the attributes over");
-    ASSERT_EQ (longName.length (), 55);
+    ASSERT_EQ (longName.length(), 55);
 
     ASSERT_EQ (p.presetManager.savePreset (longName, "Pad"), "");
-    const auto text = bytesOf (folder ().getChildFile (longName + ".quorvpreset"));
+    const auto text = bytesOf (folder().getChildFile (longName + ".quorvpreset"));
 
     // Declaration, a blank line, then the root whose attributes wrap once the line's
     // attributes pass 60 characters, indented under the tag name.
@@ -40,14 +40,14 @@ TEST_F (PresetFiles, WrittenFileHasTheFrameworkLayoutByteForByte)
                               "\"\r\n"
                               "                category=\"Pad\" version=\"1.2\">\r\n"
                               "  <Parameters>\r\n";
-    EXPECT_EQ (text.substring (0, head.length ()), head);
+    EXPECT_EQ (text.substring (0, head.length()), head);
     EXPECT_TRUE (text.endsWith ("  </Parameters>\r\n</QuorvanePreset>\r\n"));
 
-    const auto body = text.substring (head.length ()).upToLastOccurrenceOf ("  </Parameters>", false, false);
+    const auto body = text.substring (head.length()).upToLastOccurrenceOf ("  </Parameters>", false, false);
     juce::StringArray lines;
     lines.addTokens (body, "\n", "");
-    lines.removeEmptyStrings ();
-    ASSERT_EQ (lines.size (), 135);
+    lines.removeEmptyStrings();
+    ASSERT_EQ (lines.size(), 135);
 
     juce::String previousId;
     for (const auto& line : lines)
@@ -58,7 +58,7 @@ TEST_F (PresetFiles, WrittenFileHasTheFrameworkLayoutByteForByte)
         const auto value =
             line.fromFirstOccurrenceOf ("value=\"", false, false).upToFirstOccurrenceOf ("\"", false, false);
         EXPECT_GT (id.compare (previousId), 0) << id;
-        EXPECT_FLOAT_EQ (value.getFloatValue (), plainValue (p, id)) << id;
+        EXPECT_FLOAT_EQ (value.getFloatValue(), plainValue (p, id)) << id;
         previousId = id;
     }
     EXPECT_FALSE (text.contains ("presetName")) << "the plug-in state's own properties stay out";
@@ -75,32 +75,32 @@ TEST_F (PresetFiles, SaveTrimsTheNameAndDropsIllegalFileNameCharacters)
         const char* nameAttribute;
     };
     const Case cases[] = {
-        {"  Warm Pad  ", "Warm Pad.quorvpreset", "Warm Pad"},
-        {"A/B: C?", "AB C.quorvpreset", "A/B: C?"},
-        {"Fat \"Bass\" #1", "Fat Bass 1.quorvpreset", "Fat \"Bass\" #1"},
+        { "  Warm Pad  ", "Warm Pad.quorvpreset", "Warm Pad" },
+        { "A/B: C?", "AB C.quorvpreset", "A/B: C?" },
+        { "Fat \"Bass\" #1", "Fat Bass 1.quorvpreset", "Fat \"Bass\" #1" },
     };
 
     ZendravoxAudioProcessor p;
     for (const auto& c : cases)
     {
         ASSERT_EQ (p.presetManager.savePreset (c.typed, "Lead"), "") << c.typed;
-        const auto file = folder ().getChildFile (c.fileName);
-        ASSERT_TRUE (file.existsAsFile ()) << c.typed;
+        const auto file = folder().getChildFile (c.fileName);
+        ASSERT_TRUE (file.existsAsFile()) << c.typed;
         const auto root = parsePresetFile (file);
         ASSERT_NE (root, nullptr);
         EXPECT_EQ (root->getStringAttribute ("name"), c.nameAttribute);
         EXPECT_EQ (root->getStringAttribute ("category"), "Lead");
     }
-    EXPECT_EQ (folder ().getNumberOfChildFiles (juce::File::findFiles), 3);
+    EXPECT_EQ (folder().getNumberOfChildFiles (juce::File::findFiles), 3);
 }
 
 TEST_F (PresetFiles, EmptyNamesAreRefusedWithoutCreatingTheFolder)
 {
     ZendravoxAudioProcessor p;
-    for (const char* typed : {"", "   ", "???", " ?/:*<> \t"})
+    for (const char* typed : { "", "   ", "???", " ?/:*<> \t" })
     {
         EXPECT_EQ (p.presetManager.savePreset (typed, "Pad"), "Nome del preset vuoto") << '"' << typed << '"';
-        EXPECT_FALSE (folder ().exists ()) << typed;
+        EXPECT_FALSE (folder().exists()) << typed;
     }
 }
 
@@ -109,18 +109,18 @@ TEST_F (PresetFiles, SaveReportsAFolderOrFileThatCannotBeWritten)
     ZendravoxAudioProcessor p;
 
     // A plain file where the maker's folder should be: the folder cannot be made.
-    const auto makerFolder = folder ().getParentDirectory ().getParentDirectory ();
-    makerFolder.getParentDirectory ().createDirectory ();
+    const auto makerFolder = folder().getParentDirectory().getParentDirectory();
+    makerFolder.getParentDirectory().createDirectory();
     makerFolder.replaceWithText ("in the way");
     const auto folderError = p.presetManager.savePreset ("Any", "Pad");
-    EXPECT_FALSE (folderError.isEmpty ());
+    EXPECT_FALSE (folderError.isEmpty());
     EXPECT_FALSE (folderError.startsWith ("Impossibile")) << folderError;
-    makerFolder.deleteFile ();
+    makerFolder.deleteFile();
 
     // A folder where the preset file should be: the file cannot be written.
-    const auto target = folder ().getChildFile ("Blocked.quorvpreset");
-    target.getChildFile ("keeps the folder").create ();
-    EXPECT_EQ (p.presetManager.savePreset ("Blocked", "Pad"), "Impossibile scrivere " + target.getFullPathName ());
+    const auto target = folder().getChildFile ("Blocked.quorvpreset");
+    target.getChildFile ("keeps the folder").create();
+    EXPECT_EQ (p.presetManager.savePreset ("Blocked", "Pad"), "Impossibile scrivere " + target.getFullPathName());
 }
 
 TEST_F (PresetFiles, SavedPresetLoadsBackEveryParameterAndTheTrimmedName)
@@ -132,8 +132,7 @@ TEST_F (PresetFiles, SavedPresetLoadsBackEveryParameterAndTheTrimmedName)
 
     setDistinctValues (p, 60);
     ASSERT_NE (parameterValues (p), saved);
-    EXPECT_EQ (p.presetManager.loadPreset (userEntry (folder ().getChildFile ("Round Trip.quorvpreset"))),
-               "Round Trip");
+    EXPECT_EQ (p.presetManager.loadPreset (userEntry (folder().getChildFile ("Round Trip.quorvpreset"))), "Round Trip");
     EXPECT_EQ (parameterValues (p), saved);
 }
 
@@ -146,9 +145,9 @@ TEST_F (PresetFiles, SavingTwiceUnderOneNameKeepsOneFileWithTheSecondSound)
     const auto second = parameterValues (p);
     ASSERT_EQ (p.presetManager.savePreset ("Twice", "Bass"), "");
 
-    EXPECT_EQ (folder ().getNumberOfChildFiles (juce::File::findFilesAndDirectories), 1);
+    EXPECT_EQ (folder().getNumberOfChildFiles (juce::File::findFilesAndDirectories), 1);
     setDistinctValues (p, 3);
-    p.presetManager.loadPreset (userEntry (folder ().getChildFile ("Twice.quorvpreset")));
+    p.presetManager.loadPreset (userEntry (folder().getChildFile ("Twice.quorvpreset")));
     EXPECT_EQ (parameterValues (p), second);
 }
 
@@ -164,65 +163,65 @@ TEST_F (PresetFiles, ReaderCases)
     };
     const juce::String head = "<?xml version=\"1.0\"?>\n";
     const Case cases[] = {
-        {"missing parameters return to their defaults",
-         head + "<QuorvanePreset name=\"Few\"><Parameters>"
-                "<PARAM id=\"filter_cutoff\" value=\"440\"/></Parameters></QuorvanePreset>",
-         "Few",
-         {{"filter_cutoff", 440.0f}}},
-        {"tags match without regard to case",
-         "<quorvanepreset name=\"Lower\"><PARAMETERS><param id=\"osc2_level\" "
-         "value=\"0.5\"/></PARAMETERS></quorvanepreset>",
-         "Lower",
-         {{"osc2_level", 0.5f}}},
-        {"the later of two equal ids wins",
-         "<QuorvanePreset name=\"Dup\"><Parameters><PARAM id=\"level\" value=\"0.2\"/>"
-         "<PARAM id=\"level\" value=\"0.9\"/></Parameters></QuorvanePreset>",
-         "Dup",
-         {{"level", 0.9f}}},
-        {"an empty name is returned as it is",
-         "<QuorvanePreset name=\"\"><Parameters><PARAM id=\"sub_on\" value=\"1\"/>"
-         "</Parameters></QuorvanePreset>",
-         "",
-         {{"sub_on", 1.0f}}},
-        {"without a name attribute the entry's name",
-         "<QuorvanePreset><Parameters/></QuorvanePreset>",
-         "case file",
-         {}},
-        {"a value missing reads as 0, snapped into range",
-         "<QuorvanePreset name=\"Zero\"><Parameters><PARAM id=\"filter_cutoff\"/>"
-         "<PARAM id=\"osc1_level\" value=\"0.5abc\"/><PARAM id=\"master_tune\" "
-         "value=\"abc\"/></Parameters></QuorvanePreset>",
-         "Zero",
-         {{"filter_cutoff", 20.0f}, {"osc1_level", 0.5f}}},
-        {"out-of-range and between-step values are clamped and snapped",
-         "<QuorvanePreset name=\"Clamp\"><Parameters>"
-         "<PARAM id=\"fx_delay_feedback\" value=\"3\"/><PARAM id=\"osc1_level\" value=\"0.123\"/><PARAM "
-         "id=\"voice_mode\" "
-         "value=\"2.7\"/></Parameters></QuorvanePreset>",
-         "Clamp",
-         {{"fx_delay_feedback", 0.95f}, {"osc1_level", 0.12f}, {"voice_mode", 3.0f}}},
-        {"unknown ids are ignored",
-         "<QuorvanePreset name=\"Odd\"><Parameters><PARAM id=\"no_such_thing\" value=\"5\"/>"
-         "<PARAM value=\"4\"/><PARAM id=\"LEVEL\" value=\"0.1\"/></Parameters></QuorvanePreset>",
-         "Odd",
-         {}},
-        {"non-finite values count as absent",
-         "<QuorvanePreset name=\"NaN\"><Parameters><PARAM id=\"filter_cutoff\" value=\"nan\"/>"
-         "<PARAM id=\"level\" value=\"inf\"/><PARAM id=\"osc1_pan\" value=\"-inf\"/><PARAM id=\"attack\" "
-         "value=\"1e39\"/>"
-         "<PARAM id=\"decay\" value=\"2\"/><PARAM id=\"decay\" value=\"NaN\"/></Parameters></QuorvanePreset>",
-         "NaN",
-         {{"decay", 2.0f}}},
-        {"no parameter element: the name, no change",
-         "<QuorvanePreset name=\"Hollow\"><Other/></QuorvanePreset>",
-         "Hollow",
-         {}},
-        {"a plug-in state is not a preset",
-         "<Parameters><PARAM id=\"level\" value=\"0.1\"/></Parameters>",
-         nullptr,
-         {}},
-        {"not XML", "QuorvanePreset name=\"x\"", nullptr, {}},
-        {"an empty file", "", nullptr, {}},
+        { "missing parameters return to their defaults",
+          head + "<QuorvanePreset name=\"Few\"><Parameters>"
+                 "<PARAM id=\"filter_cutoff\" value=\"440\"/></Parameters></QuorvanePreset>",
+          "Few",
+          { { "filter_cutoff", 440.0f } } },
+        { "tags match without regard to case",
+          "<quorvanepreset name=\"Lower\"><PARAMETERS><param id=\"osc2_level\" "
+          "value=\"0.5\"/></PARAMETERS></quorvanepreset>",
+          "Lower",
+          { { "osc2_level", 0.5f } } },
+        { "the later of two equal ids wins",
+          "<QuorvanePreset name=\"Dup\"><Parameters><PARAM id=\"level\" value=\"0.2\"/>"
+          "<PARAM id=\"level\" value=\"0.9\"/></Parameters></QuorvanePreset>",
+          "Dup",
+          { { "level", 0.9f } } },
+        { "an empty name is returned as it is",
+          "<QuorvanePreset name=\"\"><Parameters><PARAM id=\"sub_on\" value=\"1\"/>"
+          "</Parameters></QuorvanePreset>",
+          "",
+          { { "sub_on", 1.0f } } },
+        { "without a name attribute the entry's name",
+          "<QuorvanePreset><Parameters/></QuorvanePreset>",
+          "case file",
+          {} },
+        { "a value missing reads as 0, snapped into range",
+          "<QuorvanePreset name=\"Zero\"><Parameters><PARAM id=\"filter_cutoff\"/>"
+          "<PARAM id=\"osc1_level\" value=\"0.5abc\"/><PARAM id=\"master_tune\" "
+          "value=\"abc\"/></Parameters></QuorvanePreset>",
+          "Zero",
+          { { "filter_cutoff", 20.0f }, { "osc1_level", 0.5f } } },
+        { "out-of-range and between-step values are clamped and snapped",
+          "<QuorvanePreset name=\"Clamp\"><Parameters>"
+          "<PARAM id=\"fx_delay_feedback\" value=\"3\"/><PARAM id=\"osc1_level\" value=\"0.123\"/><PARAM "
+          "id=\"voice_mode\" "
+          "value=\"2.7\"/></Parameters></QuorvanePreset>",
+          "Clamp",
+          { { "fx_delay_feedback", 0.95f }, { "osc1_level", 0.12f }, { "voice_mode", 3.0f } } },
+        { "unknown ids are ignored",
+          "<QuorvanePreset name=\"Odd\"><Parameters><PARAM id=\"no_such_thing\" value=\"5\"/>"
+          "<PARAM value=\"4\"/><PARAM id=\"LEVEL\" value=\"0.1\"/></Parameters></QuorvanePreset>",
+          "Odd",
+          {} },
+        { "non-finite values count as absent",
+          "<QuorvanePreset name=\"NaN\"><Parameters><PARAM id=\"filter_cutoff\" value=\"nan\"/>"
+          "<PARAM id=\"level\" value=\"inf\"/><PARAM id=\"osc1_pan\" value=\"-inf\"/><PARAM id=\"attack\" "
+          "value=\"1e39\"/>"
+          "<PARAM id=\"decay\" value=\"2\"/><PARAM id=\"decay\" value=\"NaN\"/></Parameters></QuorvanePreset>",
+          "NaN",
+          { { "decay", 2.0f } } },
+        { "no parameter element: the name, no change",
+          "<QuorvanePreset name=\"Hollow\"><Other/></QuorvanePreset>",
+          "Hollow",
+          {} },
+        { "a plug-in state is not a preset",
+          "<Parameters><PARAM id=\"level\" value=\"0.1\"/></Parameters>",
+          nullptr,
+          {} },
+        { "not XML", "QuorvanePreset name=\"x\"", nullptr, {} },
+        { "an empty file", "", nullptr, {} },
     };
 
     for (const auto& c : cases)
@@ -269,7 +268,7 @@ TEST_F (PresetFiles, FactoryEntryIsParsedFromItsTextAndAMissingUserFileIsRefused
 
     setDistinctValues (p, 4);
     const auto before = parameterValues (p);
-    EXPECT_EQ (p.presetManager.loadPreset (userEntry (folder ().getChildFile ("gone.quorvpreset"))), "");
+    EXPECT_EQ (p.presetManager.loadPreset (userEntry (folder().getChildFile ("gone.quorvpreset"))), "");
     EXPECT_EQ (parameterValues (p), before);
 }
 
@@ -285,7 +284,7 @@ TEST_F (PresetFiles, ExternalEntitiesReachNothing)
         "\"inner.txt\"> %inner; ]>\n<QuorvanePreset name=\"&leak;\"><Parameters/></QuorvanePreset>\n";
 
     ZendravoxAudioProcessor p;
-    for (const auto& text : {viaDtd, viaParameterEntity})
+    for (const auto& text : { viaDtd, viaParameterEntity })
     {
         const auto file = writeUserFile ("crafted.quorvpreset", text);
 
@@ -294,14 +293,14 @@ TEST_F (PresetFiles, ExternalEntitiesReachNothing)
         ASSERT_NE (unsafe, nullptr);
         EXPECT_TRUE (unsafe->getStringAttribute ("name").contains ("TOPSECRET"));
 
-        const auto list = p.presetManager.getPresetsSortedByName ();
+        const auto list = p.presetManager.getPresetsSortedByName();
         const auto crafted =
-            std::find_if (list.begin (), list.end (), [&] (const PresetEntry& e) { return e.file == file; });
-        ASSERT_NE (crafted, list.end ());
+            std::find_if (list.begin(), list.end(), [&] (const PresetEntry& e) { return e.file == file; });
+        ASSERT_NE (crafted, list.end());
         EXPECT_FALSE (crafted->name.contains ("TOPSECRET"));
         EXPECT_FALSE (crafted->category.contains ("TOPSECRET"));
         EXPECT_FALSE (p.presetManager.loadPreset (userEntry (file)).contains ("TOPSECRET"));
     }
-    secret.deleteFile ();
-    dtd.deleteFile ();
+    secret.deleteFile();
+    dtd.deleteFile();
 }

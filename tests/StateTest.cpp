@@ -14,7 +14,7 @@ juce::MemoryBlock blockFromXmlText (const juce::String& xml)
     juce::MemoryBlock block;
     juce::MemoryOutputStream out (block, false);
     out.writeInt (0x21324356);
-    out.writeInt ((int)xml.getNumBytesAsUTF8 ());
+    out.writeInt ((int) xml.getNumBytesAsUTF8());
     out << xml;
     out.writeByte (0);
     return block;
@@ -22,7 +22,7 @@ juce::MemoryBlock blockFromXmlText (const juce::String& xml)
 
 void restore (ZendravoxAudioProcessor& p, const juce::MemoryBlock& block)
 {
-    p.setStateInformation (block.getData (), (int)block.getSize ());
+    p.setStateInformation (block.getData(), (int) block.getSize());
 }
 } // namespace
 
@@ -53,20 +53,20 @@ TEST (PluginState, BlockIsTheFrameworkLayoutWithTheUnsetEditorSize)
 {
     ZendravoxAudioProcessor p;
     const auto block = stateOf (p);
-    const auto* bytes = static_cast<const char*> (block.getData ());
+    const auto* bytes = static_cast<const char*> (block.getData());
 
-    ASSERT_GT (block.getSize (), 9u);
+    ASSERT_GT (block.getSize(), 9u);
     EXPECT_EQ (juce::String (bytes, 4), "VC2!");
-    EXPECT_EQ ((size_t)juce::ByteOrder::littleEndianInt (bytes + 4), block.getSize () - 9);
-    EXPECT_EQ (bytes[block.getSize () - 1], 0);
+    EXPECT_EQ ((size_t) juce::ByteOrder::littleEndianInt (bytes + 4), block.getSize() - 9);
+    EXPECT_EQ (bytes[block.getSize() - 1], 0);
 
-    const auto xml = juce::parseXML (juce::String::fromUTF8 (bytes + 8, (int)block.getSize () - 9));
+    const auto xml = juce::parseXML (juce::String::fromUTF8 (bytes + 8, (int) block.getSize() - 9));
     ASSERT_NE (xml, nullptr);
-    EXPECT_EQ (xml->getTagName (), "Parameters");
+    EXPECT_EQ (xml->getTagName(), "Parameters");
     EXPECT_EQ (xml->getIntAttribute ("editorWidth", -1), 0);
     EXPECT_EQ (xml->getIntAttribute ("editorHeight", -1), 840);
     EXPECT_EQ (xml->getStringAttribute ("presetName"), p.presetName);
-    EXPECT_EQ (xml->getNumChildElements (), 135);
+    EXPECT_EQ (xml->getNumChildElements(), 135);
 }
 
 TEST (PluginState, RefusedBlocksChangeNothing)
@@ -74,12 +74,12 @@ TEST (PluginState, RefusedBlocksChangeNothing)
     ZendravoxAudioProcessor reference;
     setDistinctValues (reference, 3);
     const auto valid = stateOf (reference);
-    const auto* validBytes = static_cast<const char*> (valid.getData ());
+    const auto* validBytes = static_cast<const char*> (valid.getData());
 
     auto withLength = [&] (juce::uint32 length)
     {
         juce::MemoryBlock b (valid);
-        auto* p = static_cast<juce::uint8*> (b.getData ());
+        auto* p = static_cast<juce::uint8*> (b.getData());
         for (int i = 0; i < 4; ++i)
             p[4 + i] = (juce::uint8) (length >> (8 * i));
         return b;
@@ -97,14 +97,14 @@ TEST (PluginState, RefusedBlocksChangeNothing)
         juce::MemoryBlock block;
     };
     const Case cases[] = {
-        {"empty", {}},
-        {"eight bytes", juce::MemoryBlock (validBytes, 8)},
-        {"another magic", withMagic ("VC1!")},
-        {"length zero", withLength (0)},
-        {"length with the top bit set", withLength (0x80000010u)},
-        {"malformed XML", blockFromXmlText ("<Parameters editorWidth=\"5\"><PARAM id=")},
-        {"preset document", blockFromXmlText ("<QuorvanePreset name=\"x\"><Parameters/></QuorvanePreset>")},
-        {"not XML", blockFromXmlText ("just some words")},
+        { "empty", {} },
+        { "eight bytes", juce::MemoryBlock (validBytes, 8) },
+        { "another magic", withMagic ("VC1!") },
+        { "length zero", withLength (0) },
+        { "length with the top bit set", withLength (0x80000010u) },
+        { "malformed XML", blockFromXmlText ("<Parameters editorWidth=\"5\"><PARAM id=") },
+        { "preset document", blockFromXmlText ("<QuorvanePreset name=\"x\"><Parameters/></QuorvanePreset>") },
+        { "not XML", blockFromXmlText ("just some words") },
     };
 
     for (const auto& c : cases)
@@ -130,7 +130,7 @@ TEST (PluginState, LengthClaimingMoreThanTheBlockHoldsIsReadFromTheBytesPresent)
     setDistinctValues (source, 21);
     source.presetName = "Long Claim";
     auto block = stateOf (source);
-    auto* bytes = static_cast<juce::uint8*> (block.getData ());
+    auto* bytes = static_cast<juce::uint8*> (block.getData());
     bytes[4] = 0xff;
     bytes[5] = 0xff;
     bytes[6] = 0xff;
@@ -160,7 +160,7 @@ TEST (PluginState, MissingPropertiesTakeTheirDefaults)
 
 TEST (PluginState, NonFiniteValuesReturnTheirParametersToTheDefault)
 {
-    const char* bad[] = {"nan", "NaN", "inf", "-inf", "1e39", "-1e300"};
+    const char* bad[] = { "nan", "NaN", "inf", "-inf", "1e39", "-1e300" };
     for (const char* text : bad)
     {
         ZendravoxAudioProcessor p;
@@ -169,11 +169,11 @@ TEST (PluginState, NonFiniteValuesReturnTheirParametersToTheDefault)
                                       "\"/><PARAM id=\"osc1_level\" value=\"" + text +
                                       "\"/><PARAM id=\"fx_delay_mix\" value=\"0.25\"/></Parameters>"));
 
-        for (const auto* id : {"filter_cutoff", "osc1_level"})
+        for (const auto* id : { "filter_cutoff", "osc1_level" })
         {
             auto* param = p.apvts.getParameter (id);
             EXPECT_TRUE (std::isfinite (plainValue (p, id))) << text << " " << id;
-            EXPECT_FLOAT_EQ (param->getValue (), param->getDefaultValue ()) << text << " " << id;
+            EXPECT_FLOAT_EQ (param->getValue(), param->getDefaultValue()) << text << " " << id;
         }
         EXPECT_FLOAT_EQ (plainValue (p, "fx_delay_mix"), 0.25f) << text;
     }

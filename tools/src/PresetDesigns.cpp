@@ -5,10 +5,10 @@ juce::Array<PresetDesign> parsePresetDesigns (const juce::String& text, juce::St
     juce::Array<PresetDesign> designs;
     const auto lines = juce::StringArray::fromLines (text);
 
-    for (int i = 0; i < lines.size (); ++i)
+    for (int i = 0; i < lines.size(); ++i)
     {
         const auto line = lines[i].upToFirstOccurrenceOf ("#", false, false);
-        if (line.trim ().isEmpty ())
+        if (line.trim().isEmpty())
             continue;
 
         if (!juce::CharacterFunctions::isWhitespace (line[0]))
@@ -19,14 +19,14 @@ juce::Array<PresetDesign> parsePresetDesigns (const juce::String& text, juce::St
                 return {};
             }
             PresetDesign design;
-            design.category = line.upToFirstOccurrenceOf (":", false, false).trim ();
-            design.name = line.fromFirstOccurrenceOf (":", false, false).trim ();
+            design.category = line.upToFirstOccurrenceOf (":", false, false).trim();
+            design.name = line.fromFirstOccurrenceOf (":", false, false).trim();
             design.line = i + 1;
             designs.add (design);
             continue;
         }
 
-        if (designs.isEmpty ())
+        if (designs.isEmpty())
         {
             error = "line " + juce::String (i + 1) + ": values before the first preset";
             return {};
@@ -34,16 +34,16 @@ juce::Array<PresetDesign> parsePresetDesigns (const juce::String& text, juce::St
 
         for (const auto& pair : juce::StringArray::fromTokens (line, ",", ""))
         {
-            if (pair.trim ().isEmpty ())
+            if (pair.trim().isEmpty())
                 continue;
             if (!pair.contains ("="))
             {
-                error = "line " + juce::String (i + 1) + ": expected id=value in \"" + pair.trim () + "\"";
+                error = "line " + juce::String (i + 1) + ": expected id=value in \"" + pair.trim() + "\"";
                 return {};
             }
-            designs.getReference (designs.size () - 1)
-                .values.set (pair.upToFirstOccurrenceOf ("=", false, false).trim (),
-                             pair.fromFirstOccurrenceOf ("=", false, false).trim ());
+            designs.getReference (designs.size() - 1)
+                .values.set (pair.upToFirstOccurrenceOf ("=", false, false).trim(),
+                             pair.fromFirstOccurrenceOf ("=", false, false).trim());
         }
     }
     return designs;
@@ -58,7 +58,7 @@ bool readPlainValue (juce::RangedAudioParameter& parameter, const juce::String& 
         const int index = choice->choices.indexOf (text);
         if (index >= 0)
         {
-            value = (float)index;
+            value = (float) index;
             return true;
         }
     }
@@ -69,7 +69,7 @@ bool readPlainValue (juce::RangedAudioParameter& parameter, const juce::String& 
     }
     if (text.containsOnly ("-+.0123456789") && text.containsAnyOf ("0123456789"))
     {
-        value = text.getFloatValue ();
+        value = text.getFloatValue();
         return true;
     }
     return false;
@@ -78,10 +78,10 @@ bool readPlainValue (juce::RangedAudioParameter& parameter, const juce::String& 
 
 juce::String applyPresetDesign (const PresetDesign& design, juce::AudioProcessorValueTreeState& apvts)
 {
-    for (auto* p : apvts.processor.getParameters ())
-        p->setValueNotifyingHost (p->getDefaultValue ());
+    for (auto* p : apvts.processor.getParameters())
+        p->setValueNotifyingHost (p->getDefaultValue());
 
-    for (const auto& id : design.values.getAllKeys ())
+    for (const auto& id : design.values.getAllKeys())
     {
         auto* parameter = apvts.getParameter (id);
         const auto text = design.values[id];
@@ -93,7 +93,7 @@ juce::String applyPresetDesign (const PresetDesign& design, juce::AudioProcessor
         if (!readPlainValue (*parameter, text, value))
             return where + "cannot read " + id + "=" + text;
 
-        const auto& range = parameter->getNormalisableRange ();
+        const auto& range = parameter->getNormalisableRange();
         if (value < range.start || value > range.end)
             return where + id + "=" + text + " is outside its range";
 

@@ -13,10 +13,10 @@ int main (int argc, char** argv)
     }
 
     juce::ScopedJuceInitialiser_GUI juce;
-    const juce::File folder (juce::File::getCurrentWorkingDirectory ().getChildFile (argv[1]));
-    if (folder.createDirectory ().failed ())
+    const juce::File folder (juce::File::getCurrentWorkingDirectory().getChildFile (argv[1]));
+    if (folder.createDirectory().failed())
     {
-        std::cerr << "cannot create " << folder.getFullPathName () << "\n";
+        std::cerr << "cannot create " << folder.getFullPathName() << "\n";
         return 1;
     }
 
@@ -24,7 +24,7 @@ int main (int argc, char** argv)
     const auto factory = processor.presetManager.factoryPresets;
     juce::WavAudioFormat wav;
 
-    for (int i = 0; i < factory.size (); ++i)
+    for (int i = 0; i < factory.size(); ++i)
     {
         const auto& entry = factory.getReference (i);
         processor.presetManager.loadPreset (entry);
@@ -32,18 +32,17 @@ int main (int argc, char** argv)
 
         const auto file = folder.getChildFile (juce::String (i + 1).paddedLeft ('0', 3) + " " + entry.category + " - " +
                                                juce::File::createLegalFileName (entry.name) + ".wav");
-        file.deleteFile ();
+        file.deleteFile();
         std::unique_ptr<juce::AudioFormatWriter> writer (
             wav.createWriterFor (new juce::FileOutputStream (file), audition::sampleRate, 2, 24, {}, 0));
-        if (writer == nullptr || !writer->writeFromAudioSampleBuffer (audio, 0, audio.getNumSamples ()))
+        if (writer == nullptr || !writer->writeFromAudioSampleBuffer (audio, 0, audio.getNumSamples()))
         {
-            std::cerr << "cannot write " << file.getFullPathName () << "\n";
+            std::cerr << "cannot write " << file.getFullPathName() << "\n";
             return 1;
         }
 
-        std::cout << file.getFileName () << "  peak "
-                  << juce::String (audio.getMagnitude (0, audio.getNumSamples ()), 3) << "  rms "
-                  << juce::String (audio.getRMSLevel (0, 0, audio.getNumSamples ()), 4) << "\n";
+        std::cout << file.getFileName() << "  peak " << juce::String (audio.getMagnitude (0, audio.getNumSamples()), 3)
+                  << "  rms " << juce::String (audio.getRMSLevel (0, 0, audio.getNumSamples()), 4) << "\n";
     }
     return 0;
 }

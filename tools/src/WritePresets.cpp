@@ -16,36 +16,35 @@ namespace
 // so the files read "0.3" and "700.0" rather than the float's full expansion.
 juce::String shortestValueText (juce::RangedAudioParameter& parameter)
 {
-    const auto& range = parameter.getNormalisableRange ();
+    const auto& range = parameter.getNormalisableRange();
     const auto afterLoad = [&] (float plain)
     { return range.convertFrom0to1 (range.convertTo0to1 (range.snapToLegalValue (plain))); };
     auto* floatParameter = dynamic_cast<juce::AudioParameterFloat*> (&parameter);
-    const float held =
-        floatParameter != nullptr ? floatParameter->get () : range.convertFrom0to1 (parameter.getValue ());
+    const float held = floatParameter != nullptr ? floatParameter->get() : range.convertFrom0to1 (parameter.getValue());
 
     for (int decimals = 0; decimals <= 9; ++decimals)
     {
         char text[64];
-        std::snprintf (text, sizeof (text), "%.*f", decimals, (double)held);
-        const auto candidate = (float)juce::String (text).getDoubleValue ();
+        std::snprintf (text, sizeof (text), "%.*f", decimals, (double) held);
+        const auto candidate = (float) juce::String (text).getDoubleValue();
         if (candidate >= range.start && candidate <= range.end && afterLoad (candidate) == held)
             return decimals == 0 ? juce::String (text) + ".0" : juce::String (text);
     }
-    return juce::String ((double)held, 12);
+    return juce::String ((double) held, 12);
 }
 
 bool writeDesignFile (const juce::File& target, const PresetDesign& design, juce::AudioProcessorValueTreeState& apvts)
 {
     auto root = createPresetXml (design.name, design.category, apvts);
-    if (auto* state = root->getFirstChildElement ())
+    if (auto* state = root->getFirstChildElement())
     {
-        for (auto* param : state->getChildIterator ())
+        for (auto* param : state->getChildIterator())
         {
             if (auto* parameter = apvts.getParameter (param->getStringAttribute ("id")))
                 param->setAttribute ("value", shortestValueText (*parameter));
         }
     }
-    return root->writeTo (target, juce::XmlElement::TextFormat ());
+    return root->writeTo (target, juce::XmlElement::TextFormat());
 }
 } // namespace
 
@@ -58,14 +57,14 @@ int main (int argc, char** argv)
     }
 
     juce::ScopedJuceInitialiser_GUI juce;
-    const juce::File designFile (juce::File::getCurrentWorkingDirectory ().getChildFile (argv[1]));
-    const juce::File folder (juce::File::getCurrentWorkingDirectory ().getChildFile (argv[2]));
+    const juce::File designFile (juce::File::getCurrentWorkingDirectory().getChildFile (argv[1]));
+    const juce::File folder (juce::File::getCurrentWorkingDirectory().getChildFile (argv[2]));
 
     juce::String error;
-    const auto designs = parsePresetDesigns (designFile.loadFileAsString (), error);
-    if (error.isNotEmpty () || designs.isEmpty ())
+    const auto designs = parsePresetDesigns (designFile.loadFileAsString(), error);
+    if (error.isNotEmpty() || designs.isEmpty())
     {
-        std::cerr << designFile.getFullPathName () << ": " << (error.isEmpty () ? "no presets" : error) << "\n";
+        std::cerr << designFile.getFullPathName() << ": " << (error.isEmpty() ? "no presets" : error) << "\n";
         return 1;
     }
 
@@ -76,11 +75,11 @@ int main (int argc, char** argv)
             error = design.name + ": unknown category " + design.category;
         else if (seenNames.contains (design.name, true))
             error = design.name + ": name used twice";
-        if (error.isNotEmpty ())
+        if (error.isNotEmpty())
             break;
         seenNames.add (design.name);
     }
-    if (error.isNotEmpty ())
+    if (error.isNotEmpty())
     {
         std::cerr << error << "\n";
         return 1;
@@ -91,7 +90,7 @@ int main (int argc, char** argv)
     for (const auto& design : designs)
     {
         error = applyPresetDesign (design, processor.apvts);
-        if (error.isNotEmpty ())
+        if (error.isNotEmpty())
         {
             std::cerr << error << "\n";
             return 1;
@@ -99,10 +98,10 @@ int main (int argc, char** argv)
 
         const auto target = folder.getChildFile (design.category)
                                 .getChildFile (juce::File::createLegalFileName (design.name) + ".quorvpreset");
-        target.getParentDirectory ().createDirectory ();
+        target.getParentDirectory().createDirectory();
         if (!writeDesignFile (target, design, processor.apvts))
         {
-            std::cerr << "cannot write " << target.getFullPathName () << "\n";
+            std::cerr << "cannot write " << target.getFullPathName() << "\n";
             return 1;
         }
         written.add (target);
@@ -110,8 +109,8 @@ int main (int argc, char** argv)
 
     for (const auto& file : folder.findChildFiles (juce::File::findFiles, true, "*.quorvpreset"))
         if (!written.contains (file))
-            file.deleteFile ();
+            file.deleteFile();
 
-    std::cout << "wrote " << written.size () << " presets into " << folder.getFullPathName () << "\n";
+    std::cout << "wrote " << written.size() << " presets into " << folder.getFullPathName() << "\n";
     return 0;
 }
