@@ -1,7 +1,26 @@
 #include "engine/PresetFile.h"
 
+namespace
+{
+bool holdsInstructionAfterDeclaration (const juce::String& text)
+{
+    auto rest = text.trimStart();
+    while (rest.startsWith ("<?"))
+    {
+        const int end = rest.indexOf ("?>");
+        if (end < 0)
+            return true;
+        rest = rest.substring (end + 2).trimStart();
+    }
+    return rest.contains ("<?");
+}
+} // namespace
+
 std::unique_ptr<juce::XmlElement> parsePresetText (const juce::String& text)
 {
+    if (holdsInstructionAfterDeclaration (text))
+        return nullptr;
+
     juce::XmlDocument document (text);
     document.setInputSource (nullptr); // external entities resolve to nothing
     return document.getDocumentElement();
@@ -12,6 +31,20 @@ std::unique_ptr<juce::XmlElement> parsePresetFile (const juce::File& file)
     if (!file.existsAsFile())
         return nullptr;
     return parsePresetText (file.loadFileAsString());
+}
+
+std::unique_ptr<juce::XmlElement> parseStateBlock (const void* data, int sizeInBytes)
+{
+    constexpr juce::uint32 magic = 0x21324356; // "VC2!"
+    if (data == nullptr || sizeInBytes <= 8 || juce::ByteOrder::littleEndianInt (data) != magic)
+        return nullptr;
+
+    const auto length = (int) juce::ByteOrder::littleEndianInt (juce::addBytesToPointer (data, 4));
+    if (length <= 0)
+        return nullptr;
+
+    return parsePresetText (
+        juce::String::fromUTF8 (static_cast<const char*> (data) + 8, juce::jmin (sizeInBytes - 8, length)));
 }
 
 std::unique_ptr<juce::XmlElement> createPresetXml (const juce::String& name, const juce::String& category,

@@ -1,4 +1,5 @@
 // The plug-in state block the host saves with its project.
+#include "engine/PresetFile.h"
 #include "engine/ZendravoxAudioProcessor.h"
 
 #include <cmath>
@@ -34,7 +35,7 @@ void ZendravoxAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 
 void ZendravoxAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
-    const auto xml = getXmlFromBinary (data, sizeInBytes);
+    const auto xml = parseStateBlock (data, sizeInBytes);
     if (xml == nullptr || !xml->hasTagName (apvts.state.getType()))
         return;
 

@@ -221,6 +221,12 @@ TEST_F (PresetFiles, ReaderCases)
           nullptr,
           {} },
         { "not XML", "QuorvanePreset name=\"x\"", nullptr, {} },
+        // The framework's parser would loop forever on this one.
+        { "a processing instruction inside is refused",
+          head + "<QuorvanePreset name=\"PI\"><Parameters><?x?>a"
+                 "</Parameters></QuorvanePreset>",
+          nullptr,
+          {} },
         { "an empty file", "", nullptr, {} },
     };
 

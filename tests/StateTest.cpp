@@ -105,6 +105,7 @@ TEST (PluginState, RefusedBlocksChangeNothing)
         { "malformed XML", blockFromXmlText ("<Parameters editorWidth=\"5\"><PARAM id=") },
         { "preset document", blockFromXmlText ("<QuorvanePreset name=\"x\"><Parameters/></QuorvanePreset>") },
         { "not XML", blockFromXmlText ("just some words") },
+        { "a processing instruction inside", blockFromXmlText ("<Parameters><?x?>text</Parameters>") },
     };
 
     for (const auto& c : cases)

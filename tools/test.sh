@@ -16,3 +16,6 @@ if [ -z "${DISPLAY:-}" ]; then
   runner=(xvfb-run -a -s "-screen 0 1920x1080x24")
 fi
 "${runner[@]}" ctest --test-dir "$build_dir" --output-on-failure --parallel "$jobs" --timeout 600
+
+# The saved-sound fuzzer, for a bounded time on real state blocks and preset files.
+./tools/fuzz.sh "${QUORVANE_FUZZ_SECONDS:-90}"

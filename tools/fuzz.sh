@@ -1,0 +1,22 @@
+#!/usr/bin/env bash
+# Fuzzes the plug-in state and the preset parser for a bounded time (default 90 s) on a seed
+# corpus of real state blocks and the factory presets: tools/fuzz.sh [seconds]
+# A crash, a hang (one input over 10 s) or a parameter left non-finite or out of range fails it.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+seconds=${1:-90}
+build_dir=${QUORVANE_FUZZ_BUILD_DIR:-build-fuzz}
+
+CC=clang CXX=clang++ cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DQUORVANE_BUILD_FUZZ=ON -DQUORVANE_BUILD_TESTS=OFF -DQUORVANE_BUILD_BENCH=OFF -DQUORVANE_BUILD_TOOLS=OFF > /dev/null
+cmake --build "$build_dir" --parallel "${QUORVANE_FUZZ_JOBS:-$(nproc)}" --target quorvane_fuzz
+
+fuzzer="$build_dir/tests/fuzz/quorvane_fuzz"
+corpus="$build_dir/fuzz-corpus"
+rm -rf "$corpus"
+QUORVANE_FUZZ_SEEDS="$corpus" "$fuzzer"
+echo "fuzz: $(ls "$corpus" | wc -l) seeds, ${seconds} s"
+
+# JUCE keeps a few singletons until exit; leak reports would only repeat them.
+ASAN_OPTIONS=detect_leaks=0 "$fuzzer" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=4096 \
+  -print_final_stats=1 -artifact_prefix="$build_dir/" "$corpus"
