@@ -241,7 +241,8 @@ TEST (AdaaDistortion, BatchMatchesSingleStages)
             const float drive = n % 1700 == 5 ? 0.0f : 1.0f + 11.0f * (float)((n / 250) % 4) / 3.0f;
             for (int k = 0; k < count; ++k)
             {
-                const bool held = (n / 40) % 5 == 1; // equal successive inputs: the midpoint branch
+                // Equal successive inputs take the midpoint branch: in every stage, or in every other one.
+                const bool held = (n / 40) % 5 == 1 || ((n / 40) % 5 == 3 && k % 2 == 0);
                 input[(size_t)k] = held ? 0.3f - 0.1f * (float)k : 2.0f * random.nextFloat () - 1.0f;
             }
 
