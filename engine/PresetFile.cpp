@@ -1,7 +1,20 @@
 #include "engine/PresetFile.h"
 
+#include <algorithm>
+
 namespace
 {
+// The text of a state block, cut at its first 0 byte. The framework would decode it as UTF-8
+// unchecked, and its strings step past their end over malformed UTF-8; such text is read the
+// way the framework reads a file that is not UTF-8, so one damaged byte costs not the sound.
+juce::String stateText (const char* bytes, size_t size)
+{
+    size = (size_t) (std::find (bytes, bytes + size, '\0') - bytes);
+    if (juce::CharPointer_UTF8::isValidString (bytes, (int) size))
+        return juce::String::fromUTF8 (bytes, (int) size);
+    return juce::String::createStringFromData (bytes, (int) size);
+}
+
 bool holdsInstructionAfterDeclaration (const juce::String& text)
 {
     auto rest = text.trimStart();
@@ -28,7 +41,7 @@ std::unique_ptr<juce::XmlElement> parsePresetText (const juce::String& text)
 
 std::unique_ptr<juce::XmlElement> parsePresetFile (const juce::File& file)
 {
-    if (!file.existsAsFile())
+    if (! file.existsAsFile())
         return nullptr;
     return parsePresetText (file.loadFileAsString());
 }
@@ -44,7 +57,7 @@ std::unique_ptr<juce::XmlElement> parseStateBlock (const void* data, int sizeInB
         return nullptr;
 
     return parsePresetText (
-        juce::String::fromUTF8 (static_cast<const char*> (data) + 8, juce::jmin (sizeInBytes - 8, length)));
+        stateText (static_cast<const char*> (data) + 8, (size_t) juce::jmin (sizeInBytes - 8, length)));
 }
 
 std::unique_ptr<juce::XmlElement> createPresetXml (const juce::String& name, const juce::String& category,

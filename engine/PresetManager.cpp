@@ -55,7 +55,7 @@ void PresetManager::loadFactoryPresets()
     for (int i = 0; i < archive.getNumEntries(); ++i)
     {
         const auto* zipEntry = archive.getEntry (i);
-        if (zipEntry == nullptr || !zipEntry->filename.endsWithIgnoreCase (presetExtension))
+        if (zipEntry == nullptr || ! zipEntry->filename.endsWithIgnoreCase (presetExtension))
             continue;
 
         std::unique_ptr<juce::InputStream> stream (archive.createStreamForEntry (i));
@@ -91,7 +91,7 @@ PresetList PresetManager::scanUserPresets() const
 {
     PresetList result;
     const auto folder = getPresetFolder();
-    if (!folder.isDirectory())
+    if (! folder.isDirectory())
         return result;
 
     // Links are followed, but never back into a folder already walked: a loop would hang every list.
@@ -100,7 +100,7 @@ PresetList PresetManager::scanUserPresets() const
     for (const auto& file : files)
     {
         const auto root = parsePresetFile (file);
-        if (root == nullptr || !root->getTagName().equalsIgnoreCase (presetRootTag))
+        if (root == nullptr || ! root->getTagName().equalsIgnoreCase (presetRootTag))
             continue;
 
         auto entry = entryFor (*root, file.getFileNameWithoutExtension());
@@ -121,7 +121,7 @@ PresetList PresetManager::getAllPresets() const
     {
         const bool hidden =
             std::any_of (user.begin(), user.end(), [&] (const PresetEntry& u) { return u.name == factory.name; });
-        if (!hidden)
+        if (! hidden)
             result.add (factory);
     }
 
@@ -148,7 +148,7 @@ PresetList PresetManager::getPresetsByCategory() const
                 result.add (entry);
 
     for (const auto& entry : sorted)
-        if (!presetCategories.contains (entry.category))
+        if (! presetCategories.contains (entry.category))
             result.add (entry);
 
     return result;
@@ -157,7 +157,7 @@ PresetList PresetManager::getPresetsByCategory() const
 juce::String PresetManager::loadPreset (const PresetEntry& entry)
 {
     const auto root = entry.isFactory ? parsePresetText (entry.xmlText) : parsePresetFile (entry.file);
-    if (root == nullptr || !root->getTagName().equalsIgnoreCase (presetRootTag))
+    if (root == nullptr || ! root->getTagName().equalsIgnoreCase (presetRootTag))
         return {};
 
     const auto stateType = apvts->state.getType().toString();
@@ -178,7 +178,7 @@ void PresetManager::applyPresetState (const juce::XmlElement& state)
     std::map<juce::String, float> values;
     for (auto* child : state.getChildIterator())
     {
-        if (!child->getTagName().equalsIgnoreCase ("PARAM"))
+        if (! child->getTagName().equalsIgnoreCase ("PARAM"))
             continue;
 
         const auto value = (float) child->getDoubleAttribute ("value", 0.0);
@@ -221,7 +221,7 @@ juce::String PresetManager::savePreset (const juce::String& name, const juce::St
         return created.getErrorMessage();
 
     const auto target = folder.getChildFile (stem + presetExtension);
-    if (!writePresetFile (target, trimmedName, category, *apvts))
+    if (! writePresetFile (target, trimmedName, category, *apvts))
         return "Impossibile scrivere " + target.getFullPathName();
 
     return {};

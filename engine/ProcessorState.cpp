@@ -13,9 +13,9 @@ void removeNonFiniteValues (juce::ValueTree& state)
     static const juce::Identifier valueProperty ("value");
     for (auto child : state)
     {
-        if (!child.hasProperty (valueProperty))
+        if (! child.hasProperty (valueProperty))
             continue;
-        if (!std::isfinite ((float) child.getProperty (valueProperty)))
+        if (! std::isfinite ((float) child.getProperty (valueProperty)))
             child.removeProperty (valueProperty, nullptr);
     }
 }
@@ -36,7 +36,7 @@ void ZendravoxAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 void ZendravoxAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
     const auto xml = parseStateBlock (data, sizeInBytes);
-    if (xml == nullptr || !xml->hasTagName (apvts.state.getType()))
+    if (xml == nullptr || ! xml->hasTagName (apvts.state.getType()))
         return;
 
     auto newState = juce::ValueTree::fromXml (*xml);

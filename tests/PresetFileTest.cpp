@@ -310,3 +310,23 @@ TEST_F (PresetFiles, ExternalEntitiesReachNothing)
     secret.deleteFile();
     dtd.deleteFile();
 }
+
+// Files that are not UTF-8 are read as single-byte text, and UTF-16 with a byte-order mark
+// like any other text.
+TEST_F (PresetFiles, FileBytesAreReadAsTextWhateverTheirEncoding)
+{
+    ZendravoxAudioProcessor p;
+    const std::string latin = "<QuorvanePreset name=\"Caf\xe9\"><Parameters><PARAM id=\"osc2_level\" value=\"0.3\"/>"
+                              "</Parameters></QuorvanePreset>";
+    const auto single = folder().getChildFile ("Single.quorvpreset");
+    folder().createDirectory();
+    single.replaceWithData (latin.data(), latin.size());
+    EXPECT_EQ (p.presetManager.loadPreset (userEntry (single)), juce::String::fromUTF8 ("Caf\xc3\xa9"));
+    EXPECT_FLOAT_EQ (plainValue (p, "osc2_level"), 0.3f);
+
+    const auto wide = folder().getChildFile ("Wide.quorvpreset");
+    juce::FileOutputStream (wide).writeText (presetText ("name=\"Wide\"", "<PARAM id=\"osc3_level\" value=\"0.4\"/>"),
+                                             true, true, "\n");
+    EXPECT_EQ (p.presetManager.loadPreset (userEntry (wide)), "Wide");
+    EXPECT_FLOAT_EQ (plainValue (p, "osc3_level"), 0.4f);
+}

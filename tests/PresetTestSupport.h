@@ -60,7 +60,7 @@ inline void expectAllAtDefaultExcept (ZendravoxAudioProcessor& processor, const 
     for (auto* p : processor.apvts.processor.getParameters())
     {
         auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (p);
-        if (ranged != nullptr && !except.contains (ranged->getParameterID()))
+        if (ranged != nullptr && ! except.contains (ranged->getParameterID()))
         {
             EXPECT_FLOAT_EQ (ranged->getValue(), ranged->getDefaultValue()) << ranged->getParameterID();
         }

@@ -20,6 +20,17 @@ juce::MemoryBlock blockFromXmlText (const juce::String& xml)
     return block;
 }
 
+juce::MemoryBlock blockFromBytes (const std::string& text)
+{
+    juce::MemoryBlock block;
+    juce::MemoryOutputStream out (block, false);
+    out.writeInt (0x21324356);
+    out.writeInt ((int) text.size());
+    out.write (text.data(), text.size());
+    out.writeByte (0);
+    return block;
+}
+
 void restore (ZendravoxAudioProcessor& p, const juce::MemoryBlock& block)
 {
     p.setStateInformation (block.getData(), (int) block.getSize());
@@ -141,6 +152,15 @@ TEST (PluginState, LengthClaimingMoreThanTheBlockHoldsIsReadFromTheBytesPresent)
     restore (target, block);
     EXPECT_EQ (parameterValues (target), parameterValues (source));
     EXPECT_EQ (target.presetName, "Long Claim");
+}
+
+TEST (PluginState, MalformedUtf8IsReadAsSingleByteTextNotRefused)
+{
+    ZendravoxAudioProcessor p;
+    restore (p,
+             blockFromBytes ("<Parameters presetName=\"Caf\xe9\"><PARAM id=\"level\" value=\"0.25\"/></Parameters>"));
+    EXPECT_EQ (p.presetName, juce::String::fromUTF8 ("Caf\xc3\xa9"));
+    EXPECT_FLOAT_EQ (plainValue (p, "level"), 0.25f);
 }
 
 TEST (PluginState, MissingPropertiesTakeTheirDefaults)

@@ -1,5 +1,5 @@
-// libFuzzer target: arbitrary bytes as a plug-in state block (first byte even) or as the
-// text of a preset (first byte odd). Whatever arrives, nothing may crash or hang, and every
+// libFuzzer target: arbitrary bytes as a plug-in state block (first byte even) or as a
+// user's preset file (first byte odd). Whatever arrives, nothing may crash or hang, and every
 // parameter must stay finite and inside its range.
 //
 // With QUORVANE_FUZZ_SEEDS=<folder> in the environment it writes its seed corpus (real
@@ -58,7 +58,7 @@ void checkParameters()
         const float normalised = ranged->getValue();
         const float plain = processor->apvts.getRawParameterValue (ranged->getParameterID())->load();
         const auto& range = ranged->getNormalisableRange();
-        if (!std::isfinite (normalised) || normalised < 0.0f || normalised > 1.0f || !std::isfinite (plain) ||
+        if (! std::isfinite (normalised) || normalised < 0.0f || normalised > 1.0f || ! std::isfinite (plain) ||
             plain < range.start || plain > range.end)
         {
             std::fprintf (stderr, "parameter %s out of range: %g (normalised %g)\n",
@@ -102,11 +102,12 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     }
     else
     {
-        PresetEntry entry;
-        entry.isFactory = true;
-        entry.name = "fuzz";
-        entry.xmlText = juce::String::fromUTF8 (reinterpret_cast<const char*> (data + 1), (int) size - 1);
-        processor->presetManager.loadPreset (entry);
+        // The way a user's file arrives: from disk, through the list scan and the load.
+        static const auto file = PresetManager::getPresetFolder().getChildFile ("fuzz.quorvpreset");
+        file.getParentDirectory().createDirectory();
+        file.replaceWithData (data + 1, size - 1);
+        for (const auto& entry : processor->presetManager.scanUserPresets())
+            processor->presetManager.loadPreset (entry);
     }
 
     checkParameters();

@@ -11,9 +11,9 @@ juce::Array<PresetDesign> parsePresetDesigns (const juce::String& text, juce::St
         if (line.trim().isEmpty())
             continue;
 
-        if (!juce::CharacterFunctions::isWhitespace (line[0]))
+        if (! juce::CharacterFunctions::isWhitespace (line[0]))
         {
-            if (!line.contains (":"))
+            if (! line.contains (":"))
             {
                 error = "line " + juce::String (i + 1) + ": expected \"Category: Name\"";
                 return {};
@@ -36,7 +36,7 @@ juce::Array<PresetDesign> parsePresetDesigns (const juce::String& text, juce::St
         {
             if (pair.trim().isEmpty())
                 continue;
-            if (!pair.contains ("="))
+            if (! pair.contains ("="))
             {
                 error = "line " + juce::String (i + 1) + ": expected id=value in \"" + pair.trim() + "\"";
                 return {};
@@ -90,7 +90,7 @@ juce::String applyPresetDesign (const PresetDesign& design, juce::AudioProcessor
             return where + "no parameter " + id;
 
         float value = 0.0f;
-        if (!readPlainValue (*parameter, text, value))
+        if (! readPlainValue (*parameter, text, value))
             return where + "cannot read " + id + "=" + text;
 
         const auto& range = parameter->getNormalisableRange();

@@ -35,7 +35,7 @@ int main (int argc, char** argv)
         file.deleteFile();
         std::unique_ptr<juce::AudioFormatWriter> writer (
             wav.createWriterFor (new juce::FileOutputStream (file), audition::sampleRate, 2, 24, {}, 0));
-        if (writer == nullptr || !writer->writeFromAudioSampleBuffer (audio, 0, audio.getNumSamples()))
+        if (writer == nullptr || ! writer->writeFromAudioSampleBuffer (audio, 0, audio.getNumSamples()))
         {
             std::cerr << "cannot write " << file.getFullPathName() << "\n";
             return 1;

@@ -71,7 +71,7 @@ int main (int argc, char** argv)
     juce::StringArray seenNames;
     for (const auto& design : designs)
     {
-        if (!presetCategories.contains (design.category))
+        if (! presetCategories.contains (design.category))
             error = design.name + ": unknown category " + design.category;
         else if (seenNames.contains (design.name, true))
             error = design.name + ": name used twice";
@@ -99,7 +99,7 @@ int main (int argc, char** argv)
         const auto target = folder.getChildFile (design.category)
                                 .getChildFile (juce::File::createLegalFileName (design.name) + ".quorvpreset");
         target.getParentDirectory().createDirectory();
-        if (!writeDesignFile (target, design, processor.apvts))
+        if (! writeDesignFile (target, design, processor.apvts))
         {
             std::cerr << "cannot write " << target.getFullPathName() << "\n";
             return 1;
@@ -108,7 +108,7 @@ int main (int argc, char** argv)
     }
 
     for (const auto& file : folder.findChildFiles (juce::File::findFiles, true, "*.quorvpreset"))
-        if (!written.contains (file))
+        if (! written.contains (file))
             file.deleteFile();
 
     std::cout << "wrote " << written.size() << " presets into " << folder.getFullPathName() << "\n";
