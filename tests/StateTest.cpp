@@ -9,17 +9,7 @@ juce::MemoryBlock stateOf (ZendravoxAudioProcessor& p)
     return block;
 }
 
-juce::MemoryBlock blockFromXmlText (const juce::String& xml)
-{
-    juce::MemoryBlock block;
-    juce::MemoryOutputStream out (block, false);
-    out.writeInt (0x21324356);
-    out.writeInt ((int) xml.getNumBytesAsUTF8());
-    out << xml;
-    out.writeByte (0);
-    return block;
-}
-
+// A state block framed as the framework frames it, around any bytes.
 juce::MemoryBlock blockFromBytes (const std::string& text)
 {
     juce::MemoryBlock block;
@@ -29,6 +19,11 @@ juce::MemoryBlock blockFromBytes (const std::string& text)
     out.write (text.data(), text.size());
     out.writeByte (0);
     return block;
+}
+
+juce::MemoryBlock blockFromXmlText (const juce::String& xml)
+{
+    return blockFromBytes (xml.toStdString());
 }
 
 void restore (ZendravoxAudioProcessor& p, const juce::MemoryBlock& block)
