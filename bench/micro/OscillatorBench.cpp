@@ -1,0 +1,113 @@
+#include "BenchSupport.h"
+#include "engine/dsp/PolyBlepOscillator.h"
+
+#include <cmath>
+
+namespace
+{
+PolyBlepOscillator makeOscillator (int kind, double frequency)
+{
+    PolyBlepOscillator osc;
+    osc.sampleRate = 192000.0;
+    osc.kind = kind;
+    osc.frequency = frequency;
+    osc.increment = frequency / osc.sampleRate;
+    osc.pulseWidth = 0.3f;
+    return osc;
+}
+
+// One oscillator of each kind at a high note, where the band-limiting corrections run often.
+void polyBlepOscillator (benchmark::State& state)
+{
+    auto osc = makeOscillator ((int)state.range (0), 3520.0);
+    float out[benchBlockSize];
+    for (auto _ : state)
+    {
+        for (float& s : out)
+            s = osc.nextSample (1.0001);
+        benchmark::DoNotOptimize (out);
+        benchmark::ClobberMemory ();
+    }
+    reportTimePerSample (state, benchBlockSize);
+}
+BENCHMARK (polyBlepOscillator)->ArgName ("kind")->Arg (0)->Arg (1)->Arg (2)->Arg (3)->Arg (5)->Arg (6);
+
+// Baseline: a naive saw from the same phase accumulator, nothing band-limited.
+void naiveSaw (benchmark::State& state)
+{
+    double phase = 0.0;
+    const double step = 3520.0 / 192000.0 * 1.0001;
+    float out[benchBlockSize];
+    for (auto _ : state)
+    {
+        for (float& s : out)
+        {
+            s = (float)(2.0 * phase - 1.0);
+            phase += step;
+            if (phase >= 1.0)
+                phase -= 1.0;
+        }
+        benchmark::DoNotOptimize (out);
+        benchmark::ClobberMemory ();
+    }
+    reportTimePerSample (state, benchBlockSize);
+}
+BENCHMARK (naiveSaw);
+
+// Baseline: the double-precision sine alone, which the sine kind pays for.
+void plainSine (benchmark::State& state)
+{
+    double phase = 0.0;
+    const double step = 3520.0 / 192000.0;
+    float out[benchBlockSize];
+    for (auto _ : state)
+    {
+        for (float& s : out)
+        {
+            s = (float)std::sin (juce::MathConstants<double>::twoPi * phase);
+            phase += step;
+            if (phase >= 1.0)
+                phase -= 1.0;
+        }
+        benchmark::DoNotOptimize (out);
+        benchmark::ClobberMemory ();
+    }
+    reportTimePerSample (state, benchBlockSize);
+}
+BENCHMARK (plainSine);
+
+// The voice's unison bank: 8 copies of 3 oscillators, each copy at its own detune ratio,
+// summed per sample. per_sample is the cost of one output sample of the whole bank.
+void unisonBank (benchmark::State& state)
+{
+    const int kind = (int)state.range (0);
+    PolyBlepOscillator bank[8][3];
+    double ratios[8];
+    for (int j = 0; j < 8; ++j)
+    {
+        ratios[j] = std::pow (2.0, (j / 7.0 - 0.5) * 25.0 / 1200.0);
+        for (int i = 0; i < 3; ++i)
+        {
+            bank[j][i] = makeOscillator (kind, 220.0 * (i + 1));
+            bank[j][i].phase = (j * 3 + i) / 24.0;
+        }
+    }
+
+    float out[benchBlockSize];
+    for (auto _ : state)
+    {
+        for (float& s : out)
+        {
+            float sum = 0.0f;
+            for (int j = 0; j < 8; ++j)
+                for (int i = 0; i < 3; ++i)
+                    sum += bank[j][i].nextSample (ratios[j]);
+            s = sum;
+        }
+        benchmark::DoNotOptimize (out);
+        benchmark::ClobberMemory ();
+    }
+    reportTimePerSample (state, benchBlockSize);
+}
+BENCHMARK (unisonBank)->ArgName ("kind")->Arg (2)->Arg (0);
+} // namespace
