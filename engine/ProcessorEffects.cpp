@@ -179,9 +179,11 @@ float ZendravoxAudioProcessor::advanceProcessorLfo (int index, int numSamples)
         lfo.increment = lfo.sampleRate > 0.0 ? params.rate->load () / lfo.sampleRate : 0.0;
     }
 
-    // TEMPORARY until the LFO's nextSample lands: the processor LFOs give 0.
-    juce::ignoreUnused (numSamples);
-    return 0.0f;
+    // Stepped once per host sample so the phase follows time exactly; only the last value is used.
+    float value = 0.0f;
+    for (int i = 0; i < numSamples; ++i)
+        value = lfo.nextSample ();
+    return value;
 }
 
 ProcessorModulation ZendravoxAudioProcessor::evaluateProcessorModulation (int numSamples)

@@ -488,6 +488,72 @@ TEST_F (Effects, DelayMixModulationRampsAcrossTheBlock)
         ASSERT_NEAR (out.left[(size_t)i], 1.0f - (float)(i + 1) / 256.0f, 1.0e-6f) << i;
 }
 
+TEST_F (Effects, ProcessorLfoRunsPerHostSampleFreeOrSynced)
+{
+    struct Case
+    {
+        const char* name;
+        bool synced;
+        float rateHz;
+        int note;
+        float bpm;
+        float lfoDelaySeconds; // acts on the voices' copies only
+    };
+    const Case cases[] = {
+        {"free 1.5 Hz", false, 1.5f, 9, 120.0f, 0.0f},
+        {"synced 1/4 at 120", true, 0.0f, 9, 120.0f, 0.0f},
+        {"synced 1/2 at 90", true, 0.0f, 12, 90.0f, 0.0f},
+        {"synced at tempo 0 uses 1 BPM", true, 0.0f, 0, 0.0f, 0.0f},
+        {"delay and fade-in do not hold it back", false, 1.5f, 9, 120.0f, 4.0f},
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        ZendravoxAudioProcessor fresh;
+        auto setIn = [&] (const juce::String& id, float v)
+        {
+            auto* param = fresh.apvts.getParameter (id);
+            param->setValueNotifyingHost (param->convertTo0to1 (v));
+            return fresh.apvts.getRawParameterValue (id)->load ();
+        };
+        setIn ("lfo1_wave", 2.0f); // saw up: the value tells the phase
+        setIn ("lfo1_depth", 1.0f);
+        setIn ("lfo1_sync", c.synced ? 1.0f : 0.0f);
+        setIn ("lfo1_note", (float)c.note);
+        setIn ("lfo1_delay", c.lfoDelaySeconds);
+        setIn ("lfo1_fadein", c.lfoDelaySeconds);
+        const float rateHz = c.synced ? 0.0f : setIn ("lfo1_rate", c.rateHz);
+        // Mix 0.5 plus half the LFO keeps the mix inside [0, 1]; the 2 s line stays silent.
+        setIn ("fx_delay_mix", 0.5f);
+        setIn ("fx_delay_time", 2.0f);
+        setIn ("mod1_source", 1.0f);
+        setIn ("mod1_dest", 37.0f);
+        setIn ("mod1_amount", 0.5f);
+        Access::hostBpm (fresh) = c.bpm;
+        Access::prepare (fresh, rate, 512);
+
+        const double period = c.synced ? noteValueBeats[c.note] * 60.0 / juce::jmax (c.bpm, 1.0f) : 1.0 / rateHz;
+        const double increment = 1.0 / (period * rate);
+
+        const int n = 7001;
+        for (int k = 1; k <= 6; ++k)
+        {
+            Stereo dc (n);
+            std::fill (dc.left.begin (), dc.left.end (), 1.0f);
+            std::fill (dc.right.begin (), dc.right.end (), 1.0f);
+            float* channels[] = {dc.left.data (), dc.right.data ()};
+            juce::AudioBuffer<float> buffer (channels, 2, n);
+            Access::render (fresh, buffer);
+
+            // The block's value is the one of its last sample, whose phase is before its step.
+            const double t = std::fmod ((double)(k * n - 1) * increment, 1.0);
+            const float lfo = (float)(2.0 * t - 1.0);
+            EXPECT_NEAR (1.0f - 2.0f * dc.left[(size_t)n - 1], lfo, 2.0e-4f) << "block " << k;
+        }
+    }
+}
+
 TEST_F (Effects, WithBothMixesAtZeroAndNothingRoutedTheBufferPassesUntouched)
 {
     set ("fx_delay_mix", 0.0f);
