@@ -1,11 +1,26 @@
 #pragma once
 
+#include "engine/Tables.h"
+
 #include <juce_core/juce_core.h>
+
+#include <algorithm>
+#include <cmath>
 
 // Low-frequency oscillator: six shapes, optional delay and fade-in. The owner writes
 // the settings directly once per block; nothing here resets on a parameter change.
 struct Lfo
 {
+    enum Shape
+    {
+        sine = 0,
+        triangle = 1,
+        sawUp = 2,
+        sawDown = 3,
+        square = 4,
+        sampleAndHold = 5
+    };
+
     double sampleRate = 44100.0;
     double phase = 0.0;
     double increment = 0.0;
@@ -17,4 +32,94 @@ struct Lfo
     float heldRandom = 0.0f;
     int shape = 0; // 0 sine, 1 triangle, 2 saw up, 3 saw down, 4 square, 5 sample and hold
     juce::Random random;
+
+    float nextSample () noexcept
+    {
+        // The phase stands still during the delay, so the LFO starts where the delay found it.
+        if (delaySamples > 0.0 && delaySamples > delayCounter)
+        {
+            delayCounter += 1.0;
+            return 0.0f;
+        }
+
+        double fade = 1.0;
+        if (fadeSamples > 0.0)
+        {
+            fade = juce::jlimit (0.0, 1.0, fadeCounter / fadeSamples);
+            fadeCounter += 1.0;
+        }
+
+        const double t = phase;
+        float value;
+        switch (shape)
+        {
+        case sine:
+            value = static_cast<float> (std::sin (juce::MathConstants<double>::twoPi * t));
+            break;
+        case triangle:
+            value = static_cast<float> (2.0 * std::abs (2.0 * t - 1.0) - 1.0);
+            break;
+        case sawUp:
+            value = static_cast<float> (2.0 * t - 1.0);
+            break;
+        case sawDown:
+            value = static_cast<float> (1.0 - 2.0 * t);
+            break;
+        case square:
+            value = t < 0.5 ? 1.0f : -1.0f;
+            break;
+        default:
+            value = heldRandom;
+            break;
+        }
+
+        phase += increment;
+        if (phase >= 1.0)
+        {
+            phase -= 1.0;
+            // Drawn after this sample's value, so a new held value is first heard one sample later.
+            if (shape == sampleAndHold)
+                heldRandom = 2.0f * random.nextFloat () - 1.0f;
+        }
+
+        return value * depth * static_cast<float> (fade);
+    }
+
+    // Restart at a new render rate; the delay counter deliberately keeps its value.
+    void resetForSampleRate (double newRate) noexcept
+    {
+        sampleRate = newRate;
+        phase = 0.0;
+        heldRandom = 0.0f;
+        fadeCounter = 0.0;
+    }
+
+    // Delay and fade-in restart with every note; the phase only when the LFO retriggers.
+    void restartForNote (bool retrigger) noexcept
+    {
+        delayCounter = 0.0;
+        fadeCounter = 0.0;
+        if (retrigger)
+        {
+            phase = 0.0;
+            heldRandom = 2.0f * random.nextFloat () - 1.0f;
+        }
+    }
+
+    // Phase step for a rate in Hz; 0 while no rate is known.
+    static double freeIncrement (float rateHz, double renderRate) noexcept
+    {
+        return renderRate > 0.0 ? static_cast<double> (rateHz) / renderRate : 0.0;
+    }
+
+    // Phase step for one of the note values at a tempo. A tempo below 1 BPM (0 when the host
+    // reports none) counts as 1 BPM; out-of-range note indices are clamped.
+    static double syncedIncrement (int noteIndex, float bpm, double renderRate) noexcept
+    {
+        const float seconds =
+            noteValueBeats[juce::jlimit (0, numNoteValues - 1, noteIndex)] * 60.0f / std::max (bpm, 1.0f);
+        if (renderRate <= 0.0 || seconds <= 0.0f)
+            return 0.0;
+        return 1.0 / (static_cast<double> (seconds) * renderRate);
+    }
 };

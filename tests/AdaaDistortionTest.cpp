@@ -1,0 +1,222 @@
+#include "engine/dsp/AdaaDistortion.h"
+#include "Spectrum.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+namespace
+{
+constexpr int curves[] = {distortionTube, distortionClip, distortionOverdrive};
+
+const char* curveName (int type)
+{
+    return type == distortionClip ? "Clip" : (type == distortionOverdrive ? "Overdrive" : "Tube");
+}
+
+std::vector<float> sineWave (double frequency, double sampleRate, float amplitude, int numSamples)
+{
+    std::vector<float> out ((size_t)numSamples);
+    for (int i = 0; i < numSamples; ++i)
+        out[(size_t)i] = amplitude * (float)std::sin (juce::MathConstants<double>::twoPi * frequency * i / sampleRate);
+    return out;
+}
+} // namespace
+
+// A 4.1 kHz sine at a 96 kHz render rate, driven hard enough that the plain curve's partials
+// reach far past Nyquist. The antiderivative form must fold back clearly less, in the band that
+// survives the down-sampling and over the whole band.
+TEST (AdaaDistortion, AliasesLessThanThePlainCurveAtHighDrive)
+{
+    constexpr double rate = 96000.0;
+    constexpr double f0 = 4100.0;
+    struct Case
+    {
+        float drive;
+        double bandTop, marginDb;
+    };
+    const Case cases[] = {
+        {4.0f, 20000.0, 5.0},
+        {12.0f, 20000.0, 12.0},
+        {12.0f, rate / 2, 5.0},
+    };
+    const auto input = sineWave (f0, rate, 0.8f, spectrum::fftSize);
+
+    for (int type : curves)
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE (testing::Message () << curveName (type) << " drive " << c.drive << " below " << c.bandTop);
+            AdaaDistortion stage;
+            std::vector<float> adaa, plain;
+            for (float x : input)
+            {
+                adaa.push_back (stage.processSample (x, c.drive, type));
+                plain.push_back ((float)distortionShape ((double)x * c.drive, type));
+            }
+            const auto a = spectrum::splitHarmonics (adaa, f0, rate, c.bandTop);
+            const auto p = spectrum::splitHarmonics (plain, f0, rate, c.bandTop);
+            EXPECT_LT (a.aliasToHarmonicDb (), p.aliasToHarmonicDb () - c.marginDb);
+        }
+}
+
+// F' = f everywhere, and F has no step at the knees (Clip at |x| = 1, Overdrive at |1.8 x| = 0.55),
+// so the difference quotient stays smooth when the signal crosses them.
+TEST (AdaaDistortion, AntiderivativesAreContinuousAndDifferentiateToTheCurve)
+{
+    constexpr double h = 1e-6;
+    for (int type : curves)
+    {
+        SCOPED_TRACE (curveName (type));
+        for (double x = -6.0; x <= 6.0; x += 0.01)
+        {
+            const double slope =
+                (distortionAntiderivative (x + h, type) - distortionAntiderivative (x - h, type)) / (2 * h);
+            ASSERT_NEAR (slope, distortionShape (x, type), 1e-6) << "x = " << x;
+        }
+
+        const double knee = type == distortionClip ? 1.0 : (type == distortionOverdrive ? 0.55 / 1.8 : -1.1);
+        for (double k : {knee, -knee})
+        {
+            const double below = distortionAntiderivative (k - 1e-12, type);
+            const double above = distortionAntiderivative (k + 1e-12, type);
+            EXPECT_NEAR (below, above, 1e-11) << "knee " << k;
+        }
+    }
+
+    // At the overdrive knee both branches give 0.15125 / 1.8.
+    EXPECT_NEAR (distortionAntiderivative (0.55 / 1.8, distortionOverdrive), 0.15125 / 1.8, 1e-15);
+    EXPECT_NEAR (distortionAntiderivative (std::nextafter (0.55 / 1.8, 1.0), distortionOverdrive), 0.15125 / 1.8,
+                 1e-14);
+}
+
+TEST (AdaaDistortion, CurvesHaveTheirShapes)
+{
+    struct Case
+    {
+        const char* name;
+        int type;
+        double x, expected;
+    };
+    const Case cases[] = {
+        {"tube passes through 0", distortionTube, 0.0, 0.0},
+        {"tube rises to 1 - bias", distortionTube, 50.0, 1.0 - std::tanh (1.1)},
+        {"tube falls to -1 - bias", distortionTube, -50.0, -1.0 - std::tanh (1.1)},
+        {"an unknown type shapes as tube", 7, 0.3, std::tanh (1.4) - std::tanh (1.1)},
+        {"clip passes small signals", distortionClip, 0.4, 0.4},
+        {"clip limits at 1", distortionClip, 3.0, 1.0},
+        {"clip limits at -1", distortionClip, -3.0, -1.0},
+        {"overdrive is linear below the knee", distortionOverdrive, 0.3, 0.54},
+        {"overdrive approaches 1", distortionOverdrive, 40.0, 1.0},
+        {"overdrive is odd", distortionOverdrive, -0.5,
+         -(0.55 + (1.0 - 0.55) * std::tanh ((0.9 - 0.55) / (1.0 - 0.55)))},
+    };
+    for (const auto& c : cases)
+        EXPECT_NEAR (distortionShape (c.x, c.type), c.expected, 1e-12) << c.name;
+
+    EXPECT_NEAR (distortionBias, 0.8005, 1e-4);
+}
+
+// The asymmetric tube curve shifts the signal's mean; the blocker must take it out again.
+TEST (AdaaDistortion, DcBlockerRemovesTheTubeOffset)
+{
+    constexpr double rate = 96000.0;
+    const auto input = sineWave (220.0, rate, 0.7f, 96000);
+    AdaaDistortion stage;
+    double shapedSum = 0.0, outSum = 0.0, outPeak = 0.0;
+    const size_t settled = 48000; // 16 time constants of the 0.9997 pole
+    for (size_t i = 0; i < input.size (); ++i)
+    {
+        const float out = stage.processSample (input[i], 6.0f, distortionTube);
+        ASSERT_TRUE (std::isfinite (out));
+        if (i >= settled)
+        {
+            shapedSum += stage.lastShaped;
+            outSum += out;
+            outPeak = std::max (outPeak, (double)std::abs (out));
+        }
+    }
+    const double n = double (input.size () - settled);
+    EXPECT_LT (shapedSum / n, -0.5); // the curve alone sits well below zero
+    EXPECT_NEAR (outSum / n, 0.0, 0.005);
+    EXPECT_GT (outPeak, 0.5); // still sounds
+    EXPECT_LT (outPeak, 2.0);
+}
+
+// The clip and overdrive curves have no make-up gain: their output stays near full scale
+// whatever the drive.
+TEST (AdaaDistortion, ClipAndOverdrivePeakNearOneAtAnyDrive)
+{
+    const auto input = sineWave (110.0, 96000.0, 1.0f, 96000);
+    for (int type : {distortionClip, distortionOverdrive})
+        for (float drive : {2.0f, 10.0f, 100.0f})
+        {
+            AdaaDistortion stage;
+            double peak = 0.0;
+            for (size_t i = 0; i < input.size (); ++i)
+            {
+                const float out = stage.processSample (input[i], drive, type);
+                if (i > 48000)
+                    peak = std::max (peak, (double)std::abs (stage.lastShaped));
+                ASSERT_LT (std::abs (out), 2.1f);
+            }
+            EXPECT_NEAR (peak, 1.0, 0.02) << curveName (type) << " drive " << drive;
+        }
+}
+
+TEST (AdaaDistortion, EdgeCases)
+{
+    // Clip, drive 1, constant 0.5 from a fresh record: (F(0.5) - F(0)) / 0.5 first, then f(0.5),
+    // and the blocker lets the step decay by 0.9997 a sample.
+    {
+        AdaaDistortion stage;
+        EXPECT_FLOAT_EQ (stage.processSample (0.5f, 1.0f, distortionClip), 0.25f);
+        EXPECT_DOUBLE_EQ (stage.lastShaped, 0.25);
+        EXPECT_FLOAT_EQ (stage.processSample (0.5f, 1.0f, distortionClip), (float)(0.25 + 0.9997 * 0.25));
+        EXPECT_DOUBLE_EQ (stage.lastShaped, 0.5); // equal inputs: the curve itself at the midpoint
+        double expected = 0.25 + 0.9997 * 0.25;
+        for (int i = 0; i < 100; ++i)
+        {
+            expected *= 0.9997;
+            ASSERT_FLOAT_EQ (stage.processSample (0.5f, 1.0f, distortionClip), (float)expected);
+        }
+    }
+
+    // Input steps below 1e-5 take the curve at the midpoint, not the ill-conditioned quotient.
+    {
+        AdaaDistortion stage;
+        stage.processSample (0.3f, 2.0f, distortionTube);
+        stage.processSample (0.300001f, 2.0f, distortionTube);
+        const double u = (double)0.300001f * 2.0;
+        EXPECT_DOUBLE_EQ (stage.lastShaped, distortionShape ((u + (double)0.3f * 2.0) * 0.5, distortionTube));
+    }
+
+    // A type switch recomputes the stored antiderivative with the new curve first.
+    {
+        AdaaDistortion stage;
+        stage.processSample (0.8f, 1.0f, distortionTube);
+        stage.processSample (-0.4f, 1.0f, distortionOverdrive);
+        EXPECT_EQ (stage.lastType, distortionOverdrive);
+        const double u0 = (double)0.8f, u1 = (double)-0.4f;
+        const double expected =
+            (distortionAntiderivative (u1, distortionOverdrive) - distortionAntiderivative (u0, distortionOverdrive)) /
+            (u1 - u0);
+        EXPECT_DOUBLE_EQ (stage.lastShaped, expected);
+        EXPECT_DOUBLE_EQ (stage.lastAntiderivative, distortionAntiderivative (u1, distortionOverdrive));
+    }
+
+    // Drive 0 silences and clears the history; the next sample starts from an input of 0.
+    {
+        AdaaDistortion stage;
+        stage.processSample (0.9f, 3.0f, distortionClip);
+        EXPECT_EQ (stage.processSample (0.9f, 0.0f, distortionClip), 0.0f);
+        EXPECT_EQ (stage.lastInput, 0.0);
+        EXPECT_EQ (stage.lastShaped, 0.0);
+        EXPECT_EQ (stage.dcOutput, 0.0);
+        EXPECT_EQ (stage.lastType, -1);
+        EXPECT_EQ (stage.processSample (0.9f, -1.0f, distortionClip), 0.0f);
+        stage.processSample (0.2f, 1.0f, distortionClip);
+        const double u = (double)0.2f;
+        EXPECT_DOUBLE_EQ (stage.lastShaped, (u * 0.5 * u) / u);
+    }
+}
