@@ -75,6 +75,7 @@ private:
     ZendravoxVoice* monoVoice = nullptr;
     std::vector<HeldNote> heldNotes;
     int monoNote = -1;
+    int monoChannel = 1; // channel the single-voice modes started their voice on; the final note-off goes there
     int previousVoiceMode = -1;
     int previousStackCount = -1;
     float keyVelocity[128] {};
@@ -100,6 +101,29 @@ private:
     bool reverbCleared = true;
 
     void loadStartupPreset();
+
+    // Raw values of the parameters the block render reads, cached so the audio thread
+    // never looks an id up. "hq" may be absent (null) in a reduced layout.
+    std::atomic<float>* hqValue = nullptr;
+    std::atomic<float>* voiceModeValue = nullptr;
+    std::atomic<float>* stackVoicesValue = nullptr;
+    // The block's MIDI after the voice-mode rewrite, sized in prepareToPlay.
+    juce::MidiBuffer blockMidi;
+
+    void updateOversampling();
+    void applyOversamplingFactor (int factor);
+    void applyRenderRateFade (juce::AudioBuffer<float>& buffer);
+    void renderVoicesInChunks (juce::AudioBuffer<float>& buffer, juce::dsp::Oversampling<float>& oversampler);
+    void runMidiPass (const juce::MidiBuffer& hostMidi);
+    void readControllers (const juce::MidiBuffer& hostMidi);
+    void updateStackLayers (int mode, int stackCount);
+    void rewriteLayered (const juce::MidiBuffer& hostMidi, int stackCount);
+    void rewriteSingleVoice (const juce::MidiBuffer& hostMidi);
+    void changeVoiceRenderRates (double newRate);
+    void retargetMonoVoice (int note, float velocity);
+    bool isMonoVoiceActive() const;
+
+    friend struct ProcessorTestAccess;
 
     // Host tempo, processor modulation, delay and reverb on the host-rate buffer,
     // run by processBlock after the voices are rendered and brought down to the host rate.
