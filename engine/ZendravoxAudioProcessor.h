@@ -7,6 +7,7 @@
 #include "engine/EngineTypes.h"
 #include "engine/Lfo.h"
 #include "engine/PresetManager.h"
+#include "engine/VoiceSynthesiser.h"
 
 #include <array>
 #include <atomic>
@@ -58,7 +59,7 @@ public:
     int currentProgram = 0;
 
 private:
-    juce::Synthesiser synth;
+    VoiceSynthesiser synth;
     DelayLineType delayLine;
     juce::Reverb reverb;
     DelayLineType reverbPreDelay;
