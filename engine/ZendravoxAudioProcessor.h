@@ -8,6 +8,7 @@
 #include "engine/Lfo.h"
 #include "engine/PresetManager.h"
 #include "engine/ProcessorEffects.h"
+#include "engine/VoiceSynthesiser.h"
 
 #include <array>
 #include <atomic>
@@ -59,7 +60,7 @@ public:
     int currentProgram = 0;
 
 private:
-    juce::Synthesiser synth;
+    VoiceSynthesiser synth;
     DelayLineType delayLine;
     juce::Reverb reverb;
     DelayLineType reverbPreDelay;

@@ -1,6 +1,7 @@
 // The MIDI pass: pressure and controller values, and the voice-mode rewrite of the
 // host's events into the buffer the synthesiser plays.
 #include "ProcessorTestAccess.h"
+#include "engine/ZendravoxVoice.h"
 
 #include <gtest/gtest.h>
 
@@ -212,4 +213,127 @@ TEST_F (VoiceModes, PressureWheelAndReverbDepthAreKeptByTheProcessor)
         EXPECT_FLOAT_EQ (shared.modWheel, c.modWheel);
         EXPECT_FLOAT_EQ (ProcessorTestAccess::reverbDepth (processor), c.reverbDepth);
     }
+}
+
+namespace
+{
+// A single-voice step: one block of host MIDI, what the synthesiser is given, which note
+// voice 0 then sounds at (its frequency; -1 when it should be silent) and the held keys.
+struct MonoStep
+{
+    std::vector<Ev> in;
+    std::vector<Ev> out;
+    int sounding;
+    std::vector<int> held;
+};
+
+struct MonoCase
+{
+    const char* what;
+    std::vector<MonoStep> steps;
+};
+
+double noteHz (int note)
+{
+    return 440.0 * std::pow (2.0, (note - 69) / 12.0);
+}
+} // namespace
+
+TEST_F (VoiceModes, SingleVoiceModesRetargetTheLastHeldKey)
+{
+    constexpr int C = 60, E = 64, G = 67;
+    const std::vector<MonoCase> cases = {
+        {"release of the last key returns to the one still held; the final note-off goes to the start channel",
+         {{{on (2, C, 100)}, {on (2, C, 100)}, C, {C}},
+          {{on (3, E, 100)}, {}, E, {C, E}},
+          {{off (3, E)}, {}, C, {C}},
+          {{off (5, C, 7)}, {off (2, C, 7)}, C, {}}}},
+        {"releasing the first key retargets to the last once more; the note-off names the started note",
+         {{{on (1, C, 100)}, {on (1, C, 100)}, C, {C}},
+          {{on (1, E, 90)}, {}, E, {C, E}},
+          {{off (1, C)}, {}, E, {E}},
+          {{off (1, E)}, {off (1, C)}, E, {}}}},
+        {"a key pressed again moves to the end; alone it is a new note",
+         {{{on (1, C, 100)}, {on (1, C, 100)}, C, {C}},
+          {{on (1, E, 100)}, {}, E, {C, E}},
+          {{on (1, C, 80)}, {}, C, {E, C}},
+          {{off (1, E), off (1, C)}, {off (1, C)}, C, {}},
+          {{on (1, C, 70)}, {on (1, C, 70)}, C, {C}}}},
+        {"all notes off with release keeps the listed keys; a new key retargets the releasing voice",
+         {{{on (1, C, 100)}, {on (1, C, 100)}, C, {C}},
+          {{on (1, E, 100)}, {}, E, {C, E}},
+          {{cc (1, 123, 0)}, {cc (1, 123, 0)}, E, {C, E}},
+          {{on (1, G, 100)}, {}, G, {C, E, G}}}},
+        {"after all sound off frees the voice, a new key starts a new phrase and its release ends it",
+         {{{on (1, C, 100)}, {on (1, C, 100)}, C, {C}},
+          {{on (1, E, 100)}, {}, E, {C, E}},
+          {{cc (1, 120, 0)}, {cc (1, 120, 0)}, -1, {C, E}},
+          {{off (1, E)}, {}, -1, {C}},
+          {{on (4, G, 100)}, {on (4, G, 100)}, G, {C, G}},
+          {{off (1, C)}, {}, G, {G}},
+          {{off (1, G)}, {off (4, G)}, G, {}}}},
+    };
+
+    for (int mode : {1, 2, 3})
+    {
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE (testing::Message () << "mode " << mode << ": " << c.what);
+            ZendravoxAudioProcessor p;
+            p.setRateAndBufferSizeDetails (48000.0, 512);
+            p.prepareToPlay (48000.0, 512);
+            setPlain (p, "voice_mode", (float)mode);
+            auto* voice0 = dynamic_cast<ZendravoxVoice*> (ProcessorTestAccess::synth (p).getVoice (0));
+            ASSERT_NE (voice0, nullptr);
+
+            for (size_t s = 0; s < c.steps.size (); ++s)
+            {
+                SCOPED_TRACE (testing::Message () << "step " << s);
+                const auto& step = c.steps[s];
+                juce::AudioBuffer<float> buffer (2, 64);
+                auto midi = toBuffer (step.in);
+                p.processBlock (buffer, midi);
+
+                EXPECT_EQ (fromBuffer (ProcessorTestAccess::blockMidi (p)), step.out);
+                std::vector<int> held;
+                for (const auto& h : ProcessorTestAccess::heldNotes (p))
+                    held.push_back (h.note);
+                EXPECT_EQ (held, step.held);
+                if (step.sounding < 0)
+                {
+                    EXPECT_FALSE (voice0->isVoiceActive ());
+                }
+                else
+                {
+                    EXPECT_TRUE (voice0->isVoiceActive ());
+                    EXPECT_NEAR (voice0->currentFrequency, noteHz (step.sounding), 1.0e-9);
+                }
+                // Voice 0 is the only voice these modes play.
+                for (int v = 1; v < ProcessorTestAccess::synth (p).getNumVoices (); ++v)
+                    EXPECT_FALSE (ProcessorTestAccess::synth (p).getVoice (v)->isVoiceActive ()) << v;
+            }
+        }
+    }
+}
+
+TEST_F (VoiceModes, MoreKeysThanVoicesStealTheOldestUnprotectedVoice)
+{
+    auto& synth = ProcessorTestAccess::synth (processor);
+    const int notes[] = {40, 50, 52, 54, 56, 58, 60, 70};
+    for (int n : notes)
+    {
+        juce::AudioBuffer<float> buffer (2, 64);
+        auto midi = toBuffer ({on (1, n, 100)});
+        processor.processBlock (buffer, midi);
+    }
+    juce::AudioBuffer<float> buffer (2, 64);
+    auto midi = toBuffer ({on (1, 65, 100)});
+    processor.processBlock (buffer, midi);
+
+    std::vector<int> sounding;
+    for (int v = 0; v < synth.getNumVoices (); ++v)
+        sounding.push_back (synth.getVoice (v)->getCurrentlyPlayingNote ());
+    std::sort (sounding.begin (), sounding.end ());
+    // The lowest and the highest held notes are protected; the oldest other one goes.
+    EXPECT_EQ (sounding, (std::vector<int>{40, 52, 54, 56, 58, 60, 65, 70}));
 }
