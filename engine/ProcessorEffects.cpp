@@ -1,6 +1,8 @@
 // Processor-level modulation and the effects that follow the voices.
 #include "engine/ProcessorEffects.h"
+#include "engine/ModMatrix.h"
 #include "engine/Tables.h"
+#include "engine/ZendravoxVoice.h"
 #include "engine/ZendravoxAudioProcessor.h"
 
 #include <cmath>
@@ -186,20 +188,46 @@ float ZendravoxAudioProcessor::advanceProcessorLfo (int index, int numSamples)
     return value;
 }
 
+void ZendravoxAudioProcessor::readNewestVoiceSources (float* sourceValues)
+{
+    // The newest active voice speaks for the instrument; a later voice wins only with a
+    // strictly greater serial.
+    const ZendravoxVoice* chosen = nullptr;
+    for (int i = 0; i < synth.getNumVoices (); ++i)
+    {
+        const auto* voice = dynamic_cast<const ZendravoxVoice*> (synth.getVoice (i));
+        if (voice != nullptr && voice->isVoiceActive () &&
+            (chosen == nullptr || voice->noteSerial > chosen->noteSerial))
+            chosen = voice;
+    }
+
+    if (chosen == nullptr)
+        return;
+
+    sourceValues[ModSource::envAmp] = chosen->ampEnvelopeValue;
+    sourceValues[ModSource::envFilter] = chosen->filterEnvelopeValue;
+    sourceValues[ModSource::velocity] = chosen->velocity;
+    sourceValues[ModSource::keyTrack] =
+        juce::jlimit (-1.0f, 1.0f, (float)(chosen->getCurrentlyPlayingNote () - 60) / 60.0f);
+    sourceValues[ModSource::gate] = chosen->gate ? 1.0f : 0.0f;
+    sourceValues[ModSource::drift] = chosen->drift.getValue ();
+}
+
 ProcessorModulation ZendravoxAudioProcessor::evaluateProcessorModulation (int numSamples)
 {
     float sourceValues[numModSources]{};
-    sourceValues[1] = advanceProcessorLfo (0, numSamples);
-    sourceValues[2] = advanceProcessorLfo (1, numSamples);
-    sourceValues[6] = sharedVoiceState.aftertouch;
-    sourceValues[7] = sharedVoiceState.modWheel;
+    sourceValues[ModSource::lfo1] = advanceProcessorLfo (0, numSamples);
+    sourceValues[ModSource::lfo2] = advanceProcessorLfo (1, numSamples);
+    sourceValues[ModSource::aftertouch] = sharedVoiceState.aftertouch;
+    sourceValues[ModSource::modWheel] = sharedVoiceState.modWheel;
+    readNewestVoiceSources (sourceValues);
 
     ProcessorModulation mod;
     for (const auto& slot : effectParameters.slot)
     {
         const int source = truncated (slot.source);
         const int dest = truncated (slot.dest);
-        if (!isProcessorModDestination (dest) || source < 1 || source > 10)
+        if (!isProcessorModDestination (dest) || source < ModSource::lfo1 || source > ModSource::drift)
             continue;
 
         const int d = dest - ProcessorModulation::firstDestination;

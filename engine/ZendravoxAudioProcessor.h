@@ -137,6 +137,7 @@ private:
     void updateHostTempo();
     float advanceProcessorLfo (int index, int numSamples);
     ProcessorModulation evaluateProcessorModulation (int numSamples);
+    void readNewestVoiceSources (float* sourceValues);
     void renderDelay (juce::AudioBuffer<float>&, const ProcessorModulation&, float rate, float coef);
     void renderReverb (juce::AudioBuffer<float>&, const ProcessorModulation&, float rate, float coef);
     void updateReverbEq (float rate);

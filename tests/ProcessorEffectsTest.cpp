@@ -1,5 +1,6 @@
 // The delay and the reverb on known signals: echo times, feedback, modes, pre-delay, EQ,
 // mix and controller-91 depth, the skip rules, tails and parameter extremes.
+#include "engine/ModMatrix.h"
 #include "engine/Tables.h"
 #include "engine/ZendravoxAudioProcessor.h"
 
@@ -551,6 +552,78 @@ TEST_F (Effects, ProcessorLfoRunsPerHostSampleFreeOrSynced)
             const float lfo = (float)(2.0 * t - 1.0);
             EXPECT_NEAR (1.0f - 2.0f * dc.left[(size_t)n - 1], lfo, 2.0e-4f) << "block " << k;
         }
+    }
+}
+
+TEST_F (Effects, VoiceSourcesComeFromTheNewestSoundingVoice)
+{
+    struct Note
+    {
+        int note;
+        int velocity; // 0 sends a note-off
+    };
+    struct Case
+    {
+        const char* name;
+        int source;
+        std::vector<Note> blocks; // one MIDI event per block
+        float expected;
+    };
+    const Case cases[] = {
+        {"idle voices give 0", ModSource::velocity, {}, 0.0f},
+        {"velocity as received", ModSource::velocity, {{60, 100}}, 100.0f / 127.0f},
+        {"the newest of two notes", ModSource::velocity, {{60, 127}, {72, 64}}, 64.0f / 127.0f},
+        {"a released newer note speaks while it still sounds",
+         ModSource::velocity,
+         {{60, 127}, {72, 64}, {72, 0}},
+         64.0f / 127.0f},
+        {"key track", ModSource::keyTrack, {{90, 100}}, 0.5f},
+        {"key track held at 1", ModSource::keyTrack, {{127, 100}}, 1.0f},
+        {"gate while held", ModSource::gate, {{64, 100}}, 1.0f},
+        {"gate closed in the release", ModSource::gate, {{64, 100}, {64, 0}}, 0.0f},
+        {"amp envelope of an idle instrument", ModSource::envAmp, {}, 0.0f},
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        ZendravoxAudioProcessor fresh;
+        auto setIn = [&] (const juce::String& id, float v)
+        {
+            auto* param = fresh.apvts.getParameter (id);
+            param->setValueNotifyingHost (param->convertTo0to1 (v));
+        };
+        // Delay Mix = the source; the 2 s line stays silent, so the output is 1 - mix.
+        setIn ("fx_delay_mix", 0.0f);
+        setIn ("fx_delay_time", 2.0f);
+        setIn ("release", 2.0f);
+        setIn ("mod1_source", (float)c.source);
+        setIn ("mod1_dest", 37.0f);
+        setIn ("mod1_amount", 1.0f);
+        fresh.setRateAndBufferSizeDetails (rate, 512);
+        fresh.prepareToPlay (rate, 512);
+
+        juce::AudioBuffer<float> played (2, 512);
+        for (const auto& n : c.blocks)
+        {
+            juce::MidiBuffer midi;
+            midi.addEvent (n.velocity > 0 ? juce::MidiMessage::noteOn (1, n.note, (juce::uint8)n.velocity)
+                                          : juce::MidiMessage::noteOff (1, n.note),
+                           0);
+            fresh.processBlock (played, midi);
+        }
+        juce::MidiBuffer none;
+        fresh.processBlock (played, none); // the ramp now starts where it ends
+
+        Stereo dc (512);
+        std::fill (dc.left.begin (), dc.left.end (), 1.0f);
+        std::fill (dc.right.begin (), dc.right.end (), 1.0f);
+        float* channels[] = {dc.left.data (), dc.right.data ()};
+        juce::AudioBuffer<float> buffer (channels, 2, 512);
+        Access::render (fresh, buffer);
+
+        EXPECT_NEAR (1.0f - dc.left[0], c.expected, 1.0e-4f);
+        EXPECT_NEAR (1.0f - dc.left[511], c.expected, 1.0e-4f);
     }
 }
 
