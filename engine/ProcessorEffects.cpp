@@ -42,9 +42,12 @@ constexpr double preDelaySeconds = 0.2;
 constexpr float eqQ = 0.707f;
 
 // The reverb's comb filters quantise their feedback, so a tail settles into a limit cycle of
-// up to about -86 dB instead of decaying to silence. Fed silence and sounding below this level
-// for longer than its longest comb, the reverb is cleared so the tail ends in exact zeros.
+// up to about -86 dB instead of decaying to silence. Fed (next to) silence and sounding below
+// the gate level for longer than its longest comb, the reverb is cleared so the tail ends in
+// exact zeros. Input below the quiet level is what the combs' quantisation rounds away anyway
+// (a long delay tail feeding the reverb stays above exact zero for minutes).
 constexpr float reverbGateLevel = 1.0e-4f;
+constexpr float reverbQuietInput = 1.0e-7f;
 constexpr double reverbGateSeconds = 0.05;
 
 juce::Reverb::Parameters reverbParametersFrom (const EffectParameters& params)
@@ -348,30 +351,31 @@ void ZendravoxAudioProcessor::updateReverbEq (float rate)
 
 void ZendravoxAudioProcessor::runReverbChunk (int n, float rate)
 {
-    const auto isSilent = [n] (const float* x)
+    const auto peakOf = [n] (const float* x)
     {
+        float peak = 0.0f;
         for (int i = 0; i < n; ++i)
-            if (x[i] != 0.0f)
-                return false;
-        return true;
+            peak = juce::jmax (peak, std::abs (x[i]));
+        return peak;
     };
 
-    const bool inputSilent = isSilent (reverbWet[0]) && isSilent (reverbWet[1]);
-    if (!inputSilent)
+    const bool inputQuiet = juce::jmax (peakOf (reverbWet[0]), peakOf (reverbWet[1])) < reverbQuietInput;
+    if (!inputQuiet)
         reverbCleared = false;
 
-    // A cleared reverb fed silence answers silence; its buffers need not be run.
+    // A cleared reverb rounds such faint input away in its combs and answers exact zeros,
+    // so its buffers need not be run.
     if (reverbCleared)
+    {
+        for (auto* wet : reverbWet)
+            std::fill (wet, wet + n, 0.0f);
         return;
+    }
 
     reverb.processStereo (reverbWet[0], reverbWet[1], n);
 
-    float peak = 0.0f;
-    for (const auto* wet : reverbWet)
-        for (int i = 0; i < n; ++i)
-            peak = juce::jmax (peak, std::abs (wet[i]));
-
-    reverbQuietSamples = (inputSilent && peak < reverbGateLevel) ? reverbQuietSamples + n : 0;
+    const float wetPeak = juce::jmax (peakOf (reverbWet[0]), peakOf (reverbWet[1]));
+    reverbQuietSamples = (inputQuiet && wetPeak < reverbGateLevel) ? reverbQuietSamples + n : 0;
     if ((double)reverbQuietSamples >= reverbGateSeconds * rate)
     {
         reverb.reset ();

@@ -1112,6 +1112,53 @@ TEST_F (Effects, TailsDecayToExactSilence)
     }
 }
 
+TEST_F (Effects, APlayedNoteRingsOutToExactSilenceThroughTheWholeBlock)
+{
+    // No denormal guard here: the processor's block must flush them itself.
+    const std::pair<const char*, float> settings[] = {
+        {"fx_delay_mix", 1.0f},      {"fx_delay_feedback", 0.95f},  {"fx_delay_time", 0.01f},
+        {"fx_reverb_mix", 1.0f},     {"fx_reverb_size", 1.0f},      {"fx_reverb_damp", 0.0f},
+        {"fx_reverb_eq_low", 12.0f}, {"fx_reverb_predelay", 50.0f}, {"release", 0.05f},
+    };
+    for (const auto& [id, v] : settings)
+        set (id, v);
+    p.setRateAndBufferSizeDetails (rate, 512);
+    p.prepareToPlay (rate, 512);
+
+    juce::AudioBuffer<float> buffer (2, 512);
+    juce::MidiBuffer midi;
+    midi.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8)127), 0);
+    midi.addEvent (juce::MidiMessage::noteOff (1, 60), 400);
+    p.processBlock (buffer, midi);
+
+    juce::MidiBuffer none;
+    int silentBlocks = 0, blocks = 0;
+    float played = 0.0f, ringing = 0.0f;
+    for (; blocks < 60 * 94 && silentBlocks < 200; ++blocks)
+    {
+        p.processBlock (buffer, none);
+        if (blocks < 10)
+            played = juce::jmax (played, buffer.getMagnitude (0, 0, 512));
+        if (blocks == 94)
+            ringing = buffer.getMagnitude (0, 0, 512);
+        bool silent = true;
+        for (int ch = 0; ch < 2; ++ch)
+        {
+            for (int i = 0; i < 512; ++i)
+            {
+                const float v = buffer.getSample (ch, i);
+                ASSERT_NE (std::fpclassify (v), FP_SUBNORMAL) << "block " << blocks;
+                ASSERT_LT (std::abs (v), 1.0f);
+                silent = silent && v == 0.0f;
+            }
+        }
+        silentBlocks = silent ? silentBlocks + 1 : 0;
+    }
+    EXPECT_GT (played, 0.01f);
+    EXPECT_GT (ringing, 1.0e-3f) << "the tail is still sounding a second after the note";
+    EXPECT_EQ (silentBlocks, 200) << "no lasting exact silence within a minute";
+}
+
 TEST_F (Effects, NoParameterSettingProducesNaN)
 {
     const char* ids[] = {"fx_delay_mix",
