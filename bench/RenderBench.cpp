@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <functional>
 #include <vector>
@@ -180,14 +181,14 @@ double runOnce (const Workload& w, double& peak)
         midi.clear ();
         w.midi (midi, b * blockSize);
         p.processBlock (buffer, midi);
-        peak = std::max (peak, (double) buffer.getMagnitude (0, blockSize));
+        peak = std::max (peak, (double)buffer.getMagnitude (0, blockSize));
     }
     const double cpu = threadCpuSeconds () - started;
     return (double)(timedBlocks * blockSize) / sampleRate / cpu;
 }
 } // namespace
 
-int main ()
+int main (int argc, char** argv)
 {
     juce::ScopedJuceInitialiser_GUI juce;
 
@@ -211,6 +212,10 @@ int main ()
     std::printf ("%-4s %10s %8s %6s  %s\n", "", "RTF", "target", "peak", "workload");
     for (const auto& w : workloads)
     {
+        // Names on the command line pick workloads; none runs them all.
+        if (argc > 1 && std::find_if (argv + 1, argv + argc,
+                                      [&w] (const char* a) { return std::strcmp (a, w.name) == 0; }) == argv + argc)
+            continue;
         std::vector<double> factors;
         double peak = 0.0;
         for (int r = 0; r < runs; ++r)
