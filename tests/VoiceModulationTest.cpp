@@ -426,3 +426,32 @@ TEST (VoiceEnvelopes, OscillatorOneEnvelopeKeepsTheVoiceAliveAndShapesItWhenOwn)
         EXPECT_FALSE (rig.voices[0]->isVoiceActive ()) << own;
     }
 }
+
+TEST (ModMatrix, LfoDelayRestartsWithEveryNote)
+{
+    // LFO 1 as a square of full depth on the level, held off for 0.1 s after each note start.
+    Rig rig (88200.0, 1);
+    rig.set ("osc1_wave", 0.0f);
+    rig.set ("decay", 0.001f);
+    rig.set ("sustain", 1.0f);
+    rig.set ("release", 0.001f);
+    rig.set ("osc1_release", 0.001f);
+    rig.set ("lfo1_wave", 4.0f);
+    rig.set ("lfo1_depth", 1.0f);
+    rig.set ("lfo1_rate", 0.5f); // +1 for the first second after a retrigger
+    rig.set ("lfo1_retrig", 1.0f);
+    rig.set ("lfo1_delay", 0.1f);
+    rig.slot (1, ModSource::lfo1, ModDest::level, -0.5f);
+
+    for (int note = 0; note < 2; ++note)
+    {
+        rig.noteOn (60);
+        const auto out = rig.renderSeconds (0.3);
+        const double delayed = rms (slice (out.left, rig.rate (), 0.02, 0.095));
+        const double modulated = rms (slice (out.left, rig.rate (), 0.11, 0.29));
+        EXPECT_NEAR (modulated / delayed, 0.5, 0.01) << "note " << note;
+        rig.noteOff (60);
+        rig.renderSeconds (0.05);
+        ASSERT_EQ (rig.activeVoices (), 0);
+    }
+}
