@@ -1,5 +1,6 @@
 #include "BenchSupport.h"
 #include "engine/dsp/AdaaDistortion.h"
+#include "engine/dsp/AdaaDistortionBatch.h"
 
 #include <cmath>
 #include <vector>
@@ -49,4 +50,51 @@ void libmExpLog1p (benchmark::State& state)
                   });
 }
 BENCHMARK (libmExpLog1p);
+
+// The distortion stages of one oscillator's 8 unison copies, as the voice holds them: one by one,
+// and as a batch. per_sample is the cost of one sample of all 8 stages.
+constexpr int unisonCopies = 8;
+
+void unisonStages (benchmark::State& state, bool asBatch)
+{
+    const int type = (int)state.range (0);
+    const auto input = testInput ();
+    AdaaDistortion stages[unisonCopies][3];
+    float x[unisonCopies], y[unisonCopies];
+    int position = 0;
+    for (auto _ : state)
+    {
+        for (int i = 0; i < benchBlockSize; ++i)
+        {
+            for (int k = 0; k < unisonCopies; ++k)
+                x[k] = input[(size_t)((position + 31 * k) % benchBlockSize)];
+            position = (position + 1) % benchBlockSize;
+
+            if (asBatch)
+                processDistortionBatch (&stages[0][0], 3, x, benchDrive, type, y, unisonCopies);
+            else
+                for (int k = 0; k < unisonCopies; ++k)
+                    y[k] = stages[k][0].processSample (x[k], benchDrive, type);
+            benchmark::DoNotOptimize (y);
+        }
+        benchmark::ClobberMemory ();
+    }
+    reportTimePerSample (state, benchBlockSize);
+    state.SetLabel (asBatch && distortionBatchIsVectorised () ? "AVX2" : "scalar");
+}
+
+void unisonStagesOneByOne (benchmark::State& state)
+{
+    unisonStages (state, false);
+}
+void unisonStagesBatch (benchmark::State& state)
+{
+    unisonStages (state, true);
+}
+BENCHMARK (unisonStagesOneByOne)
+    ->ArgName ("type")
+    ->Arg (distortionTube)
+    ->Arg (distortionClip)
+    ->Arg (distortionOverdrive);
+BENCHMARK (unisonStagesBatch)->ArgName ("type")->Arg (distortionTube)->Arg (distortionClip)->Arg (distortionOverdrive);
 } // namespace
