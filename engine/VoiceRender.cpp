@@ -1,6 +1,7 @@
 // The per-block set-up and the per-sample loop of a voice.
 #include "engine/ZendravoxVoice.h"
 #include "engine/Tables.h"
+#include "engine/dsp/AdaaDistortionBatch.h"
 
 #include <cmath>
 #include <limits>
@@ -509,47 +510,60 @@ void ZendravoxVoice::renderSamples (BlockSettings& b, juce::AudioBuffer<float>& 
         const float levelFactor = b.driftLevel * juce::jlimit (0.0f, 2.0f, 1.0f + m[ModDest::level]);
         const float balance = b.stackPan + ccPan + m[ModDest::pan];
 
-        // Oscillators, distortion and pan into the path sums
-        float path[numFilterPaths]{};
+        // Every copy's oscillators first, so that each oscillator's copies, which share drive
+        // and curve, go through their distortion stages together
+        float x[numOscillators][maxUnison];
         for (int j = 0; j < n; ++j)
         {
             const double multiplier = b.unisonRatio[j] * pitch;
-            float x[numOscillators];
             for (int i = 0; i < numOscillators; ++i)
-                x[i] = b.runOscillator[i] ? oscillators[j][i].nextSample (multiplier) : 0.0f;
+                x[i][j] = b.runOscillator[i] ? oscillators[j][i].nextSample (multiplier) : 0.0f;
 
             if (b.hardSync && oscillators[j][0].wrapped)
             {
                 hardSyncRestart (oscillators[j][0], oscillators[j][1]);
                 hardSyncRestart (oscillators[j][0], oscillators[j][2]);
             }
+        }
 
-            for (int i = 0; i < numOscillators; ++i)
+        // Distortion, level and pan into the path sums
+        float path[numFilterPaths]{};
+        for (int i = 0; i < numOscillators; ++i)
+        {
+            if (!b.runOscillator[i])
+                continue;
+
+            float* y = x[i];
+            const float send = oscDistSend[i];
+            if (send > 0.0f)
             {
-                if (!b.runOscillator[i])
-                    continue;
-                const float send = oscDistSend[i];
-                float y = x[i];
-                if (send > 0.0f)
-                    y = (1.0f - send) * y + send * oscDistortion[j][i].processSample (y, drive[i], b.distType);
-                y *= oscLevel[i];
+                float shaped[maxUnison];
+                processDistortionBatch (&oscDistortion[0][i], numOscillators, y, drive[i], b.distType, shaped, n);
+                for (int j = 0; j < n; ++j)
+                    y[j] = (1.0f - send) * y[j] + send * shaped[j];
+            }
 
-                const float l = y * unisonPanGains[0][j][i];
-                const float r = y * unisonPanGains[1][j][i];
-                if (i == 0)
-                {
-                    path[osc1MainL] += l * b.fxMain;
-                    path[osc1MainR] += r * b.fxMain;
-                    path[osc1PlusL] += l * b.fxPlus;
-                    path[osc1PlusR] += r * b.fxPlus;
-                    path[osc1MinusL] += l * b.fxMinus;
-                    path[osc1MinusR] += r * b.fxMinus;
-                }
-                else
-                {
-                    path[mainL] += l;
-                    path[mainR] += r;
-                }
+            float left = 0.0f, right = 0.0f;
+            for (int j = 0; j < n; ++j)
+            {
+                const float v = y[j] * oscLevel[i];
+                left += v * unisonPanGains[0][j][i];
+                right += v * unisonPanGains[1][j][i];
+            }
+
+            if (i == 0)
+            {
+                path[osc1MainL] = left * b.fxMain;
+                path[osc1MainR] = right * b.fxMain;
+                path[osc1PlusL] = left * b.fxPlus;
+                path[osc1PlusR] = right * b.fxPlus;
+                path[osc1MinusL] = left * b.fxMinus;
+                path[osc1MinusR] = right * b.fxMinus;
+            }
+            else
+            {
+                path[mainL] += left;
+                path[mainR] += right;
             }
         }
 
@@ -560,21 +574,21 @@ void ZendravoxVoice::renderSamples (BlockSettings& b, juce::AudioBuffer<float>& 
         float dry = 0.0f;
         if (b.subOn)
         {
-            float x = subOscillator.nextSample (pitch);
+            float sub = subOscillator.nextSample (pitch);
             const float t = subDistSend;
             if (t > 0.0f)
-                x = t * subDistortion.processSample (x, b.subDriveFactor * b.globalDrive * (t * 11.0f + 1.0f),
-                                                     b.distType) +
-                    (1.0f - t) * x;
-            x *= subLevel * 1.53f;
+                sub = t * subDistortion.processSample (sub, b.subDriveFactor * b.globalDrive * (t * 11.0f + 1.0f),
+                                                       b.distType) +
+                      (1.0f - t) * sub;
+            sub *= subLevel * 1.53f;
             if (b.subToFilter)
             {
-                path[mainL] += x;
-                path[mainR] += x;
+                path[mainL] += sub;
+                path[mainR] += sub;
             }
             else
             {
-                dry = x;
+                dry = sub;
             }
         }
 
