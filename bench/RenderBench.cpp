@@ -205,6 +205,11 @@ int main (int argc, char** argv)
              set (p, "fx_reverb_mix", 0.3f);
          },
          releaseAfterTwoSeconds, 2.0, 10.0},
+        // Baselines: the processor's own frame with no note, at either render rate.
+        {"F4", "baseline: no notes, frame and oversampler only, 4x", 0.0,
+         [] (ZendravoxAudioProcessor& p) { set (p, "hq", 1.0f); }, [] (juce::MidiBuffer&, int64_t) {}, 0.0, 10.0},
+        {"F2", "baseline: no notes, frame and oversampler only, 2x", 0.0,
+         [] (ZendravoxAudioProcessor& p) { set (p, "hq", 0.0f); }, [] (juce::MidiBuffer&, int64_t) {}, 0.0, 10.0},
     };
 
     std::printf ("Quorvane render benchmark: %.0f Hz, %d-sample blocks, one thread, median of %d runs\n", sampleRate,
@@ -222,8 +227,11 @@ int main (int argc, char** argv)
             factors.push_back (runOnce (w, peak));
         std::sort (factors.begin (), factors.end ());
         const double median = factors[(size_t)runs / 2];
-        std::printf ("%-4s %9.1fx %7.0fx %6.3f  %s%s\n", w.name, median, w.target, peak, w.what,
-                     median >= w.target ? "" : "  (below target)");
+        if (w.target > 0.0)
+            std::printf ("%-4s %9.1fx %7.0fx %6.3f  %s%s\n", w.name, median, w.target, peak, w.what,
+                         median >= w.target ? "" : "  (below target)");
+        else
+            std::printf ("%-4s %9.1fx %8s %6.3f  %s\n", w.name, median, "-", peak, w.what);
     }
     return 0;
 }
