@@ -198,19 +198,19 @@ void ZendravoxVoice::prepareBlock (BlockSettings& b, int numSamples) noexcept
                             juce::jlimit (0, numModDestinations - 1, readWhole (modSlotParams[n][1])),
                             read (modSlotParams[n][2])};
 
+    // Cutoff, pitch, level and pan follow the sources in every sample, and so does the pulse
+    // width wherever a slot targets it.
     b.numPerSampleSlots = 0;
     b.perSamplePulseWidth = false;
-    for (const auto& slot : slots)
-        if (slot.source != ModSource::none && slot.destination >= ModDest::osc1PulseWidth &&
-            slot.destination < ModDest::osc1PulseWidth + numOscillators)
-            b.perSamplePulseWidth = true;
     for (int n = 0; n < numModSlots; ++n)
     {
         const auto& slot = slots[(size_t)n];
-        const bool pulseWidth = slot.destination >= ModDest::osc1PulseWidth && slot.destination != ModDest::none;
-        if (slot.source != ModSource::none &&
-            (slot.destination <= ModDest::pan || (pulseWidth && b.perSamplePulseWidth)))
-            b.perSampleSlots[b.numPerSampleSlots++] = n;
+        const bool pulseWidth =
+            slot.destination >= ModDest::osc1PulseWidth && slot.destination < ModDest::osc1PulseWidth + numOscillators;
+        if (slot.source == ModSource::none || (slot.destination > ModDest::pan && !pulseWidth))
+            continue;
+        b.perSampleSlots[b.numPerSampleSlots++] = n;
+        b.perSamplePulseWidth = b.perSamplePulseWidth || pulseWidth;
     }
     b.slots = slots;
 
