@@ -501,9 +501,9 @@ TEST (ModMatrix, EverySourceDeliversItsValue)
     }
 }
 
-TEST (ModMatrix, PulseWidthFollowsAnLfoInEverySample)
+TEST (ModMatrix, PulseWidthFollowsAnLfo)
 {
-    // A pulse whose width an LFO sweeps changes its mean-free shape sample by sample: its
+    // A pulse whose width an LFO sweeps changes its zero-mean shape as it goes: its
     // level differs from the fixed width's, and it stays finite at the extremes.
     Rig fixed, swept;
     for (auto* rig : {&fixed, &swept})
@@ -520,7 +520,7 @@ TEST (ModMatrix, PulseWidthFollowsAnLfoInEverySample)
     const auto b = swept.renderSeconds (0.5);
     EXPECT_TRUE (allFinite (b.left));
     EXPECT_GT (largestDifference (a, b), 0.1);
-    // Near the LFO's peak the width is clamped at 0.95: a narrow pulse, much quieter.
+    // Near the LFO's peak the width reaches 0.95: a narrow pulse, much quieter.
     const double peakWindow = rms (slice (b.left, swept.rate (), 0.075, 0.095));
     EXPECT_LT (peakWindow, 0.6 * rms (slice (a.left, fixed.rate (), 0.075, 0.095)));
 }
