@@ -198,19 +198,19 @@ void ZendravoxVoice::prepareBlock (BlockSettings& b, int numSamples) noexcept
                             juce::jlimit (0, numModDestinations - 1, readWhole (modSlotParams[n][1])),
                             read (modSlotParams[n][2])};
 
+    // Cutoff, pitch, level and pan follow the sources in every sample, and so does the pulse
+    // width wherever a slot targets it.
     b.numPerSampleSlots = 0;
     b.perSamplePulseWidth = false;
-    for (const auto& slot : slots)
-        if (slot.source != ModSource::none && slot.destination >= ModDest::osc1PulseWidth &&
-            slot.destination < ModDest::osc1PulseWidth + numOscillators)
-            b.perSamplePulseWidth = true;
     for (int n = 0; n < numModSlots; ++n)
     {
         const auto& slot = slots[(size_t)n];
-        const bool pulseWidth = slot.destination >= ModDest::osc1PulseWidth && slot.destination != ModDest::none;
-        if (slot.source != ModSource::none &&
-            (slot.destination <= ModDest::pan || (pulseWidth && b.perSamplePulseWidth)))
-            b.perSampleSlots[b.numPerSampleSlots++] = n;
+        const bool pulseWidth =
+            slot.destination >= ModDest::osc1PulseWidth && slot.destination < ModDest::osc1PulseWidth + numOscillators;
+        if (slot.source == ModSource::none || (slot.destination > ModDest::pan && !pulseWidth))
+            continue;
+        b.perSampleSlots[b.numPerSampleSlots++] = n;
+        b.perSamplePulseWidth = b.perSamplePulseWidth || pulseWidth;
     }
     b.slots = slots;
 
@@ -218,20 +218,21 @@ void ZendravoxVoice::prepareBlock (BlockSettings& b, int numSamples) noexcept
     for (int d = 0; d < numModDestinations; ++d)
         m[d] = (d == ModDest::none || isProcessorModDestination (d)) ? 0.0f : sumModulation (slots, src, d);
 
-    const auto timeFactor = [] (float mod) { return juce::jmax (1.0f + mod, 0.1f); };
+    // Times and drives scale by 1 + m, never below a tenth.
+    const auto floorTenth = [] (float mod) { return juce::jmax (1.0f + mod, 0.1f); };
     ampEnvelope.setParameters (
         {juce::jlimit (0.001f, 10.0f,
-                       read (params.attack) * timeFactor (m[ModDest::ampAttack]) * juce::jmax (ccAttackScale, 0.1f)),
-         juce::jlimit (0.001f, 10.0f, read (params.decay) * timeFactor (m[ModDest::ampDecay])),
+                       read (params.attack) * floorTenth (m[ModDest::ampAttack]) * juce::jmax (ccAttackScale, 0.1f)),
+         juce::jlimit (0.001f, 10.0f, read (params.decay) * floorTenth (m[ModDest::ampDecay])),
          juce::jlimit (0.0f, 1.0f, read (params.sustain) + m[ModDest::ampSustain]),
          juce::jlimit (0.001f, 10.0f,
-                       read (params.release) * timeFactor (m[ModDest::ampRelease]) *
+                       read (params.release) * floorTenth (m[ModDest::ampRelease]) *
                            juce::jmax (ccReleaseScale, 0.1f))});
     filterEnvelope.setParameters (
-        {juce::jlimit (0.001f, 10.0f, read (params.filterAttack) * timeFactor (m[ModDest::filterAttack])),
-         juce::jlimit (0.001f, 10.0f, read (params.filterDecay) * timeFactor (m[ModDest::filterDecay])),
+        {juce::jlimit (0.001f, 10.0f, read (params.filterAttack) * floorTenth (m[ModDest::filterAttack])),
+         juce::jlimit (0.001f, 10.0f, read (params.filterDecay) * floorTenth (m[ModDest::filterDecay])),
          juce::jlimit (0.0f, 1.0f, read (params.filterSustain) + m[ModDest::filterSustain]),
-         juce::jlimit (0.001f, 10.0f, read (params.filterRelease) * timeFactor (m[ModDest::filterRelease]))});
+         juce::jlimit (0.001f, 10.0f, read (params.filterRelease) * floorTenth (m[ModDest::filterRelease]))});
     osc1Envelope.setParameters (
         {read (params.osc1Attack), read (params.osc1Decay), read (params.osc1Sustain), read (params.osc1Release)});
 
@@ -295,7 +296,7 @@ void ZendravoxVoice::prepareBlock (BlockSettings& b, int numSamples) noexcept
     // Sync and distortion
     b.hardSync = readSwitch (params.hardSync);
     b.distType = readWhole (params.distType);
-    b.globalDrive = juce::jmax (timeFactor (m[ModDest::distDrive]) * read (params.distDrive), 0.1f);
+    b.globalDrive = juce::jmax (floorTenth (m[ModDest::distDrive]) * read (params.distDrive), 0.1f);
 
     // Oscillators
     float pan[numOscillators];
@@ -367,7 +368,7 @@ void ZendravoxVoice::prepareBlock (BlockSettings& b, int numSamples) noexcept
     {
         b.subSendTarget = 0.0f;
     }
-    b.subDriveFactor = timeFactor (m[ModDest::subDistDrive]);
+    b.subDriveFactor = floorTenth (m[ModDest::subDistDrive]);
     b.subLevelTarget = juce::jmax (juce::jmax (1.0f + m[ModDest::subLevel], 0.0f) * read (params.subLevel), 0.0f);
     b.subToFilter = readSwitch (params.subToFilter);
 

@@ -455,3 +455,72 @@ TEST (ModMatrix, LfoDelayRestartsWithEveryNote)
         ASSERT_EQ (rig.activeVoices (), 0);
     }
 }
+
+TEST (ModMatrix, EverySourceDeliversItsValue)
+{
+    // Each source at a known value into "Master Level" at amount 1 scales the level by
+    // 1 + value, measured once the note has settled.
+    struct Case
+    {
+        const char* what;
+        int source;
+        int note;
+        float aftertouch, modWheel;
+        double value;
+    };
+    const Case cases[] = {
+        {"None", ModSource::none, 60, 0.0f, 0.0f, 0.0},
+        {"Velocity", ModSource::velocity, 60, 0.0f, 0.0f, 1.0},
+        {"Aftertouch", ModSource::aftertouch, 60, 0.5f, 0.0f, 0.5},
+        {"Mod Wheel", ModSource::modWheel, 60, 0.0f, 0.25f, 0.25},
+        {"Key Track up", ModSource::keyTrack, 90, 0.0f, 0.0f, 0.5},
+        {"Key Track down", ModSource::keyTrack, 30, 0.0f, 0.0f, -0.5},
+        {"Gate", ModSource::gate, 60, 0.0f, 0.0f, 1.0},
+        {"Env Amp", ModSource::envAmp, 60, 0.0f, 0.0f, 0.8},       // at the sustain level
+        {"Env Filter", ModSource::envFilter, 60, 0.0f, 0.0f, 0.5}, // at its sustain level
+        {"Drift", ModSource::drift, 60, 0.0f, 0.0f, 0.0},          // no depth, no drift
+    };
+    for (const auto& c : cases)
+    {
+        double level[2];
+        for (int k = 0; k < 2; ++k)
+        {
+            Rig rig;
+            rig.set ("osc1_wave", 0.0f);
+            rig.set ("filter_cutoff", 20000.0f);
+            rig.set ("filter_sustain", 0.5f);
+            rig.set ("filter_decay", 0.01f);
+            if (k == 1)
+                rig.slot (1, c.source, ModDest::masterLevel, 1.0f);
+            rig.shared.aftertouch = c.aftertouch;
+            rig.shared.modWheel = c.modWheel;
+            rig.noteOn (c.note);
+            level[k] = rms (slice (rig.renderSeconds (0.35).left, rig.rate (), 0.2, 0.35));
+        }
+        EXPECT_NEAR (level[1] / level[0], 1.0 + c.value, 0.003) << c.what;
+    }
+}
+
+TEST (ModMatrix, PulseWidthFollowsAnLfo)
+{
+    // A pulse whose width an LFO sweeps changes its zero-mean shape as it goes: its
+    // level differs from the fixed width's, and it stays finite at the extremes.
+    Rig fixed, swept;
+    for (auto* rig : {&fixed, &swept})
+    {
+        rig->set ("osc1_wave", 5.0f);
+        rig->set ("filter_cutoff", 20000.0f);
+        rig->set ("lfo1_depth", 1.0f);
+        rig->set ("lfo1_rate", 3.0f);
+    }
+    swept.slot (1, ModSource::lfo1, ModDest::osc1PulseWidth, 1.0f);
+    fixed.noteOn (48);
+    swept.noteOn (48);
+    const auto a = fixed.renderSeconds (0.5);
+    const auto b = swept.renderSeconds (0.5);
+    EXPECT_TRUE (allFinite (b.left));
+    EXPECT_GT (largestDifference (a, b), 0.1);
+    // Near the LFO's peak the width reaches 0.95: a narrow pulse, much quieter.
+    const double peakWindow = rms (slice (b.left, swept.rate (), 0.075, 0.095));
+    EXPECT_LT (peakWindow, 0.6 * rms (slice (a.left, fixed.rate (), 0.075, 0.095)));
+}

@@ -475,3 +475,24 @@ TEST (VoiceSignalPath, SilentVoiceAddsNothing)
     EXPECT_EQ (peak (out.left), 0.0);
     EXPECT_EQ (peak (out.right), 0.0);
 }
+
+TEST (VoiceSignalPath, SilentOscillatorJoinsWhenItsLevelRises)
+{
+    // A silent oscillator is not run; raised during the note it fades in over the 10 ms
+    // smoothing and sounds at its pitch.
+    Rig rig;
+    rig.set ("osc1_level", 0.0f);
+    rig.set ("osc2_wave", 0.0f);
+    rig.set ("osc2_octave", 1.0f);
+    rig.noteOn (57);
+    const auto before = rig.renderSeconds (0.1);
+    EXPECT_EQ (peak (before.left), 0.0);
+
+    rig.set ("osc2_level", 1.0f);
+    const auto after = rig.renderSeconds (0.2);
+    const auto settled = slice (after.left, rig.rate (), 0.05, 0.2);
+    EXPECT_NEAR (centsBetween (frequencyOf (settled, rig.rate ()), 440.0), 0.0, 2.0);
+    const auto reference = sineLevel ({{"osc1_octave", 1.0f}}, 57);
+    EXPECT_NEAR (rms (settled) / reference.left, 1.0, 0.01);
+    EXPECT_LT (rms (slice (after.left, rig.rate (), 0.0, 0.003)), 0.5 * rms (settled)) << "it fades in";
+}
