@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <functional>
 #include <vector>
@@ -180,14 +181,14 @@ double runOnce (const Workload& w, double& peak)
         midi.clear ();
         w.midi (midi, b * blockSize);
         p.processBlock (buffer, midi);
-        peak = std::max (peak, (double) buffer.getMagnitude (0, blockSize));
+        peak = std::max (peak, (double)buffer.getMagnitude (0, blockSize));
     }
     const double cpu = threadCpuSeconds () - started;
     return (double)(timedBlocks * blockSize) / sampleRate / cpu;
 }
 } // namespace
 
-int main ()
+int main (int argc, char** argv)
 {
     juce::ScopedJuceInitialiser_GUI juce;
 
@@ -217,9 +218,7 @@ int main ()
              set (p, "fx_reverb_eq_low", 6.0f);
          },
          releaseAfterTwoSeconds, 2.0, 10.0},
-        {"W3n", "baseline for W3s: W1 sound without effects, 60 s after release, the last 10 s timed", 200.0,
-         maxStressSound, releaseAfterTwoSeconds, 62.0, 10.0},
-        {"W3s", "silence after tails: W3f settings, 60 s after release, the last 10 s timed", 200.0,
+        {"W3s", "after the tails: delay 0.5 feedback, largest reverb, full mixes, 60 s after release (compare F4)", 200.0,
          [] (ZendravoxAudioProcessor& p)
          {
              maxStressSound (p);
@@ -229,6 +228,11 @@ int main ()
              set (p, "fx_reverb_size", 1.0f);
          },
          releaseAfterTwoSeconds, 62.0, 10.0},
+        // Baselines: the processor's own frame with no note, at either render rate.
+        {"F4", "baseline: no notes, frame and oversampler only, 4x", 0.0,
+         [] (ZendravoxAudioProcessor& p) { set (p, "hq", 1.0f); }, [] (juce::MidiBuffer&, int64_t) {}, 0.0, 10.0},
+        {"F2", "baseline: no notes, frame and oversampler only, 2x", 0.0,
+         [] (ZendravoxAudioProcessor& p) { set (p, "hq", 0.0f); }, [] (juce::MidiBuffer&, int64_t) {}, 0.0, 10.0},
     };
 
     std::printf ("Quorvane render benchmark: %.0f Hz, %d-sample blocks, one thread, median of %d runs\n", sampleRate,
@@ -236,14 +240,21 @@ int main ()
     std::printf ("%-4s %10s %8s %6s  %s\n", "", "RTF", "target", "peak", "workload");
     for (const auto& w : workloads)
     {
+        // Names on the command line pick workloads; none runs them all.
+        if (argc > 1 && std::find_if (argv + 1, argv + argc,
+                                      [&w] (const char* a) { return std::strcmp (a, w.name) == 0; }) == argv + argc)
+            continue;
         std::vector<double> factors;
         double peak = 0.0;
         for (int r = 0; r < runs; ++r)
             factors.push_back (runOnce (w, peak));
         std::sort (factors.begin (), factors.end ());
         const double median = factors[(size_t)runs / 2];
-        std::printf ("%-4s %9.1fx %7.0fx %6.3f  %s%s\n", w.name, median, w.target, peak, w.what,
-                     median >= w.target ? "" : "  (below target)");
+        if (w.target > 0.0)
+            std::printf ("%-4s %9.1fx %7.0fx %6.3f  %s%s\n", w.name, median, w.target, peak, w.what,
+                         median >= w.target ? "" : "  (below target)");
+        else
+            std::printf ("%-4s %9.1fx %8s %6.3f  %s\n", w.name, median, "-", peak, w.what);
     }
     return 0;
 }

@@ -4,9 +4,13 @@
 
 namespace
 {
-// Room for a dense host block after the layered rewrite, which copies each event up to
-// four times and adds layer events for every held key; MidiBuffer grows only past this.
-constexpr int midiBufferBytes = 32768;
+// Room for one event per host sample after the layered rewrite, which copies each event
+// up to four times (9 bytes each as stored) and adds layer events for every held key;
+// MidiBuffer grows, and so allocates, only past this.
+int midiBufferBytes (int maxBlock)
+{
+    return juce::jmax (32768, maxBlock * 4 * 9 + 128 * 3 * 9);
+}
 
 std::unique_ptr<juce::dsp::Oversampling<float>> makeOversampler (size_t factorExponent, int maxBlock)
 {
@@ -30,8 +34,8 @@ void ZendravoxAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBl
     oversamplers[1] = makeOversampler (2, maxBlockSize);
 
     renderBuffer.setSize (6, 4 * maxBlockSize);
-    oversampledMidi.ensureSize ((size_t)midiBufferBytes);
-    blockMidi.ensureSize ((size_t)midiBufferBytes);
+    oversampledMidi.ensureSize ((size_t)midiBufferBytes (maxBlockSize));
+    blockMidi.ensureSize ((size_t)midiBufferBytes (maxBlockSize));
     // Capacity only: the held keys themselves survive a preparation.
     heldNotes.reserve (128);
 

@@ -1,8 +1,10 @@
 // The per-block set-up and the per-sample loop of a voice.
 #include "engine/ZendravoxVoice.h"
 #include "engine/Tables.h"
+#include "engine/dsp/AdaaDistortionBatch.h"
 
 #include <cmath>
+#include <limits>
 
 namespace
 {
@@ -12,7 +14,7 @@ constexpr float sqrt2 = 1.4142135f;
 constexpr float maxCutoffFraction = 0.49f;
 
 // The 12 filtered paths: pairs (left, right) of the main, plus and minus weights of the
-// oscillators 2 and 3 (0-5, plus and minus always silent) and of oscillator 1 (6-11).
+// Oscillators 2 and 3 (0-5, plus and minus always silent) and of oscillator 1 (6-11).
 enum Path
 {
     mainL = 0,
@@ -97,12 +99,12 @@ enum LfoParam
     lfoNote,
     lfoRate
 };
-} // namespace
+} // Namespace
 
 struct ZendravoxVoice::BlockSettings
 {
     ModSlots slots;
-    ModSourceValues sources{}; // block values; the loop refreshes the per-sample ones
+    ModSourceValues sources{}; // Block values; the loop refreshes the per-sample ones
     float m[numModDestinations]{};
 
     // Slots summed in every sample (destinations 0-3, and 39-41 when one of them is targeted).
@@ -141,7 +143,7 @@ struct ZendravoxVoice::BlockSettings
     bool subToFilter = true;
     float subLevelTarget = 0.0f;
     float subSendTarget = 0.0f;
-    float subDriveFactor = 1.0f; // max(1 + m[18], 0.1)
+    float subDriveFactor = 1.0f; // Max(1 + m[18], 0.1)
 
     bool osc1OwnEnvelope = false;
     float outputGainTarget = 0.0f;
@@ -170,12 +172,12 @@ void ZendravoxVoice::prepareBlock (BlockSettings& b, int numSamples) noexcept
     const int mode = readVoiceMode ();
     const int note = getCurrentlyPlayingNote ();
 
-    // B.1 pitch bend
+    // Pitch bend
     const float wheel = (float)(pitchWheel - 8192) / 8192.0f;
     const float bendRange = read (wheel >= 0.0f ? params.pitchbendUp : params.pitchbendDown);
     pitchBendFactor = std::exp2 (bendRange * wheel / 12.0f);
 
-    // B.2 LFOs, block sources, matrix, envelopes
+    // LFOs, block sources, matrix, envelopes
     updateLfoSettings ();
     auto& src = b.sources;
     src[ModSource::none] = 0.0f;
@@ -196,19 +198,19 @@ void ZendravoxVoice::prepareBlock (BlockSettings& b, int numSamples) noexcept
                             juce::jlimit (0, numModDestinations - 1, readWhole (modSlotParams[n][1])),
                             read (modSlotParams[n][2])};
 
+    // Cutoff, pitch, level and pan follow the sources in every sample, and so does the pulse
+    // width wherever a slot targets it.
     b.numPerSampleSlots = 0;
     b.perSamplePulseWidth = false;
-    for (const auto& slot : slots)
-        if (slot.source != ModSource::none && slot.destination >= ModDest::osc1PulseWidth &&
-            slot.destination < ModDest::osc1PulseWidth + numOscillators)
-            b.perSamplePulseWidth = true;
     for (int n = 0; n < numModSlots; ++n)
     {
         const auto& slot = slots[(size_t)n];
-        const bool pulseWidth = slot.destination >= ModDest::osc1PulseWidth && slot.destination != ModDest::none;
-        if (slot.source != ModSource::none &&
-            (slot.destination <= ModDest::pan || (pulseWidth && b.perSamplePulseWidth)))
-            b.perSampleSlots[b.numPerSampleSlots++] = n;
+        const bool pulseWidth =
+            slot.destination >= ModDest::osc1PulseWidth && slot.destination < ModDest::osc1PulseWidth + numOscillators;
+        if (slot.source == ModSource::none || (slot.destination > ModDest::pan && !pulseWidth))
+            continue;
+        b.perSampleSlots[b.numPerSampleSlots++] = n;
+        b.perSamplePulseWidth = b.perSamplePulseWidth || pulseWidth;
     }
     b.slots = slots;
 
@@ -216,28 +218,29 @@ void ZendravoxVoice::prepareBlock (BlockSettings& b, int numSamples) noexcept
     for (int d = 0; d < numModDestinations; ++d)
         m[d] = (d == ModDest::none || isProcessorModDestination (d)) ? 0.0f : sumModulation (slots, src, d);
 
-    const auto timeFactor = [] (float mod) { return juce::jmax (1.0f + mod, 0.1f); };
+    // Times and drives scale by 1 + m, never below a tenth.
+    const auto floorTenth = [] (float mod) { return juce::jmax (1.0f + mod, 0.1f); };
     ampEnvelope.setParameters (
         {juce::jlimit (0.001f, 10.0f,
-                       read (params.attack) * timeFactor (m[ModDest::ampAttack]) * juce::jmax (ccAttackScale, 0.1f)),
-         juce::jlimit (0.001f, 10.0f, read (params.decay) * timeFactor (m[ModDest::ampDecay])),
+                       read (params.attack) * floorTenth (m[ModDest::ampAttack]) * juce::jmax (ccAttackScale, 0.1f)),
+         juce::jlimit (0.001f, 10.0f, read (params.decay) * floorTenth (m[ModDest::ampDecay])),
          juce::jlimit (0.0f, 1.0f, read (params.sustain) + m[ModDest::ampSustain]),
          juce::jlimit (0.001f, 10.0f,
-                       read (params.release) * timeFactor (m[ModDest::ampRelease]) *
+                       read (params.release) * floorTenth (m[ModDest::ampRelease]) *
                            juce::jmax (ccReleaseScale, 0.1f))});
     filterEnvelope.setParameters (
-        {juce::jlimit (0.001f, 10.0f, read (params.filterAttack) * timeFactor (m[ModDest::filterAttack])),
-         juce::jlimit (0.001f, 10.0f, read (params.filterDecay) * timeFactor (m[ModDest::filterDecay])),
+        {juce::jlimit (0.001f, 10.0f, read (params.filterAttack) * floorTenth (m[ModDest::filterAttack])),
+         juce::jlimit (0.001f, 10.0f, read (params.filterDecay) * floorTenth (m[ModDest::filterDecay])),
          juce::jlimit (0.0f, 1.0f, read (params.filterSustain) + m[ModDest::filterSustain]),
-         juce::jlimit (0.001f, 10.0f, read (params.filterRelease) * timeFactor (m[ModDest::filterRelease]))});
+         juce::jlimit (0.001f, 10.0f, read (params.filterRelease) * floorTenth (m[ModDest::filterRelease]))});
     osc1Envelope.setParameters (
         {read (params.osc1Attack), read (params.osc1Decay), read (params.osc1Sustain), read (params.osc1Release)});
 
-    // B.3 master level
+    // Master level
     const float level = read (params.level) * juce::jmax (1.0f + m[ModDest::masterLevel], 0.0f) * ccVolume *
                         ccExpression * ((velocityGain - 1.0f) * read (params.velocitySens) + 1.0f);
 
-    // B.4 filter
+    // Filter
     b.filter.highPass = readWhole (params.filterType) != 0;
     b.baseCutoff = read (params.filterCutoff);
     const float q =
@@ -248,7 +251,7 @@ void ZendravoxVoice::prepareBlock (BlockSettings& b, int numSamples) noexcept
     b.renderRate = getSampleRate ();
     b.maxCutoff = juce::jmax (20.0f, juce::jmin (20000.0f, maxCutoffFraction * (float)b.renderRate));
 
-    // B.5 stack layer
+    // Stack layer
     const int stackCount = juce::jlimit (1, 4, readWhole (params.stackVoices));
     b.stackPan = 0.0f;
     b.stackGain = 1.0f;
@@ -268,12 +271,12 @@ void ZendravoxVoice::prepareBlock (BlockSettings& b, int numSamples) noexcept
         b.stackGain = 1.0f / std::sqrt ((float)stackCount);
     }
 
-    // B.6 tuning
+    // Tuning
     const float cents = read (params.masterTune) + 100.0f * m[ModDest::masterTune] + stackDetune;
     const int octave = juce::jlimit (-3, 3, readWhole (params.masterOctave) + (int)(3.0f * m[ModDest::masterOctave]));
     const double tune = std::exp2 (cents / 1200.0 + octave);
 
-    // B.7 key follow, B.8 drift
+    // Key follow and drift
     b.keyFollow = (float)(note - 60) * read (params.filterKeyfollow) / 12.0f;
     drift.rate = read (params.driftRate);
     drift.depth = read (params.driftDepth);
@@ -283,19 +286,19 @@ void ZendravoxVoice::prepareBlock (BlockSettings& b, int numSamples) noexcept
     b.driftLevel = 1.0f + 0.15f * d1;
     b.driftCutoff = 0.5f * d2;
 
-    // B.9 unison
+    // Unison
     const int n = juce::jlimit (1, maxUnison, readWhole (params.unisonVoices) + (int)(8.0f * m[ModDest::unisonVoices]));
     b.unison = n;
     const float detune = juce::jlimit (0.0f, 200.0f, read (params.unisonDetune) + 100.0f * m[ModDest::unisonDetune]);
     const float spread = juce::jlimit (0.0f, 1.0f, read (params.unisonSpread) + m[ModDest::unisonSpread]);
     b.unisonGainTarget = 1.0f / std::sqrt ((float)n);
 
-    // B.10 sync and distortion
+    // Sync and distortion
     b.hardSync = readSwitch (params.hardSync);
     b.distType = readWhole (params.distType);
-    b.globalDrive = juce::jmax (timeFactor (m[ModDest::distDrive]) * read (params.distDrive), 0.1f);
+    b.globalDrive = juce::jmax (floorTenth (m[ModDest::distDrive]) * read (params.distDrive), 0.1f);
 
-    // B.11 oscillators
+    // Oscillators
     float pan[numOscillators];
     for (int i = 0; i < numOscillators; ++i)
     {
@@ -328,14 +331,14 @@ void ZendravoxVoice::prepareBlock (BlockSettings& b, int numSamples) noexcept
     b.fxMinus = juce::jmax (-fx, 0.0f);
     b.fxSidePaths = b.fxPlus != 0.0f || b.fxMinus != 0.0f;
 
-    // B.12 silent side paths hold no state
+    // Silent side paths hold no state
     if (!b.fxSidePaths)
         for (int path = osc1PlusL; path <= osc1MinusR; ++path)
             filterStates[path] = {};
     for (int path = 2; path <= 5; ++path)
         filterStates[path] = {};
 
-    // B.13 unison pitch ratios and equal-power pan targets
+    // Unison pitch ratios and equal-power pan targets
     for (int j = 0; j < n; ++j)
     {
         const float o = n > 1 ? (float)j / (float)(n - 1) - 0.5f : 0.0f;
@@ -349,7 +352,7 @@ void ZendravoxVoice::prepareBlock (BlockSettings& b, int numSamples) noexcept
         }
     }
 
-    // B.14 sub oscillator
+    // Sub oscillator
     b.subOn = readSwitch (params.subOn);
     if (b.subOn)
     {
@@ -365,15 +368,14 @@ void ZendravoxVoice::prepareBlock (BlockSettings& b, int numSamples) noexcept
     {
         b.subSendTarget = 0.0f;
     }
-    b.subDriveFactor = timeFactor (m[ModDest::subDistDrive]);
+    b.subDriveFactor = floorTenth (m[ModDest::subDistDrive]);
     b.subLevelTarget = juce::jmax (juce::jmax (1.0f + m[ModDest::subLevel], 0.0f) * read (params.subLevel), 0.0f);
     b.subToFilter = readSwitch (params.subToFilter);
 
-    // B.15
     b.osc1OwnEnvelope = readSwitch (params.osc1AdsrOwn);
     b.outputGainTarget = b.stackGain * level;
 
-    // B.17 a new note starts with its mixer at the targets
+    // A new note starts with its mixer at the targets
     if (snapSmoothing)
     {
         for (int i = 0; i < numOscillators; ++i)
@@ -429,13 +431,13 @@ void ZendravoxVoice::renderSamples (BlockSettings& b, juce::AudioBuffer<float>& 
     };
     updateDrives ();
 
-    bool smoothing = true; // settles within the block once every value has reached its target
-    float lastCutoff = -1.0f;
+    bool smoothing = true; // Settles within the block once every value has reached its target
+    float lastExponent = std::numeric_limits<float>::quiet_NaN (), cutoff = 0.0f, lastCutoff = -1.0f;
     FilterCoefficients filter = b.filter;
 
     for (int s = 0; s < numSamples; ++s)
     {
-        // C.1 smoothing
+        // Smoothing
         if (smoothing)
         {
             bool moving = false;
@@ -458,14 +460,14 @@ void ZendravoxVoice::renderSamples (BlockSettings& b, juce::AudioBuffer<float>& 
             smoothing = moving;
         }
 
-        // C.2 envelopes
+        // Envelopes
         const float eA = ampEnvelope.getNextSample ();
         const float eO = osc1Envelope.getNextSample ();
         const float eF = filterEnvelope.getNextSample ();
         ampEnvelopeValue = eA;
         filterEnvelopeValue = eF;
 
-        // C.3 glide
+        // Glide
         double glideFactor = 1.0;
         if (glideStep != 0.0)
         {
@@ -476,7 +478,7 @@ void ZendravoxVoice::renderSamples (BlockSettings& b, juce::AudioBuffer<float>& 
         if (glideOctaves != 0.0)
             glideFactor = std::exp2 (glideOctaves);
 
-        // C.4 LFOs and per-sample modulation
+        // LFOs and per-sample modulation
         sources[ModSource::lfo1] = lfos[0].nextSample ();
         sources[ModSource::lfo2] = lfos[1].nextSample ();
         sources[ModSource::envAmp] = eA;
@@ -493,7 +495,7 @@ void ZendravoxVoice::renderSamples (BlockSettings& b, juce::AudioBuffer<float>& 
                 mPulse[slot.destination - ModDest::osc1PulseWidth] += value;
         }
 
-        // C.5 per-sample pulse width
+        // Per-sample pulse width
         if (b.perSamplePulseWidth)
             for (int i = 0; i < numOscillators; ++i)
             {
@@ -502,84 +504,96 @@ void ZendravoxVoice::renderSamples (BlockSettings& b, juce::AudioBuffer<float>& 
                     oscillators[j][i].pulseWidth = width;
             }
 
-        // C.6-9 cutoff exponent, pitch, level and pan of this sample
+        // Cutoff exponent, pitch, level and pan of this sample
         const float exponent =
             b.envAmount * eF * 5.0f + b.driftCutoff + b.keyFollow + ccCutoff + 2.0f * m[ModDest::cutoff];
         const double pitch = pitchBendFactor * b.tuningBase * glideFactor * (1.0 + 2.0 * m[ModDest::pitch] * 0.057762);
         const float levelFactor = b.driftLevel * juce::jlimit (0.0f, 2.0f, 1.0f + m[ModDest::level]);
         const float balance = b.stackPan + ccPan + m[ModDest::pan];
 
-        // C.10 oscillators, distortion and pan into the path sums
-        float path[numFilterPaths]{};
+        // Every copy's oscillators first, so that each oscillator's copies, which share drive
+        // and curve, go through their distortion stages together
+        float x[numOscillators][maxUnison];
         for (int j = 0; j < n; ++j)
         {
             const double multiplier = b.unisonRatio[j] * pitch;
-            float x[numOscillators];
             for (int i = 0; i < numOscillators; ++i)
-                x[i] = b.runOscillator[i] ? oscillators[j][i].nextSample (multiplier) : 0.0f;
+                x[i][j] = b.runOscillator[i] ? oscillators[j][i].nextSample (multiplier) : 0.0f;
 
             if (b.hardSync && oscillators[j][0].wrapped)
             {
                 hardSyncRestart (oscillators[j][0], oscillators[j][1]);
                 hardSyncRestart (oscillators[j][0], oscillators[j][2]);
             }
-
-            for (int i = 0; i < numOscillators; ++i)
-            {
-                if (!b.runOscillator[i])
-                    continue;
-                const float send = oscDistSend[i];
-                float y = x[i];
-                if (send > 0.0f)
-                    y = (1.0f - send) * y + send * oscDistortion[j][i].processSample (y, drive[i], b.distType);
-                y *= oscLevel[i];
-
-                const float l = y * unisonPanGains[0][j][i];
-                const float r = y * unisonPanGains[1][j][i];
-                if (i == 0)
-                {
-                    path[osc1MainL] += l * b.fxMain;
-                    path[osc1MainR] += r * b.fxMain;
-                    path[osc1PlusL] += l * b.fxPlus;
-                    path[osc1PlusR] += r * b.fxPlus;
-                    path[osc1MinusL] += l * b.fxMinus;
-                    path[osc1MinusR] += r * b.fxMinus;
-                }
-                else
-                {
-                    path[mainL] += l;
-                    path[mainR] += r;
-                }
-            }
         }
 
-        // C.11
-        for (auto& sum : path)
-            sum *= unisonGain;
-
-        // C.12 sub oscillator
-        float dry = 0.0f;
-        if (b.subOn)
+        // Distortion, level and pan into the path sums
+        float path[numFilterPaths]{};
+        for (int i = 0; i < numOscillators; ++i)
         {
-            float x = subOscillator.nextSample (pitch);
-            const float t = subDistSend;
-            if (t > 0.0f)
-                x = t * subDistortion.processSample (x, b.subDriveFactor * b.globalDrive * (t * 11.0f + 1.0f),
-                                                     b.distType) +
-                    (1.0f - t) * x;
-            x *= subLevel * 1.53f;
-            if (b.subToFilter)
+            if (!b.runOscillator[i])
+                continue;
+
+            float* y = x[i];
+            const float send = oscDistSend[i];
+            if (send > 0.0f)
             {
-                path[mainL] += x;
-                path[mainR] += x;
+                float shaped[maxUnison];
+                processDistortionBatch (&oscDistortion[0][i], numOscillators, y, drive[i], b.distType, shaped, n);
+                for (int j = 0; j < n; ++j)
+                    y[j] = (1.0f - send) * y[j] + send * shaped[j];
+            }
+
+            float left = 0.0f, right = 0.0f;
+            for (int j = 0; j < n; ++j)
+            {
+                const float v = y[j] * oscLevel[i];
+                left += v * unisonPanGains[0][j][i];
+                right += v * unisonPanGains[1][j][i];
+            }
+
+            if (i == 0)
+            {
+                path[osc1MainL] = left * b.fxMain;
+                path[osc1MainR] = right * b.fxMain;
+                path[osc1PlusL] = left * b.fxPlus;
+                path[osc1PlusR] = right * b.fxPlus;
+                path[osc1MinusL] = left * b.fxMinus;
+                path[osc1MinusR] = right * b.fxMinus;
             }
             else
             {
-                dry = x;
+                path[mainL] += left;
+                path[mainR] += right;
             }
         }
 
-        // C.13 balance pan
+        for (auto& sum : path)
+            sum *= unisonGain;
+
+        // Sub oscillator
+        float dry = 0.0f;
+        if (b.subOn)
+        {
+            float sub = subOscillator.nextSample (pitch);
+            const float t = subDistSend;
+            if (t > 0.0f)
+                sub = t * subDistortion.processSample (sub, b.subDriveFactor * b.globalDrive * (t * 11.0f + 1.0f),
+                                                       b.distType) +
+                      (1.0f - t) * sub;
+            sub *= subLevel * 1.53f;
+            if (b.subToFilter)
+            {
+                path[mainL] += sub;
+                path[mainR] += sub;
+            }
+            else
+            {
+                dry = sub;
+            }
+        }
+
+        // Balance pan
         if (balance != 0.0f)
         {
             const float pos = juce::jlimit (-1.0f, 1.0f, balance);
@@ -592,8 +606,12 @@ void ZendravoxVoice::renderSamples (BlockSettings& b, juce::AudioBuffer<float>& 
             }
         }
 
-        // C.14 coefficients, shared by every path, recomputed only when the cutoff moved
-        const float cutoff = juce::jlimit (20.0f, b.maxCutoff, b.baseCutoff * std::exp2 (exponent));
+        // Coefficients, shared by every path, recomputed only when the cutoff moved
+        if (exponent != lastExponent)
+        {
+            lastExponent = exponent;
+            cutoff = juce::jlimit (20.0f, b.maxCutoff, b.baseCutoff * std::exp2 (exponent));
+        }
         if (cutoff != lastCutoff)
         {
             lastCutoff = cutoff;
@@ -602,14 +620,14 @@ void ZendravoxVoice::renderSamples (BlockSettings& b, juce::AudioBuffer<float>& 
             filter.h2 = 1.0f / (1.0f + sqrt2 * filter.g + filter.g * filter.g);
         }
 
-        // C.15 filter the active paths; 2-5 are always silent
+        // Filter the active paths; 2-5 are always silent
         for (int p : {mainL, mainR, osc1MainL, osc1MainR})
             path[p] = filter.process (path[p], filterStates[p]);
         if (b.fxSidePaths)
             for (int p = osc1PlusL; p <= osc1MinusR; ++p)
                 path[p] = filter.process (path[p], filterStates[p]);
 
-        // C.16-17 amplitude and output
+        // Amplitude and output
         const float a = eA * levelFactor * outputGain;
         const float o1 = b.osc1OwnEnvelope ? eO * levelFactor * outputGain : a;
         out[0][s] += path[mainL] * a + path[osc1MainL] * o1 + dry * a;
@@ -622,7 +640,6 @@ void ZendravoxVoice::renderSamples (BlockSettings& b, juce::AudioBuffer<float>& 
             out[5][s] += path[osc1MinusR] * o1;
         }
 
-        // C.18
         if (!ampEnvelope.isActive () && !osc1Envelope.isActive ())
         {
             clearCurrentNote ();

@@ -131,6 +131,14 @@ void ZendravoxVoice::setOscillatorFrequencies (double frequency) noexcept
         }
 }
 
+void ZendravoxVoice::retrigger () noexcept
+{
+    ampEnvelope.noteOn ();
+    osc1Envelope.noteOn ();
+    filterEnvelope.noteOn ();
+    restartLfos ();
+}
+
 void ZendravoxVoice::restartLfos () noexcept
 {
     for (int n = 0; n < 2; ++n)
@@ -176,11 +184,7 @@ void ZendravoxVoice::startNote (int midiNote, float newVelocity, juce::Synthesis
     if (subOscillator.resetPhaseOnNote)
         subOscillator.phase = 0.0;
 
-    ampEnvelope.noteOn ();
-    osc1Envelope.noteOn ();
-    filterEnvelope.noteOn ();
-
-    restartLfos ();
+    retrigger ();
 }
 
 void ZendravoxVoice::stopNote (float, bool allowTailOff)
@@ -228,10 +232,7 @@ void ZendravoxVoice::retargetNote (int midiNote, float newVelocity)
     if (subOscillator.resetPhaseOnNote)
         subOscillator.phase = 0.0;
 
-    ampEnvelope.noteOn ();
-    osc1Envelope.noteOn ();
-    filterEnvelope.noteOn ();
-    restartLfos ();
+    retrigger ();
 }
 
 void ZendravoxVoice::startGlide (double fromHz, double toHz, float glideTime)

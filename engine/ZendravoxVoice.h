@@ -132,6 +132,7 @@ private:
 
     int readVoiceMode () const noexcept;
     void restartLfos () noexcept;
+    void retrigger () noexcept; // envelopes from their present level, LFO delay and fade-in
     void setOscillatorFrequencies (double frequency) noexcept;
     void updateLfoSettings () noexcept;
     void prepareBlock (BlockSettings&, int numSamples) noexcept;

@@ -1,4 +1,5 @@
 #include "engine/dsp/AdaaDistortion.h"
+#include "engine/dsp/AdaaDistortionBatch.h"
 #include "Spectrum.h"
 
 #include <gtest/gtest.h>
@@ -218,5 +219,50 @@ TEST (AdaaDistortion, EdgeCases)
         stage.processSample (0.2f, 1.0f, distortionClip);
         const double u = (double)0.2f;
         EXPECT_DOUBLE_EQ (stage.lastShaped, (u * 0.5 * u) / u);
+    }
+}
+
+// The batch form must sound like the stages run one by one: the same outputs to float precision
+// through drive and curve changes, held inputs and a drive of 0, for any number of stages.
+TEST (AdaaDistortion, BatchMatchesSingleStages)
+{
+    constexpr int stride = 3; // the copies of one oscillator in a [copy][oscillator] array
+    for (int count : {1, 3, 8, 11})
+    {
+        SCOPED_TRACE (testing::Message () << count << " stages");
+        std::vector<AdaaDistortion> batch ((size_t)(count * stride)), single ((size_t)count);
+        std::vector<float> input ((size_t)count), batchOut ((size_t)count);
+        juce::Random random (count);
+        double worst = 0.0;
+
+        for (int n = 0; n < 6000; ++n)
+        {
+            const int type = (n / 1000) % 4 == 3 ? 7 : (n / 1000) % 3; // every curve, and an unknown one
+            const float drive = n % 1700 == 5 ? 0.0f : 1.0f + 11.0f * (float)((n / 250) % 4) / 3.0f;
+            for (int k = 0; k < count; ++k)
+            {
+                // Equal successive inputs take the midpoint branch: in every stage, or in every other one.
+                const bool held = (n / 40) % 5 == 1 || ((n / 40) % 5 == 3 && k % 2 == 0);
+                input[(size_t)k] = held ? 0.3f - 0.1f * (float)k : 2.0f * random.nextFloat () - 1.0f;
+            }
+
+            processDistortionBatch (batch.data (), stride, input.data (), drive, type, batchOut.data (), count);
+            for (int k = 0; k < count; ++k)
+            {
+                const float expected = single[(size_t)k].processSample (input[(size_t)k], drive, type);
+                ASSERT_TRUE (std::isfinite (batchOut[(size_t)k]));
+                worst = std::max (worst, (double)std::abs (batchOut[(size_t)k] - expected) /
+                                             std::max (1.0, (double)std::abs (expected)));
+                ASSERT_EQ (batch[(size_t)(k * stride)].lastType, single[(size_t)k].lastType);
+            }
+        }
+        EXPECT_LT (worst, 1e-6);
+
+        // The stages between the strides are not touched.
+        for (size_t i = 0; i < batch.size (); ++i)
+            if (i % stride != 0)
+            {
+                EXPECT_EQ (batch[i].lastType, -1);
+            }
     }
 }

@@ -167,6 +167,16 @@ TEST_F (Render, PreparationSizesForAtLeast512SampleChunks)
     EXPECT_EQ (ProcessorTestAccess::maxBlockSize (processor), 1024);
     EXPECT_EQ (ProcessorTestAccess::renderBuffer (processor).getNumSamples (), 4096);
     EXPECT_DOUBLE_EQ (ProcessorTestAccess::synth (processor).getSampleRate (), 4 * 44100.0);
+    // A new preparation at another rate reaches every voice.
+    auto& synth = ProcessorTestAccess::synth (processor);
+    ASSERT_EQ (synth.getNumVoices (), 8);
+    for (int v = 0; v < synth.getNumVoices (); ++v)
+        EXPECT_DOUBLE_EQ (synth.getVoice (v)->getSampleRate (), 4 * 44100.0) << v;
+
+    setPlain (processor, "hq", 0.0f);
+    prepare (96000.0, 512);
+    for (int v = 0; v < synth.getNumVoices (); ++v)
+        EXPECT_DOUBLE_EQ (synth.getVoice (v)->getSampleRate (), 2 * 96000.0) << v;
 }
 
 TEST_F (Render, RenderRateFollowsHqAndOfflineRendering)

@@ -63,9 +63,12 @@ public:
         synth.setCurrentPlaybackSampleRate (renderRate);
         buffer.setSize (numRenderChannels, blockSize);
 
-        // A quiet, reproducible start: no drift, phases at 0.
+        // A quiet, reproducible start: no drift, phases at 0, and the same unison phases in
+        // every rig, so that two rigs given equivalent settings render the same samples.
         set ("drift_depth", 0.0f);
         zeroPhases ();
+        for (auto* voice : voices)
+            voice->random.setSeed (voice->voiceIndex + 1);
     }
 
     double rate () const { return synth.getSampleRate (); }

@@ -12,3 +12,33 @@ inline void reportTimePerSample (benchmark::State& state, int samplesPerIteratio
     state.counters["per_sample"] = benchmark::Counter (
         samplesPerIteration, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
+
+// Runs nextSample (index in the block) for blocks of benchBlockSize samples, keeping every result.
+template <typename NextSample> void renderBlocks (benchmark::State& state, NextSample&& nextSample)
+{
+    float out[benchBlockSize];
+    for (auto _ : state)
+    {
+        for (int i = 0; i < benchBlockSize; ++i)
+            out[i] = nextSample (i);
+        benchmark::DoNotOptimize (out);
+        benchmark::ClobberMemory ();
+    }
+    reportTimePerSample (state, benchBlockSize);
+}
+
+// The bare phase accumulator the baselines are built on.
+struct PlainPhase
+{
+    double phase = 0.0;
+    double step = 0.0;
+
+    double next () noexcept
+    {
+        const double t = phase;
+        phase += step;
+        if (phase >= 1.0)
+            phase -= 1.0;
+        return t;
+    }
+};

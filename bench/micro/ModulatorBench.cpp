@@ -6,52 +6,34 @@
 
 namespace
 {
+constexpr double benchRate = 192000.0;
+
 void lfo (benchmark::State& state)
 {
     Lfo generator;
     generator.shape = (int)state.range (0);
     generator.depth = 0.8f;
     generator.fadeSamples = 1.0e9; // keeps the fade-in arithmetic in the loop
-    generator.increment = Lfo::freeIncrement (5.0f, 192000.0);
-    float out[benchBlockSize];
-    for (auto _ : state)
-    {
-        for (float& s : out)
-            s = generator.nextSample ();
-        benchmark::DoNotOptimize (out);
-        benchmark::ClobberMemory ();
-    }
-    reportTimePerSample (state, benchBlockSize);
+    generator.increment = Lfo::freeIncrement (5.0f, benchRate);
+    renderBlocks (state, [&] (int) { return generator.nextSample (); });
 }
 BENCHMARK (lfo)->ArgName ("shape")->DenseRange (0, 5);
 
 // Baseline: a bare sine phase accumulator at the same rate.
 void plainSineLfo (benchmark::State& state)
 {
-    double phase = 0.0;
-    const double step = 5.0 / 192000.0;
-    float out[benchBlockSize];
-    for (auto _ : state)
-    {
-        for (float& s : out)
-        {
-            s = 0.8f * (float)std::sin (juce::MathConstants<double>::twoPi * phase);
-            phase += step;
-            if (phase >= 1.0)
-                phase -= 1.0;
-        }
-        benchmark::DoNotOptimize (out);
-        benchmark::ClobberMemory ();
-    }
-    reportTimePerSample (state, benchBlockSize);
+    PlainPhase phase{0.0, 5.0 / benchRate};
+    renderBlocks (state,
+                  [&] (int) { return 0.8f * (float)std::sin (juce::MathConstants<double>::twoPi * phase.next ()); });
 }
 BENCHMARK (plainSineLfo);
 
-// The drift runs once per block: advance plus the three channel reads, per block of 256 samples.
+// The drift runs once per block: advance plus the three channel reads, counted per sample of a
+// 256-sample block.
 void driftBlock (benchmark::State& state)
 {
     DriftGenerator drift (3);
-    drift.reset (192000.0);
+    drift.reset (benchRate);
     drift.rate = 1.0f;
     drift.depth = 1.0f;
     for (auto _ : state)

@@ -5,10 +5,13 @@
 
 namespace
 {
+constexpr double benchRate = 192000.0;
+constexpr double highNote = 3520.0; // where the band-limiting corrections run often
+
 PolyBlepOscillator makeOscillator (int kind, double frequency)
 {
     PolyBlepOscillator osc;
-    osc.sampleRate = 192000.0;
+    osc.sampleRate = benchRate;
     osc.kind = kind;
     osc.frequency = frequency;
     osc.increment = frequency / osc.sampleRate;
@@ -16,63 +19,26 @@ PolyBlepOscillator makeOscillator (int kind, double frequency)
     return osc;
 }
 
-// One oscillator of each kind at a high note, where the band-limiting corrections run often.
 void polyBlepOscillator (benchmark::State& state)
 {
-    auto osc = makeOscillator ((int)state.range (0), 3520.0);
-    float out[benchBlockSize];
-    for (auto _ : state)
-    {
-        for (float& s : out)
-            s = osc.nextSample (1.0001);
-        benchmark::DoNotOptimize (out);
-        benchmark::ClobberMemory ();
-    }
-    reportTimePerSample (state, benchBlockSize);
+    auto osc = makeOscillator ((int)state.range (0), highNote);
+    renderBlocks (state, [&] (int) { return osc.nextSample (1.0001); });
 }
 BENCHMARK (polyBlepOscillator)->ArgName ("kind")->Arg (0)->Arg (1)->Arg (2)->Arg (3)->Arg (5)->Arg (6);
 
 // Baseline: a naive saw from the same phase accumulator, nothing band-limited.
 void naiveSaw (benchmark::State& state)
 {
-    double phase = 0.0;
-    const double step = 3520.0 / 192000.0 * 1.0001;
-    float out[benchBlockSize];
-    for (auto _ : state)
-    {
-        for (float& s : out)
-        {
-            s = (float)(2.0 * phase - 1.0);
-            phase += step;
-            if (phase >= 1.0)
-                phase -= 1.0;
-        }
-        benchmark::DoNotOptimize (out);
-        benchmark::ClobberMemory ();
-    }
-    reportTimePerSample (state, benchBlockSize);
+    PlainPhase phase{0.0, highNote / benchRate * 1.0001};
+    renderBlocks (state, [&] (int) { return (float)(2.0 * phase.next () - 1.0); });
 }
 BENCHMARK (naiveSaw);
 
 // Baseline: the double-precision sine alone, which the sine kind pays for.
 void plainSine (benchmark::State& state)
 {
-    double phase = 0.0;
-    const double step = 3520.0 / 192000.0;
-    float out[benchBlockSize];
-    for (auto _ : state)
-    {
-        for (float& s : out)
-        {
-            s = (float)std::sin (juce::MathConstants<double>::twoPi * phase);
-            phase += step;
-            if (phase >= 1.0)
-                phase -= 1.0;
-        }
-        benchmark::DoNotOptimize (out);
-        benchmark::ClobberMemory ();
-    }
-    reportTimePerSample (state, benchBlockSize);
+    PlainPhase phase{0.0, highNote / benchRate};
+    renderBlocks (state, [&] (int) { return (float)std::sin (juce::MathConstants<double>::twoPi * phase.next ()); });
 }
 BENCHMARK (plainSine);
 
@@ -93,21 +59,15 @@ void unisonBank (benchmark::State& state)
         }
     }
 
-    float out[benchBlockSize];
-    for (auto _ : state)
-    {
-        for (float& s : out)
-        {
-            float sum = 0.0f;
-            for (int j = 0; j < 8; ++j)
-                for (int i = 0; i < 3; ++i)
-                    sum += bank[j][i].nextSample (ratios[j]);
-            s = sum;
-        }
-        benchmark::DoNotOptimize (out);
-        benchmark::ClobberMemory ();
-    }
-    reportTimePerSample (state, benchBlockSize);
+    renderBlocks (state,
+                  [&] (int)
+                  {
+                      float sum = 0.0f;
+                      for (int j = 0; j < 8; ++j)
+                          for (int i = 0; i < 3; ++i)
+                              sum += bank[j][i].nextSample (ratios[j]);
+                      return sum;
+                  });
 }
 BENCHMARK (unisonBank)->ArgName ("kind")->Arg (2)->Arg (0);
 } // namespace

@@ -50,11 +50,25 @@ inline double distortionShape (double x, int type) noexcept
     return std::tanh (x + 1.1) - distortionBias;
 }
 
-// First antiderivative of distortionShape, continuous at every knee.
-inline double distortionAntiderivative (double x, int type) noexcept
+namespace distortion_detail
 {
-    using namespace distortion_detail;
+// The tube and overdrive antiderivatives are built around one logCosh each. It is split out
+// so that a batch of stages can evaluate the logCosh of all its samples together.
+inline bool antiderivativeNeedsLogCosh (double x, int type) noexcept
+{
+    return type != distortionClip && (type != distortionOverdrive || std::abs (overdrivePreGain * x) > overdriveKnee);
+}
 
+inline double logCoshArgument (double x, int type) noexcept
+{
+    if (type == distortionOverdrive)
+        return std::abs ((std::abs (overdrivePreGain * x) - overdriveKnee) / overdriveShoulder);
+    return std::abs (x + 1.1);
+}
+
+// F(x) from logCosh (logCoshArgument (x, type)); the value is ignored where no logCosh is needed.
+inline double antiderivativeWithLogCosh (double x, int type, double logCoshValue) noexcept
+{
     if (type == distortionClip)
         return std::abs (x) <= 1.0 ? x * 0.5 * x : std::abs (x) - 0.5;
 
@@ -64,12 +78,20 @@ inline double distortionAntiderivative (double x, int type) noexcept
         const double magnitude = std::abs (u);
         if (magnitude <= overdriveKnee)
             return (u * 0.5 * u) / overdrivePreGain;
-        const double c = std::abs ((magnitude - overdriveKnee) / overdriveShoulder);
-        return (logCosh (c) * overdriveShoulderSquared + magnitude * overdriveKnee - overdriveKneeSquaredHalf) /
+        return (logCoshValue * overdriveShoulderSquared + magnitude * overdriveKnee - overdriveKneeSquaredHalf) /
                overdrivePreGain;
     }
 
-    return logCosh (std::abs (x + 1.1)) - x * distortionBias;
+    return logCoshValue - x * distortionBias;
+}
+} // namespace distortion_detail
+
+// First antiderivative of distortionShape, continuous at every knee.
+inline double distortionAntiderivative (double x, int type) noexcept
+{
+    using namespace distortion_detail;
+    const double logCoshValue = antiderivativeNeedsLogCosh (x, type) ? logCosh (logCoshArgument (x, type)) : 0.0;
+    return antiderivativeWithLogCosh (x, type, logCoshValue);
 }
 
 // Waveshaper with first-order antiderivative anti-aliasing, followed by a DC blocker.
@@ -100,16 +122,24 @@ struct AdaaDistortion
         }
 
         const double u = static_cast<double> (x) * static_cast<double> (drive);
-        const double d = u - lastInput;
+        useCurve (type);
+        return finishSample (u, distortionAntiderivative (u, type), type);
+    }
 
-        // Never mix two curves in one difference quotient.
+    // Never mix two curves in one difference quotient.
+    void useCurve (int type) noexcept
+    {
         if (type != lastType)
         {
             lastAntiderivative = distortionAntiderivative (lastInput, type);
             lastType = type;
         }
+    }
 
-        const double fu = distortionAntiderivative (u, type);
+    // The anti-aliased value and the DC blocker, from the driven input u and fu = F(u).
+    float finishSample (double u, double fu, int type) noexcept
+    {
+        const double d = u - lastInput;
         const double y =
             std::abs (d) > minimumStep ? (fu - lastAntiderivative) / d : distortionShape ((u + lastInput) * 0.5, type);
 

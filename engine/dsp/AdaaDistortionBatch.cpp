@@ -1,0 +1,125 @@
+#include "engine/dsp/AdaaDistortionBatch.h"
+
+#include <immintrin.h>
+
+// The library's header declares its AVX2 functions only where the whole file is built for AVX2.
+// This file is built for the baseline x86-64 so that nothing it shares with others (the inline
+// curve functions) can carry AVX2 code to a processor without it; only the functions marked
+// below are.
+extern "C" __m256d Sleef_expd4_u10avx2 (__m256d);
+extern "C" __m256d Sleef_log1pd4_u10avx2 (__m256d);
+
+namespace
+{
+constexpr int lanes = 4;
+
+// Static initialisers may run before the compiler's own processor check, hence the explicit init.
+const bool hasAvx2 = []
+{
+    __builtin_cpu_init ();
+    return __builtin_cpu_supports ("avx2") && __builtin_cpu_supports ("fma");
+}();
+
+// Four stages at once, with the same operations in the same order as processSample, so that only
+// exp and log1p (within one ulp of the scalar calls) can differ. The rare lanes whose input
+// barely moved take the curve at the midpoint, one by one.
+__attribute__ ((target ("avx2,fma"))) void processFourAvx2 (AdaaDistortion* first, int stride, const float* input,
+                                                            double drive, int type, float* output) noexcept
+{
+    using namespace distortion_detail;
+    AdaaDistortion* const s[lanes] = {first, first + stride, first + 2 * stride, first + 3 * stride};
+    for (auto* stage : s)
+        stage->useCurve (type);
+
+    const __m256d absMask = _mm256_castsi256_pd (_mm256_set1_epi64x (0x7fffffffffffffffLL));
+    const __m256d u = _mm256_mul_pd (_mm256_cvtps_pd (_mm_loadu_ps (input)), _mm256_set1_pd (drive));
+    const __m256d lastInput = _mm256_set_pd (s[3]->lastInput, s[2]->lastInput, s[1]->lastInput, s[0]->lastInput);
+    const __m256d lastF = _mm256_set_pd (s[3]->lastAntiderivative, s[2]->lastAntiderivative, s[1]->lastAntiderivative,
+                                         s[0]->lastAntiderivative);
+    const __m256d lastShaped = _mm256_set_pd (s[3]->lastShaped, s[2]->lastShaped, s[1]->lastShaped, s[0]->lastShaped);
+    const __m256d dcOutput = _mm256_set_pd (s[3]->dcOutput, s[2]->dcOutput, s[1]->dcOutput, s[0]->dcOutput);
+
+    __m256d argument, magnitude = _mm256_setzero_pd (), driven = _mm256_setzero_pd ();
+    if (type == distortionOverdrive)
+    {
+        driven = _mm256_mul_pd (_mm256_set1_pd (overdrivePreGain), u);
+        magnitude = _mm256_and_pd (driven, absMask);
+        argument = _mm256_and_pd (_mm256_div_pd (_mm256_sub_pd (magnitude, _mm256_set1_pd (overdriveKnee)),
+                                                 _mm256_set1_pd (overdriveShoulder)),
+                                  absMask);
+    }
+    else
+        argument = _mm256_and_pd (_mm256_add_pd (u, _mm256_set1_pd (1.1)), absMask);
+
+    const __m256d logCoshValue = _mm256_sub_pd (
+        _mm256_add_pd (argument,
+                       Sleef_log1pd4_u10avx2 (Sleef_expd4_u10avx2 (_mm256_mul_pd (argument, _mm256_set1_pd (-2.0))))),
+        _mm256_set1_pd (ln2));
+
+    __m256d fu;
+    if (type == distortionOverdrive)
+    {
+        const __m256d preGain = _mm256_set1_pd (overdrivePreGain);
+        const __m256d linear =
+            _mm256_div_pd (_mm256_mul_pd (_mm256_mul_pd (driven, _mm256_set1_pd (0.5)), driven), preGain);
+        const __m256d shoulder = _mm256_div_pd (
+            _mm256_sub_pd (_mm256_add_pd (_mm256_mul_pd (logCoshValue, _mm256_set1_pd (overdriveShoulderSquared)),
+                                          _mm256_mul_pd (magnitude, _mm256_set1_pd (overdriveKnee))),
+                           _mm256_set1_pd (overdriveKneeSquaredHalf)),
+            preGain);
+        const __m256d inKnee = _mm256_cmp_pd (magnitude, _mm256_set1_pd (overdriveKnee), _CMP_LE_OQ);
+        fu = _mm256_blendv_pd (shoulder, linear, inKnee);
+    }
+    else
+        fu = _mm256_sub_pd (logCoshValue, _mm256_mul_pd (u, _mm256_set1_pd (distortionBias)));
+
+    const __m256d d = _mm256_sub_pd (u, lastInput);
+    const int moved = _mm256_movemask_pd (
+        _mm256_cmp_pd (_mm256_and_pd (d, absMask), _mm256_set1_pd (AdaaDistortion::minimumStep), _CMP_GT_OQ));
+    const __m256d y = _mm256_div_pd (_mm256_sub_pd (fu, lastF), d);
+    const __m256d out = _mm256_add_pd (_mm256_sub_pd (y, lastShaped),
+                                       _mm256_mul_pd (_mm256_set1_pd (AdaaDistortion::dcPole), dcOutput));
+
+    alignas (32) double uLanes[lanes], fuLanes[lanes], yLanes[lanes], outLanes[lanes];
+    _mm256_store_pd (uLanes, u);
+    _mm256_store_pd (fuLanes, fu);
+    _mm256_store_pd (yLanes, y);
+    _mm256_store_pd (outLanes, out);
+
+    for (int k = 0; k < lanes; ++k)
+    {
+        AdaaDistortion& stage = *s[k];
+        if ((moved & (1 << k)) == 0)
+        {
+            output[k] = stage.finishSample (uLanes[k], fuLanes[k], type);
+            continue;
+        }
+        stage.lastInput = uLanes[k];
+        stage.lastAntiderivative = fuLanes[k];
+        stage.lastShaped = yLanes[k];
+        stage.dcOutput = outLanes[k];
+        output[k] = static_cast<float> (outLanes[k]);
+    }
+}
+} // namespace
+
+void processDistortionBatch (AdaaDistortion* first, int stride, const float* input, float drive, int type,
+                             float* output, int count) noexcept
+{
+    // Unknown curve numbers shape as tube.
+    const int curve = type == distortionClip || type == distortionOverdrive ? type : distortionTube;
+    int k = 0;
+
+    // A drive of 0 clears every record, and the clip curve has no exp or log1p to share.
+    if (hasAvx2 && drive > 0.0f && curve != distortionClip)
+        for (; k + lanes <= count; k += lanes)
+            processFourAvx2 (first + k * stride, stride, input + k, static_cast<double> (drive), type, output + k);
+
+    for (; k < count; ++k)
+        output[k] = first[k * stride].processSample (input[k], drive, type);
+}
+
+bool distortionBatchIsVectorised () noexcept
+{
+    return hasAvx2;
+}
