@@ -156,8 +156,12 @@ void ZendravoxVoice::updateLfoSettings () noexcept
     {
         auto& lfo = lfos[n];
         const auto* p = lfoParams[n];
-        lfo.shape = readWhole (p[lfoWave]);
         lfo.depth = read (p[lfoDepth]);
+        lfo.shape = readWhole (p[lfoWave]);
+        // At depth 0 every shape gives 0, but the sine still pays for its sin() twice a sample:
+        // the saw stands in (phase, delay and fade run on the same; only sample and hold draws).
+        if (lfo.depth == 0.0f && lfo.shape == Lfo::sine)
+            lfo.shape = Lfo::sawUp;
         lfo.delaySamples = read (p[lfoDelay]) * lfo.sampleRate;
         lfo.fadeSamples = read (p[lfoFadein]) * lfo.sampleRate;
 
