@@ -1,15 +1,203 @@
-// Preparation and the per-block render of the processor.
+// Preparation, the render-rate choice and the per-block render of the processor.
+#include "engine/OutputStage.h"
 #include "engine/ZendravoxAudioProcessor.h"
+
+namespace
+{
+// Room for one event per host sample after the layered rewrite, which copies each event
+// up to four times (9 bytes each as stored) and adds layer events for every held key;
+// MidiBuffer grows, and so allocates, only past this.
+int midiBufferBytes (int maxBlock)
+{
+    return juce::jmax (32768, maxBlock * 4 * 9 + 128 * 3 * 9);
+}
+
+std::unique_ptr<juce::dsp::Oversampling<float>> makeOversampler (size_t factorExponent, int maxBlock)
+{
+    auto os = std::make_unique<juce::dsp::Oversampling<float>> (
+        2, factorExponent, juce::dsp::Oversampling<float>::filterHalfBandPolyphaseIIR, true, true);
+    os->initProcessing ((size_t)maxBlock);
+    return os;
+}
+} // namespace
 
 void ZendravoxAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
 {
     currentSampleRate = sampleRate;
-    maxBlockSize = juce::jmax (512, samplesPerBlock);
+    maxBlockSize = juce::jmax (samplesPerBlock, 512);
+
+    hqValue = apvts.getRawParameterValue ("hq");
+    voiceModeValue = apvts.getRawParameterValue ("voice_mode");
+    stackVoicesValue = apvts.getRawParameterValue ("stack_voices");
+
+    oversamplers[0] = makeOversampler (1, maxBlockSize);
+    oversamplers[1] = makeOversampler (2, maxBlockSize);
+
+    renderBuffer.setSize (6, 4 * maxBlockSize);
+    oversampledMidi.ensureSize ((size_t)midiBufferBytes (maxBlockSize));
+    blockMidi.ensureSize ((size_t)midiBufferBytes (maxBlockSize));
+    // Capacity only: the held keys themselves survive a preparation.
+    heldNotes.reserve (128);
+
+    oversamplingFactor = 0;
+    pendingOversamplingFactor = 0;
+    fadeInPending = false;
+    smoothedReverbMix = -1.0f;
+    smoothedDelayMix = -1.0f;
+
+    updateOversampling ();
+
+    // Delay lines, reverb with its pre-delay and EQ, processor LFOs and modulation memory.
+    prepareEffects (sampleRate, samplesPerBlock);
 }
 
-void ZendravoxAudioProcessor::releaseResources() {}
+void ZendravoxAudioProcessor::releaseResources () {}
 
-void ZendravoxAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+void ZendravoxAudioProcessor::updateOversampling ()
 {
-    buffer.clear();
+    const bool wantsHq = isNonRealtime () || hqValue == nullptr || hqValue->load () > 0.5f;
+    const int wanted = wantsHq ? 4 : 2;
+
+    pendingOversamplingFactor = 0;
+    if (wanted == oversamplingFactor || oversamplers[0] == nullptr || oversamplers[1] == nullptr)
+        return;
+
+    if (oversamplingFactor == 0)
+    {
+        synth.setCurrentPlaybackSampleRate (wanted * currentSampleRate);
+        applyOversamplingFactor (wanted);
+        return;
+    }
+
+    pendingOversamplingFactor = wanted;
+}
+
+void ZendravoxAudioProcessor::applyOversamplingFactor (int factor)
+{
+    oversamplingFactor = factor;
+    changeVoiceRenderRates (factor * currentSampleRate);
+
+    auto& oversampler = *oversamplers[factor == 4 ? 1 : 0];
+    oversampler.reset ();
+    setLatencySamples (juce::roundToInt (oversampler.getLatencyInSamples ()));
+}
+
+void ZendravoxAudioProcessor::applyRenderRateFade (juce::AudioBuffer<float>& buffer)
+{
+    if (pendingOversamplingFactor == 0 && !fadeInPending)
+        return;
+
+    const int numSamples = buffer.getNumSamples ();
+    const int len = juce::jmin (juce::jmax (juce::roundToInt (0.005 * getSampleRate ()), 1), numSamples);
+
+    if (len > 0)
+    {
+        const float invLen = 1.0f / (float)len;
+        for (int ch = 0; ch < buffer.getNumChannels (); ++ch)
+        {
+            auto* data = buffer.getWritePointer (ch);
+            for (int i = 0; i < numSamples; ++i)
+            {
+                const float gIn = (fadeInPending && i < len) ? (float)i * invLen : 1.0f;
+                const float gOut = (pendingOversamplingFactor != 0 && i >= numSamples - len)
+                                       ? (float)(numSamples - 1 - i) * invLen
+                                       : 1.0f;
+                data[i] *= gOut * gIn;
+            }
+        }
+    }
+
+    fadeInPending = false;
+    if (pendingOversamplingFactor != 0)
+    {
+        applyOversamplingFactor (pendingOversamplingFactor);
+        pendingOversamplingFactor = 0;
+        fadeInPending = true;
+    }
+}
+
+void ZendravoxAudioProcessor::renderVoicesInChunks (juce::AudioBuffer<float>& buffer,
+                                                    juce::dsp::Oversampling<float>& oversampler)
+{
+    const int numSamples = buffer.getNumSamples ();
+    const int factor = oversamplingFactor;
+    float* const hostChannels[2] = {buffer.getWritePointer (0), buffer.getWritePointer (1)};
+
+    for (int start = 0; start < numSamples; start += maxBlockSize)
+    {
+        const int n = juce::jmin (numSamples - start, maxBlockSize);
+        const int m = n * factor;
+
+        oversampledMidi.clear ();
+        for (const auto meta : blockMidi)
+        {
+            const int p = meta.samplePosition;
+            if (p >= start && p < start + n)
+                oversampledMidi.addEvent (meta.data, meta.numBytes, (p - start) * factor);
+        }
+
+        renderBuffer.clear (0, m);
+        synth.renderNextBlock (renderBuffer, oversampledMidi, 0, m);
+
+        juce::dsp::AudioBlock<float> hostBlock (hostChannels, 2, (size_t)start, (size_t)n);
+        auto up = oversampler.processSamplesUp (hostBlock);
+
+        const float* const pairs[6] = {renderBuffer.getReadPointer (0), renderBuffer.getReadPointer (1),
+                                       renderBuffer.getReadPointer (2), renderBuffer.getReadPointer (3),
+                                       renderBuffer.getReadPointer (4), renderBuffer.getReadPointer (5)};
+        for (int c = 0; c < 2; ++c)
+        {
+            auto* out = up.getChannelPointer ((size_t)c);
+            for (int i = 0; i < m; ++i)
+                out[i] = outputstage::saturate (pairs[c + 2][i] + pairs[c][i] + pairs[c + 4][i]);
+        }
+
+        applyStereoWidth (up.getChannelPointer (0), up.getChannelPointer (1), m);
+        oversampler.processSamplesDown (hostBlock);
+    }
+}
+
+void ZendravoxAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midiMessages)
+{
+    for (const auto meta : midiMessages)
+    {
+        if (meta.numBytes >= 3 && (meta.data[0] & 0xf0) == 0x90 && meta.data[2] != 0)
+        {
+            noteOnSeen.exchange (true);
+            break;
+        }
+    }
+
+    juce::ScopedNoDenormals noDenormals;
+
+    buffer.clear ();
+    const int numSamples = buffer.getNumSamples ();
+
+    runMidiPass (midiMessages);
+
+    updateOversampling ();
+    // A host that skipped preparation, or an output that is not stereo, gets silence.
+    if (oversamplers[0] == nullptr || buffer.getNumChannels () < 2)
+        return;
+    auto& oversampler = *oversamplers[oversamplingFactor == 4 ? 1 : 0];
+
+    renderVoicesInChunks (buffer, oversampler);
+
+    renderEffects (buffer);
+
+    applyRenderRateFade (buffer);
+
+    for (int ch = 0; ch < buffer.getNumChannels (); ++ch)
+    {
+        auto* data = buffer.getWritePointer (ch);
+        for (int i = 0; i < numSamples; ++i)
+            data[i] = outputstage::gainAndSoftClip (data[i]);
+    }
+
+    for (int c = 0; c < 2; ++c)
+    {
+        const float peak = buffer.getMagnitude (c, 0, numSamples);
+        if (peak > outputPeak[c].load ())
+            outputPeak[c].exchange (peak);
+    }
 }

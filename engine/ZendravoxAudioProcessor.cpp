@@ -1,5 +1,6 @@
 #include "engine/ZendravoxAudioProcessor.h"
 #include "engine/ParameterLayout.h"
+#include "engine/ZendravoxVoice.h"
 
 namespace
 {
@@ -11,6 +12,12 @@ ZendravoxAudioProcessor::ZendravoxAudioProcessor()
       apvts (*this, nullptr, "Parameters", createParameterLayout()),
       presetManager (apvts)
 {
+    // The synthesiser's rate is still 0 here; the first prepareToPlay sets every voice's rate.
+    for (int index = 0; index < numVoices; ++index)
+        synth.addVoice (new ZendravoxVoice (apvts, &hostBpm, &lastNoteFrequency, index, &sharedVoiceState));
+    synth.addSound (new ZendravoxSound());
+    monoVoice = dynamic_cast<ZendravoxVoice*> (synth.getVoice (0));
+
     loadStartupPreset();
 }
 

@@ -1,0 +1,75 @@
+// One voice rendered through the framework synthesiser at a 192 kHz render rate (4x of
+// 48 kHz), at full load and with the default sound as the baseline. realtime is the number
+// of seconds of audio rendered per second of CPU time: above 1 the voice keeps up.
+#include "BenchSupport.h"
+#include "tests/VoiceTestRig.h"
+
+namespace
+{
+constexpr double voiceBenchRate = 192000.0;
+constexpr int voiceBenchBlock = 512; // a 128-sample host block at 4x
+
+void renderVoice (benchmark::State& state, const std::vector<std::pair<const char*, float>>& settings)
+{
+    const juce::ScopedJuceInitialiser_GUI juce; // the parameter tree's timer wants a message manager
+    voicetest::Rig rig (voiceBenchRate, 1);
+    for (const auto& [id, value] : settings)
+        rig.set (id, value);
+    rig.noteOn (57);
+    rig.render (voiceBenchBlock); // the note starts and its mixer settles on its targets
+    rig.buffer.setSize (numRenderChannels, voiceBenchBlock);
+
+    juce::MidiBuffer noMidi;
+    for (auto _ : state)
+    {
+        rig.buffer.clear ();
+        rig.synth.renderNextBlock (rig.buffer, noMidi, 0, voiceBenchBlock);
+        benchmark::DoNotOptimize (rig.buffer.getReadPointer (0));
+        benchmark::ClobberMemory ();
+    }
+    if (!rig.voices[0]->isVoiceActive ())
+        state.SkipWithError ("the voice stopped sounding");
+
+    reportTimePerSample (state, voiceBenchBlock);
+    state.counters["realtime"] =
+        benchmark::Counter (voiceBenchBlock / voiceBenchRate, benchmark::Counter::kIsIterationInvariantRate);
+}
+
+// Every oscillator at 8 unison copies, every distortion send on (the sub's too), 24 dB
+// low-pass, hard sync and oscillator 1 split over the FX pairs: the most a voice can cost.
+void voiceFullLoad (benchmark::State& state)
+{
+    renderVoice (
+        state,
+        {{"osc1_wave", 2.0f},     {"osc2_wave", 5.0f},      {"osc3_wave", 3.0f},       {"osc2_level", 0.8f},
+         {"osc3_level", 0.6f},    {"osc1_dist_send", 0.5f}, {"osc2_dist_send", 0.7f},  {"osc3_dist_send", 1.0f},
+         {"unison_voices", 8.0f}, {"unison_detune", 25.0f}, {"hard_sync", 1.0f},       {"osc1_fx_pan", 0.4f},
+         {"sub_on", 1.0f},        {"sub_dist_send", 0.5f},  {"filter_slope_lp", 1.0f}, {"filter_env_amount", 0.3f},
+         {"drift_depth", 0.5f},   {"lfo1_depth", 1.0f},     {"mod1_source", 1.0f},     {"mod1_dest", 0.0f},
+         {"mod1_amount", 0.2f}});
+}
+BENCHMARK (voiceFullLoad);
+
+// Baseline: the default sound, one saw into a 12 dB low-pass.
+void voiceDefaultSound (benchmark::State& state)
+{
+    renderVoice (state, {});
+}
+BENCHMARK (voiceDefaultSound);
+
+// Baseline: an idle voice, what the synthesiser pays for each voice that is not sounding.
+void voiceIdle (benchmark::State& state)
+{
+    const juce::ScopedJuceInitialiser_GUI juce; // the parameter tree's timer wants a message manager
+    voicetest::Rig rig (voiceBenchRate, 1);
+    rig.buffer.setSize (numRenderChannels, voiceBenchBlock);
+    juce::MidiBuffer noMidi;
+    for (auto _ : state)
+    {
+        rig.synth.renderNextBlock (rig.buffer, noMidi, 0, voiceBenchBlock);
+        benchmark::ClobberMemory ();
+    }
+    reportTimePerSample (state, voiceBenchBlock);
+}
+BENCHMARK (voiceIdle);
+} // namespace

@@ -1,0 +1,660 @@
+// The per-block set-up and the per-sample loop of a voice.
+#include "engine/ZendravoxVoice.h"
+#include "engine/Tables.h"
+#include "engine/dsp/AdaaDistortionBatch.h"
+
+#include <cmath>
+#include <limits>
+
+namespace
+{
+constexpr float pi = 3.1415927f;
+constexpr float sqrt2 = 1.4142135f;
+// The state-variable filter's tan() passes its pole at half the render rate.
+constexpr float maxCutoffFraction = 0.49f;
+
+// The 12 filtered paths: pairs (left, right) of the main, plus and minus weights of the
+// Oscillators 2 and 3 (0-5, plus and minus always silent) and of oscillator 1 (6-11).
+enum Path
+{
+    mainL = 0,
+    mainR = 1,
+    osc1MainL = 6,
+    osc1MainR = 7,
+    osc1PlusL = 8,
+    osc1PlusR = 9,
+    osc1MinusL = 10,
+    osc1MinusR = 11
+};
+
+inline float read (const std::atomic<float>* value) noexcept
+{
+    return value->load (std::memory_order_relaxed);
+}
+
+inline int readWhole (const std::atomic<float>* value) noexcept
+{
+    return (int)value->load (std::memory_order_relaxed);
+}
+
+inline bool readSwitch (const std::atomic<float>* value) noexcept
+{
+    return value->load (std::memory_order_relaxed) > 0.5f;
+}
+
+// One 10 ms one-pole step; returns true while the value has not reached its target.
+inline bool smoothTowards (float& value, float target, float coefficient) noexcept
+{
+    value += (target - value) * coefficient;
+    if (std::abs (target - value) < 1.0e-5f)
+        value = target;
+    return value != target;
+}
+
+inline float svfStage (float input, float& s1, float& s2, float g, float k, float h, bool highPass) noexcept
+{
+    const float hp = (input - (k + g) * s1 - s2) * h;
+    const float u1 = g * hp;
+    const float bp = u1 + s1;
+    s1 = bp + u1;
+    const float u2 = g * bp;
+    const float lp = u2 + s2;
+    s2 = lp + u2;
+    return highPass ? hp : lp;
+}
+
+struct FilterCoefficients
+{
+    float g = 0.0f, k = 1.0f, h1 = 1.0f, h2 = 1.0f;
+    bool highPass = false, slope24 = false;
+
+    float process (float input, SvfState& state) const noexcept
+    {
+        float y = svfStage (input, state.s1, state.s2, g, k, h1, highPass);
+        if (slope24)
+            y = svfStage (y, state.s3, state.s4, g, sqrt2, h2, highPass);
+        return y;
+    }
+};
+
+enum OscParam
+{
+    oscWave = 0,
+    oscLevelParam,
+    oscPan,
+    oscDetune,
+    oscOctave,
+    oscSemitone,
+    oscPulseWidth,
+    oscDistSendParam
+};
+
+enum LfoParam
+{
+    lfoSync = 0,
+    lfoWave,
+    lfoDepth,
+    lfoDelay,
+    lfoFadein,
+    lfoNote,
+    lfoRate
+};
+} // Namespace
+
+struct ZendravoxVoice::BlockSettings
+{
+    ModSlots slots;
+    ModSourceValues sources{}; // Block values; the loop refreshes the per-sample ones
+    float m[numModDestinations]{};
+
+    // Slots summed in every sample (destinations 0-3, and 39-41 when one of them is targeted).
+    int perSampleSlots[numModSlots]{};
+    int numPerSampleSlots = 0;
+    bool perSamplePulseWidth = false;
+    float pulseWidthBase[numOscillators]{};
+
+    FilterCoefficients filter;
+    float baseCutoff = 5000.0f;
+    float maxCutoff = 20000.0f;
+    float envAmount = 0.0f;
+    double renderRate = 44100.0;
+
+    float stackPan = 0.0f;
+    float stackGain = 1.0f;
+    double tuningBase = 1.0;
+    float keyFollow = 0.0f;
+    float driftLevel = 1.0f;
+    float driftCutoff = 0.0f;
+
+    int unison = 1;
+    double unisonRatio[maxUnison]{};
+    bool hardSync = false;
+    int distType = 0;
+    float globalDrive = 1.0f;
+    bool runOscillator[numOscillators]{};
+
+    float levelTarget[numOscillators]{};
+    float sendTarget[numOscillators]{};
+    float panTarget[2][maxUnison][numOscillators]{};
+    float fxMain = 1.0f, fxPlus = 0.0f, fxMinus = 0.0f;
+    bool fxSidePaths = false;
+
+    bool subOn = false;
+    bool subToFilter = true;
+    float subLevelTarget = 0.0f;
+    float subSendTarget = 0.0f;
+    float subDriveFactor = 1.0f; // Max(1 + m[18], 0.1)
+
+    bool osc1OwnEnvelope = false;
+    float outputGainTarget = 0.0f;
+    float unisonGainTarget = 1.0f;
+};
+
+void ZendravoxVoice::updateLfoSettings () noexcept
+{
+    for (int n = 0; n < 2; ++n)
+    {
+        auto& lfo = lfos[n];
+        const auto* p = lfoParams[n];
+        lfo.depth = read (p[lfoDepth]);
+        lfo.shape = readWhole (p[lfoWave]);
+        // At depth 0 every shape gives 0, but the sine still pays for its sin() twice a sample:
+        // the saw stands in (phase, delay and fade run on the same; only sample and hold draws).
+        if (lfo.depth == 0.0f && lfo.shape == Lfo::sine)
+            lfo.shape = Lfo::sawUp;
+        lfo.delaySamples = read (p[lfoDelay]) * lfo.sampleRate;
+        lfo.fadeSamples = read (p[lfoFadein]) * lfo.sampleRate;
+
+        lfo.increment = readSwitch (p[lfoSync])
+                            ? Lfo::syncedIncrement (readWhole (p[lfoNote]), *hostBpm, lfo.sampleRate)
+                            : Lfo::freeIncrement (read (p[lfoRate]), lfo.sampleRate);
+    }
+}
+
+void ZendravoxVoice::prepareBlock (BlockSettings& b, int numSamples) noexcept
+{
+    const int mode = readVoiceMode ();
+    const int note = getCurrentlyPlayingNote ();
+
+    // Pitch bend
+    const float wheel = (float)(pitchWheel - 8192) / 8192.0f;
+    const float bendRange = read (wheel >= 0.0f ? params.pitchbendUp : params.pitchbendDown);
+    pitchBendFactor = std::exp2 (bendRange * wheel / 12.0f);
+
+    // LFOs, block sources, matrix, envelopes
+    updateLfoSettings ();
+    auto& src = b.sources;
+    src[ModSource::none] = 0.0f;
+    src[ModSource::lfo1] = lfos[0].nextSample ();
+    src[ModSource::lfo2] = lfos[1].nextSample ();
+    src[ModSource::envAmp] = ampEnvelopeValue;
+    src[ModSource::envFilter] = filterEnvelopeValue;
+    src[ModSource::velocity] = velocity;
+    src[ModSource::aftertouch] = sharedState->aftertouch;
+    src[ModSource::modWheel] = sharedState->modWheel;
+    src[ModSource::keyTrack] = juce::jlimit (-1.0f, 1.0f, (float)(note - 60) / 60.0f);
+    src[ModSource::gate] = gate ? 1.0f : 0.0f;
+    src[ModSource::drift] = drift.getValue ();
+
+    ModSlots slots;
+    for (int n = 0; n < numModSlots; ++n)
+        slots[(size_t)n] = {juce::jlimit (0, numModSources - 1, readWhole (modSlotParams[n][0])),
+                            juce::jlimit (0, numModDestinations - 1, readWhole (modSlotParams[n][1])),
+                            read (modSlotParams[n][2])};
+
+    // Cutoff, pitch, level and pan follow the sources in every sample, and so does the pulse
+    // width wherever a slot targets it.
+    b.numPerSampleSlots = 0;
+    b.perSamplePulseWidth = false;
+    for (int n = 0; n < numModSlots; ++n)
+    {
+        const auto& slot = slots[(size_t)n];
+        const bool pulseWidth =
+            slot.destination >= ModDest::osc1PulseWidth && slot.destination < ModDest::osc1PulseWidth + numOscillators;
+        if (slot.source == ModSource::none || (slot.destination > ModDest::pan && !pulseWidth))
+            continue;
+        b.perSampleSlots[b.numPerSampleSlots++] = n;
+        b.perSamplePulseWidth = b.perSamplePulseWidth || pulseWidth;
+    }
+    b.slots = slots;
+
+    auto& m = b.m;
+    for (int d = 0; d < numModDestinations; ++d)
+        m[d] = (d == ModDest::none || isProcessorModDestination (d)) ? 0.0f : sumModulation (slots, src, d);
+
+    // Times and drives scale by 1 + m, never below a tenth.
+    const auto floorTenth = [] (float mod) { return juce::jmax (1.0f + mod, 0.1f); };
+    ampEnvelope.setParameters (
+        {juce::jlimit (0.001f, 10.0f,
+                       read (params.attack) * floorTenth (m[ModDest::ampAttack]) * juce::jmax (ccAttackScale, 0.1f)),
+         juce::jlimit (0.001f, 10.0f, read (params.decay) * floorTenth (m[ModDest::ampDecay])),
+         juce::jlimit (0.0f, 1.0f, read (params.sustain) + m[ModDest::ampSustain]),
+         juce::jlimit (0.001f, 10.0f,
+                       read (params.release) * floorTenth (m[ModDest::ampRelease]) *
+                           juce::jmax (ccReleaseScale, 0.1f))});
+    filterEnvelope.setParameters (
+        {juce::jlimit (0.001f, 10.0f, read (params.filterAttack) * floorTenth (m[ModDest::filterAttack])),
+         juce::jlimit (0.001f, 10.0f, read (params.filterDecay) * floorTenth (m[ModDest::filterDecay])),
+         juce::jlimit (0.0f, 1.0f, read (params.filterSustain) + m[ModDest::filterSustain]),
+         juce::jlimit (0.001f, 10.0f, read (params.filterRelease) * floorTenth (m[ModDest::filterRelease]))});
+    osc1Envelope.setParameters (
+        {read (params.osc1Attack), read (params.osc1Decay), read (params.osc1Sustain), read (params.osc1Release)});
+
+    // Master level
+    const float level = read (params.level) * juce::jmax (1.0f + m[ModDest::masterLevel], 0.0f) * ccVolume *
+                        ccExpression * ((velocityGain - 1.0f) * read (params.velocitySens) + 1.0f);
+
+    // Filter
+    b.filter.highPass = readWhole (params.filterType) != 0;
+    b.baseCutoff = read (params.filterCutoff);
+    const float q =
+        juce::jlimit (0.1f, 4.0f, read (params.filterResonance) + 2.0f * m[ModDest::resonance] + 3.9f * ccResonance);
+    b.filter.k = 1.0f / q;
+    b.envAmount = juce::jlimit (-1.0f, 1.0f, read (params.filterEnvAmount) + m[ModDest::envAmount]);
+    b.filter.slope24 = readWhole (b.filter.highPass ? params.filterSlopeHp : params.filterSlopeLp) == 1;
+    b.renderRate = getSampleRate ();
+    b.maxCutoff = juce::jmax (20.0f, juce::jmin (20000.0f, maxCutoffFraction * (float)b.renderRate));
+
+    // Stack layer
+    const int stackCount = juce::jlimit (1, 4, readWhole (params.stackVoices));
+    b.stackPan = 0.0f;
+    b.stackGain = 1.0f;
+    float stackDetune = 0.0f;
+    if ((mode == 0 || mode == 4) && stackCount >= 2)
+    {
+        int layer = 0;
+        for (int channel = stackCount; channel >= 1; --channel)
+            if (isPlayingChannel (channel))
+            {
+                layer = channel - 1;
+                break;
+            }
+        const float offset = (float)layer / (float)(stackCount - 1) - 0.5f;
+        stackDetune = 16.0f * offset;
+        b.stackPan = 0.8f * offset;
+        b.stackGain = 1.0f / std::sqrt ((float)stackCount);
+    }
+
+    // Tuning
+    const float cents = read (params.masterTune) + 100.0f * m[ModDest::masterTune] + stackDetune;
+    const int octave = juce::jlimit (-3, 3, readWhole (params.masterOctave) + (int)(3.0f * m[ModDest::masterOctave]));
+    const double tune = std::exp2 (cents / 1200.0 + octave);
+
+    // Key follow and drift
+    b.keyFollow = (float)(note - 60) * read (params.filterKeyfollow) / 12.0f;
+    drift.rate = read (params.driftRate);
+    drift.depth = read (params.driftDepth);
+    drift.advance (numSamples);
+    const float d0 = drift.getChannelValue (0), d1 = drift.getChannelValue (1), d2 = drift.getChannelValue (2);
+    b.tuningBase = (1.0 + 12.0 * 0.000578 * d0) * tune;
+    b.driftLevel = 1.0f + 0.15f * d1;
+    b.driftCutoff = 0.5f * d2;
+
+    // Unison
+    const int n = juce::jlimit (1, maxUnison, readWhole (params.unisonVoices) + (int)(8.0f * m[ModDest::unisonVoices]));
+    b.unison = n;
+    const float detune = juce::jlimit (0.0f, 200.0f, read (params.unisonDetune) + 100.0f * m[ModDest::unisonDetune]);
+    const float spread = juce::jlimit (0.0f, 1.0f, read (params.unisonSpread) + m[ModDest::unisonSpread]);
+    b.unisonGainTarget = 1.0f / std::sqrt ((float)n);
+
+    // Sync and distortion
+    b.hardSync = readSwitch (params.hardSync);
+    b.distType = readWhole (params.distType);
+    b.globalDrive = juce::jmax (floorTenth (m[ModDest::distDrive]) * read (params.distDrive), 0.1f);
+
+    // Oscillators
+    float pan[numOscillators];
+    for (int i = 0; i < numOscillators; ++i)
+    {
+        const auto* p = oscParams[i];
+        b.levelTarget[i] = juce::jlimit (0.0f, 2.0f, 1.0f + m[ModDest::osc1Level + i]) * read (p[oscLevelParam]);
+        pan[i] = juce::jlimit (-1.0f, 1.0f, read (p[oscPan]) + m[ModDest::osc1Pan + i]);
+        b.sendTarget[i] = juce::jlimit (0.0f, 1.0f, read (p[oscDistSendParam]) + m[ModDest::osc1DistSend + i]);
+        b.pulseWidthBase[i] = read (p[oscPulseWidth]);
+
+        const int kind = oscKindForWave[juce::jlimit (0, numOscWaves - 1, readWhole (p[oscWave]))];
+        const double detuneFactor = std::exp2 ((read (p[oscDetune]) + 100.0 * m[ModDest::osc1Detune + i]) / 1200.0);
+        const double octaveFactor = std::exp2 ((double)readWhole (p[oscOctave]));
+        const double semitoneFactor = std::exp2 (readWhole (p[oscSemitone]) / 12.0);
+        const float pulseWidth =
+            juce::jlimit (0.01f, 0.99f, b.pulseWidthBase[i] + 0.45f * m[ModDest::osc1PulseWidth + i]);
+        for (int j = 0; j < n; ++j)
+        {
+            auto& osc = oscillators[j][i];
+            osc.kind = kind;
+            osc.gain = 1.0f;
+            osc.detuneFactor = detuneFactor;
+            osc.octaveFactor = octaveFactor;
+            osc.semitoneFactor = semitoneFactor;
+            osc.pulseWidth = pulseWidth;
+        }
+    }
+    const float fx = read (params.osc1FxPan);
+    b.fxMain = 1.0f - std::abs (fx);
+    b.fxPlus = juce::jmax (fx, 0.0f);
+    b.fxMinus = juce::jmax (-fx, 0.0f);
+    b.fxSidePaths = b.fxPlus != 0.0f || b.fxMinus != 0.0f;
+
+    // Silent side paths hold no state
+    if (!b.fxSidePaths)
+        for (int path = osc1PlusL; path <= osc1MinusR; ++path)
+            filterStates[path] = {};
+    for (int path = 2; path <= 5; ++path)
+        filterStates[path] = {};
+
+    // Unison pitch ratios and equal-power pan targets
+    for (int j = 0; j < n; ++j)
+    {
+        const float o = n > 1 ? (float)j / (float)(n - 1) - 0.5f : 0.0f;
+        b.unisonRatio[j] = std::exp2 (o * detune / 1200.0);
+        for (int i = 0; i < numOscillators; ++i)
+        {
+            const float x = juce::jlimit (-1.0f, 1.0f, 2.0f * o * spread + pan[i]);
+            const float theta = (x + 1.0f) * 0.25f * pi;
+            b.panTarget[0][j][i] = std::cos (theta);
+            b.panTarget[1][j][i] = std::sin (theta);
+        }
+    }
+
+    // Sub oscillator
+    b.subOn = readSwitch (params.subOn);
+    if (b.subOn)
+    {
+        static constexpr int subKinds[3] = {0, 1, 3};
+        subOscillator.kind = subKinds[juce::jlimit (0, 2, readWhole (params.subWave))];
+        subOscillator.frequency = currentFrequency;
+        subOscillator.increment = subOscillator.frequency / subOscillator.sampleRate;
+        subOscillator.gain = 1.0f;
+        subOscillator.octaveFactor = 0.5;
+        b.subSendTarget = read (params.subDistSend);
+    }
+    else
+    {
+        b.subSendTarget = 0.0f;
+    }
+    b.subDriveFactor = floorTenth (m[ModDest::subDistDrive]);
+    b.subLevelTarget = juce::jmax (juce::jmax (1.0f + m[ModDest::subLevel], 0.0f) * read (params.subLevel), 0.0f);
+    b.subToFilter = readSwitch (params.subToFilter);
+
+    b.osc1OwnEnvelope = readSwitch (params.osc1AdsrOwn);
+    b.outputGainTarget = b.stackGain * level;
+
+    // A new note starts with its mixer at the targets
+    if (snapSmoothing)
+    {
+        for (int i = 0; i < numOscillators; ++i)
+        {
+            oscLevel[i] = b.levelTarget[i];
+            oscDistSend[i] = b.sendTarget[i];
+            for (int j = 0; j < maxUnison; ++j)
+                for (int side = 0; side < 2; ++side)
+                    unisonPanGains[side][j][i] = j < n ? b.panTarget[side][j][i] : 0.0f;
+        }
+        unisonGain = b.unisonGainTarget;
+        outputGain = b.outputGainTarget;
+        subLevel = b.subLevelTarget;
+        subDistSend = b.subSendTarget;
+        snapSmoothing = false;
+    }
+
+    // A silent oscillator costs nothing; oscillator 1 still runs as the hard-sync master.
+    for (int i = 0; i < numOscillators; ++i)
+        b.runOscillator[i] = oscLevel[i] != 0.0f || b.levelTarget[i] != 0.0f || (i == 0 && b.hardSync);
+}
+
+void ZendravoxVoice::renderNextBlock (juce::AudioBuffer<float>& buffer, int startSample, int numSamples)
+{
+    if (!ampEnvelope.isActive () && !osc1Envelope.isActive ())
+        return;
+
+    jassert (buffer.getNumChannels () >= numRenderChannels);
+    if (buffer.getNumChannels () < numRenderChannels || numSamples <= 0)
+        return;
+
+    juce::ScopedNoDenormals noDenormals;
+    BlockSettings settings;
+    prepareBlock (settings, numSamples);
+    renderSamples (settings, buffer, startSample, numSamples);
+}
+
+void ZendravoxVoice::renderSamples (BlockSettings& b, juce::AudioBuffer<float>& buffer, int startSample,
+                                    int numSamples) noexcept
+{
+    float* out[numRenderChannels];
+    for (int c = 0; c < numRenderChannels; ++c)
+        out[c] = buffer.getWritePointer (c, startSample);
+
+    const int n = b.unison;
+    const float c = smoothingCoefficient;
+    auto sources = b.sources;
+    float drive[numOscillators];
+    const auto updateDrives = [&]
+    {
+        for (int i = 0; i < numOscillators; ++i)
+            drive[i] = (oscDistSend[i] * 11.0f + 1.0f) * b.globalDrive;
+    };
+    updateDrives ();
+
+    bool smoothing = true; // Settles within the block once every value has reached its target
+    float lastExponent = std::numeric_limits<float>::quiet_NaN (), cutoff = 0.0f, lastCutoff = -1.0f;
+    FilterCoefficients filter = b.filter;
+
+    // Paths 2-5 never carry a signal, and 8-11 only while oscillator 1 has an FX weight.
+    const int pathsEnd = b.fxSidePaths ? numFilterPaths : (int)osc1PlusL;
+    const auto scalePaths = [pathsEnd] (float* sums, float left, float right)
+    {
+        sums[mainL] *= left;
+        sums[mainR] *= right;
+        for (int p = osc1MainL; p < pathsEnd; p += 2)
+        {
+            sums[p] *= left;
+            sums[p + 1] *= right;
+        }
+    };
+
+    for (int s = 0; s < numSamples; ++s)
+    {
+        // Smoothing
+        if (smoothing)
+        {
+            bool moving = false;
+            for (int i = 0; i < numOscillators; ++i)
+            {
+                moving |= smoothTowards (oscLevel[i], b.levelTarget[i], c);
+                moving |= smoothTowards (oscDistSend[i], b.sendTarget[i], c);
+            }
+            for (int j = 0; j < n; ++j)
+                for (int i = 0; i < numOscillators; ++i)
+                {
+                    moving |= smoothTowards (unisonPanGains[0][j][i], b.panTarget[0][j][i], c);
+                    moving |= smoothTowards (unisonPanGains[1][j][i], b.panTarget[1][j][i], c);
+                }
+            moving |= smoothTowards (subLevel, b.subLevelTarget, c);
+            moving |= smoothTowards (subDistSend, b.subSendTarget, c);
+            moving |= smoothTowards (outputGain, b.outputGainTarget, c);
+            moving |= smoothTowards (unisonGain, b.unisonGainTarget, c);
+            updateDrives ();
+            smoothing = moving;
+        }
+
+        // Envelopes
+        const float eA = ampEnvelope.getNextSample ();
+        const float eO = osc1Envelope.getNextSample ();
+        const float eF = filterEnvelope.getNextSample ();
+        ampEnvelopeValue = eA;
+        filterEnvelopeValue = eF;
+
+        // Glide
+        double glideFactor = 1.0;
+        if (glideStep != 0.0)
+        {
+            glideOctaves += glideStep;
+            if ((glideStep > 0.0 && glideOctaves >= 0.0) || (glideStep < 0.0 && glideOctaves <= 0.0))
+                glideOctaves = glideStep = 0.0;
+        }
+        if (glideOctaves != 0.0)
+            glideFactor = std::exp2 (glideOctaves);
+
+        // LFOs and per-sample modulation
+        sources[ModSource::lfo1] = lfos[0].nextSample ();
+        sources[ModSource::lfo2] = lfos[1].nextSample ();
+        sources[ModSource::envAmp] = eA;
+        sources[ModSource::envFilter] = eF;
+        float m[4]{};
+        float mPulse[numOscillators]{};
+        for (int k = 0; k < b.numPerSampleSlots; ++k)
+        {
+            const auto& slot = b.slots[(size_t)b.perSampleSlots[k]];
+            const float value = sources[(size_t)slot.source] * slot.amount;
+            if (slot.destination <= ModDest::pan)
+                m[slot.destination] += value;
+            else
+                mPulse[slot.destination - ModDest::osc1PulseWidth] += value;
+        }
+
+        // Per-sample pulse width
+        if (b.perSamplePulseWidth)
+            for (int i = 0; i < numOscillators; ++i)
+            {
+                const float width = juce::jlimit (0.01f, 0.99f, b.pulseWidthBase[i] + 0.45f * mPulse[i]);
+                for (int j = 0; j < n; ++j)
+                    oscillators[j][i].pulseWidth = width;
+            }
+
+        // Cutoff exponent, pitch, level and pan of this sample
+        const float exponent =
+            b.envAmount * eF * 5.0f + b.driftCutoff + b.keyFollow + ccCutoff + 2.0f * m[ModDest::cutoff];
+        const double pitch = pitchBendFactor * b.tuningBase * glideFactor * (1.0 + 2.0 * m[ModDest::pitch] * 0.057762);
+        const float levelFactor = b.driftLevel * juce::jlimit (0.0f, 2.0f, 1.0f + m[ModDest::level]);
+        const float balance = b.stackPan + ccPan + m[ModDest::pan];
+
+        // Every copy's oscillators first, so that each oscillator's copies, which share drive
+        // and curve, go through their distortion stages together
+        float x[numOscillators][maxUnison];
+        for (int j = 0; j < n; ++j)
+        {
+            const double multiplier = b.unisonRatio[j] * pitch;
+            for (int i = 0; i < numOscillators; ++i)
+                x[i][j] = b.runOscillator[i] ? oscillators[j][i].nextSample (multiplier) : 0.0f;
+
+            if (b.hardSync && oscillators[j][0].wrapped)
+            {
+                hardSyncRestart (oscillators[j][0], oscillators[j][1]);
+                hardSyncRestart (oscillators[j][0], oscillators[j][2]);
+            }
+        }
+
+        // Distortion, level and pan into the path sums
+        float path[numFilterPaths]{};
+        for (int i = 0; i < numOscillators; ++i)
+        {
+            if (!b.runOscillator[i])
+                continue;
+
+            float* y = x[i];
+            const float send = oscDistSend[i];
+            if (send > 0.0f)
+            {
+                float shaped[maxUnison];
+                processDistortionBatch (&oscDistortion[0][i], numOscillators, y, drive[i], b.distType, shaped, n);
+                for (int j = 0; j < n; ++j)
+                    y[j] = (1.0f - send) * y[j] + send * shaped[j];
+            }
+
+            float left = 0.0f, right = 0.0f;
+            for (int j = 0; j < n; ++j)
+            {
+                const float v = y[j] * oscLevel[i];
+                left += v * unisonPanGains[0][j][i];
+                right += v * unisonPanGains[1][j][i];
+            }
+
+            if (i == 0)
+            {
+                path[osc1MainL] = left * b.fxMain;
+                path[osc1MainR] = right * b.fxMain;
+                path[osc1PlusL] = left * b.fxPlus;
+                path[osc1PlusR] = right * b.fxPlus;
+                path[osc1MinusL] = left * b.fxMinus;
+                path[osc1MinusR] = right * b.fxMinus;
+            }
+            else
+            {
+                path[mainL] += left;
+                path[mainR] += right;
+            }
+        }
+
+        scalePaths (path, unisonGain, unisonGain);
+
+        // Sub oscillator
+        float dry = 0.0f;
+        if (b.subOn)
+        {
+            float sub = subOscillator.nextSample (pitch);
+            const float t = subDistSend;
+            if (t > 0.0f)
+                sub = t * subDistortion.processSample (sub, b.subDriveFactor * b.globalDrive * (t * 11.0f + 1.0f),
+                                                       b.distType) +
+                      (1.0f - t) * sub;
+            sub *= subLevel * 1.53f;
+            if (b.subToFilter)
+            {
+                path[mainL] += sub;
+                path[mainR] += sub;
+            }
+            else
+            {
+                dry = sub;
+            }
+        }
+
+        // Balance pan
+        if (balance != 0.0f)
+        {
+            const float pos = juce::jlimit (-1.0f, 1.0f, balance);
+            const float left = pos > 0.0f ? 1.0f - pos : 1.0f;
+            const float right = pos < 0.0f ? 1.0f + pos : 1.0f;
+            scalePaths (path, left, right);
+        }
+
+        // Coefficients, shared by every path, recomputed only when the cutoff moved
+        if (exponent != lastExponent)
+        {
+            lastExponent = exponent;
+            cutoff = juce::jlimit (20.0f, b.maxCutoff, b.baseCutoff * std::exp2 (exponent));
+        }
+        if (cutoff != lastCutoff)
+        {
+            lastCutoff = cutoff;
+            filter.g = (float)std::tan ((double)pi * cutoff / b.renderRate);
+            filter.h1 = 1.0f / (1.0f + filter.k * filter.g + filter.g * filter.g);
+            filter.h2 = 1.0f / (1.0f + sqrt2 * filter.g + filter.g * filter.g);
+        }
+
+        // Filter the active paths
+        path[mainL] = filter.process (path[mainL], filterStates[mainL]);
+        path[mainR] = filter.process (path[mainR], filterStates[mainR]);
+        for (int p = osc1MainL; p < pathsEnd; ++p)
+            path[p] = filter.process (path[p], filterStates[p]);
+
+        // Amplitude and output
+        const float a = eA * levelFactor * outputGain;
+        const float o1 = b.osc1OwnEnvelope ? eO * levelFactor * outputGain : a;
+        out[0][s] += path[mainL] * a + path[osc1MainL] * o1 + dry * a;
+        out[1][s] += path[mainR] * a + path[osc1MainR] * o1 + dry * a;
+        if (b.fxSidePaths)
+        {
+            out[2][s] += path[osc1PlusL] * o1;
+            out[3][s] += path[osc1PlusR] * o1;
+            out[4][s] += path[osc1MinusL] * o1;
+            out[5][s] += path[osc1MinusR] * o1;
+        }
+
+        if (!ampEnvelope.isActive () && !osc1Envelope.isActive ())
+        {
+            clearCurrentNote ();
+            return;
+        }
+    }
+}
