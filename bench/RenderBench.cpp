@@ -163,6 +163,9 @@ void releaseAfterTwoSeconds (juce::MidiBuffer& m, int64_t start)
 double runOnce (const Workload& w, double& peak)
 {
     ZendravoxAudioProcessor p;
+    // Each workload is built from the default sound, not the start-up preset.
+    for (auto* parameter : p.getParameters ())
+        parameter->setValueNotifyingHost (parameter->getDefaultValue ());
     w.sound (p);
     p.setRateAndBufferSizeDetails (sampleRate, blockSize);
     p.prepareToPlay (sampleRate, blockSize);

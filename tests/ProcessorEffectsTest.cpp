@@ -1,6 +1,7 @@
 // The delay and the reverb on known signals: echo times, feedback, modes, pre-delay, EQ,
 // mix and controller-91 depth, the skip rules, tails and parameter extremes.
 #include "engine/ModMatrix.h"
+#include "InitSoundProcessor.h"
 #include "engine/Tables.h"
 #include "engine/ZendravoxAudioProcessor.h"
 
@@ -100,7 +101,7 @@ class Effects : public testing::Test
 protected:
     static constexpr double rate = 48000.0;
 
-    ZendravoxAudioProcessor p;
+    InitSoundProcessor p;
 
     float set (const juce::String& id, float plain) { return setParam (p, id, plain); }
 
@@ -239,7 +240,7 @@ TEST_F (Effects, DelayReturnsAnImpulseAfterTheSetTime)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.name);
-        ZendravoxAudioProcessor fresh;
+        InitSoundProcessor fresh;
         TestPlayHead head;
         head.bpm = c.bpm;
         if (c.bpmOverride == 0.0f)
@@ -317,7 +318,7 @@ TEST_F (Effects, HostTempoIsTakenOnlyWhenFinite)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.name);
-        ZendravoxAudioProcessor fresh;
+        InitSoundProcessor fresh;
         TestPlayHead head;
         head.hasPosition = c.position;
         if (c.hasBpm)
@@ -387,7 +388,7 @@ TEST_F (Effects, FeedbackIsHeldAtNinetyFivePercent)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.name);
-        ZendravoxAudioProcessor fresh;
+        InitSoundProcessor fresh;
         setParam (fresh, "fx_delay_mix", 1.0f);
         const float feedback = setParam (fresh, "fx_delay_feedback", c.feedback);
         setParam (fresh, "fx_delay_time", 0.01f);
@@ -435,7 +436,7 @@ TEST_F (Effects, DelayTimeModulationScalesTheTime)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.amount);
-        ZendravoxAudioProcessor fresh;
+        InitSoundProcessor fresh;
         setParam (fresh, "fx_delay_mix", 1.0f);
         setParam (fresh, "fx_delay_feedback", 0.0f);
         setParam (fresh, "fx_delay_sync", 1.0f);
@@ -494,7 +495,7 @@ TEST_F (Effects, ProcessorLfoRunsPerHostSampleFreeOrSynced)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.name);
-        ZendravoxAudioProcessor fresh;
+        InitSoundProcessor fresh;
         setParam (fresh, "lfo1_wave", 2.0f); // saw up: the value tells the phase
         setParam (fresh, "lfo1_depth", 1.0f);
         setParam (fresh, "lfo1_sync", c.synced ? 1.0f : 0.0f);
@@ -560,7 +561,7 @@ TEST_F (Effects, VoiceSourcesComeFromTheNewestSoundingVoice)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.name);
-        ZendravoxAudioProcessor fresh;
+        InitSoundProcessor fresh;
         // Delay Mix = the source; the 2 s line stays silent, so the output is 1 - mix.
         setParam (fresh, "fx_delay_mix", 0.0f);
         setParam (fresh, "fx_delay_time", 2.0f);
@@ -631,7 +632,7 @@ TEST_F (Effects, WhichSlotsKeepEachEffectRunning)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.name);
-        ZendravoxAudioProcessor fresh;
+        InitSoundProcessor fresh;
         setParam (fresh, "fx_delay_mix", 0.0f);
         setParam (fresh, "fx_reverb_mix", 0.0f);
         setParam (fresh, "fx_delay_time", 0.05f);
@@ -701,7 +702,7 @@ TEST_F (Effects, ReverbPreDelayShiftsTheTail)
 
     auto renderReverb = [] (double sampleRate, float ms, int blocksBefore, float& msHeld)
     {
-        ZendravoxAudioProcessor fresh;
+        InitSoundProcessor fresh;
         setParam (fresh, "fx_reverb_mix", 1.0f);
         setParam (fresh, "fx_reverb_predelay", 0.0f);
         Access::prepare (fresh, sampleRate, 512);
@@ -812,7 +813,7 @@ TEST_F (Effects, EachEqBandChangesTheWetSignalAroundItsFrequency)
     // two runs that differ only in one band is that band's gain at the sine's frequency.
     auto level = [] (const char* band, float dB, double hz)
     {
-        ZendravoxAudioProcessor fresh;
+        InitSoundProcessor fresh;
         setParams (fresh, {{"fx_reverb_mix", 1.0f}, {"fx_reverb_size", 0.3f}, {band, dB}});
         Access::prepare (fresh, rate, 512);
         Stereo s = sine (48000, hz);
@@ -851,7 +852,7 @@ TEST_F (Effects, ReverbBlendFollowsMixModulationAndDepth)
 
     auto renderWith = [] (float mix, float modulation, float depth, const Stereo& in, float& mixHeld)
     {
-        ZendravoxAudioProcessor fresh;
+        InitSoundProcessor fresh;
         mixHeld = setParam (fresh, "fx_reverb_mix", mix);
         setParam (fresh, "mod1_source", (float)modWheelSource);
         setParam (fresh, "mod1_dest", 38.0f);
@@ -911,7 +912,7 @@ TEST_F (Effects, BlockLengthDoesNotChangeTheSound)
     // including blocks longer than the reverb's work buffer.
     auto renderWith = [] (int block, const Stereo& in)
     {
-        ZendravoxAudioProcessor fresh;
+        InitSoundProcessor fresh;
         setParams (fresh, {{"fx_reverb_mix", 0.7f},
                            {"fx_delay_mix", 0.4f},
                            {"fx_delay_feedback", 0.6f},
@@ -950,7 +951,7 @@ TEST_F (Effects, TailsDecayToExactSilence)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.name);
-        ZendravoxAudioProcessor fresh;
+        InitSoundProcessor fresh;
         setParams (fresh, {{"fx_delay_mix", 1.0f},
                            {"fx_delay_feedback", 0.95f},
                            {"fx_delay_time", 0.01f},
@@ -1073,7 +1074,7 @@ TEST_F (Effects, NoParameterSettingProducesNaN)
     for (int trial = 0; trial < 60; ++trial)
     {
         SCOPED_TRACE (trial);
-        ZendravoxAudioProcessor fresh;
+        InitSoundProcessor fresh;
         // Extremes of every range, and values in between.
         for (auto* id : ids)
         {

@@ -2,6 +2,7 @@
 // rate, the sum/saturate/widen path and the output stage, with test voices that write
 // known values so each step can be seen at the output.
 #include "ProcessorTestAccess.h"
+#include "InitSoundProcessor.h"
 #include "engine/OutputStage.h"
 
 #include <gtest/gtest.h>
@@ -81,7 +82,7 @@ protected:
         return buffer;
     }
 
-    ZendravoxAudioProcessor processor;
+    InitSoundProcessor processor;
 };
 } // namespace
 

@@ -1,6 +1,7 @@
 // The MIDI pass: pressure and controller values, and the voice-mode rewrite of the
 // host's events into the buffer the synthesiser plays.
 #include "ProcessorTestAccess.h"
+#include "InitSoundProcessor.h"
 #include "engine/ZendravoxVoice.h"
 
 #include <gtest/gtest.h>
@@ -71,7 +72,7 @@ protected:
         return fromBuffer (ProcessorTestAccess::blockMidi (processor));
     }
 
-    ZendravoxAudioProcessor processor;
+    InitSoundProcessor processor;
 };
 
 struct Step
@@ -279,7 +280,7 @@ TEST_F (VoiceModes, SingleVoiceModesRetargetTheLastHeldKey)
         for (const auto& c : cases)
         {
             SCOPED_TRACE (testing::Message () << "mode " << mode << ": " << c.what);
-            ZendravoxAudioProcessor p;
+            InitSoundProcessor p;
             p.setRateAndBufferSizeDetails (48000.0, 512);
             p.prepareToPlay (48000.0, 512);
             setPlain (p, "voice_mode", (float)mode);

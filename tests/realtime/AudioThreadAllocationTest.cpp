@@ -1,6 +1,7 @@
 // The audio thread must not allocate: every allocation function of the program is
 // replaced by one that counts, per thread, while a flag of that thread is up.
 #include "ProcessorTestAccess.h"
+#include "InitSoundProcessor.h"
 
 #include <gtest/gtest.h>
 
@@ -248,7 +249,7 @@ std::vector<Block> busyPhrase ()
 
 TEST (AudioThread, RendersABusyPhraseWithoutAllocating)
 {
-    ZendravoxAudioProcessor processor;
+    InitSoundProcessor processor;
     processor.setRateAndBufferSizeDetails (48000.0, 512);
     processor.prepareToPlay (48000.0, 512);
 
@@ -314,7 +315,7 @@ TEST (AudioThread, RunsBothEffectsWithoutAllocating)
         }
     } tempo;
 
-    ZendravoxAudioProcessor processor;
+    InitSoundProcessor processor;
     processor.setPlayHead (&tempo);
     const std::pair<const char*, float> settings[] = {
         {"fx_delay_mix", 0.5f},   {"fx_delay_feedback", 0.8f},   {"fx_delay_sync", 1.0f},
