@@ -9,9 +9,6 @@
 #include <juce_core/juce_core.h>
 #include <juce_events/juce_events.h>
 
-// The typeface and image code keep framework singletons that are released at JUCE's shutdown.
-static const juce::ScopedJuceInitialiser_GUI juceRuntime;
-
 static void BM_ReadUiArchiveEntries (benchmark::State& state)
 {
     for (auto _ : state)
@@ -33,6 +30,8 @@ BENCHMARK (BM_ReadUiArchiveEntries)->Unit (benchmark::kMillisecond);
 
 static void BM_LoadUiAssets (benchmark::State& state)
 {
+    // The typeface code keeps framework singletons that JUCE's shutdown releases.
+    const juce::ScopedJuceInitialiser_GUI juceRuntime;
     for (auto _ : state)
     {
         quorv::Assets assets;

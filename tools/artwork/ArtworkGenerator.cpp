@@ -83,6 +83,11 @@ struct OscLabel
 const OscLabel oscLabels[] = {{"LEVEL", {426, 1218}}, {"DETUNE", {540, 433}},   {"SEMI", {920, 1142}},
                               {"OCT", {1105, 1142}},  {"PW", {1291, 1142}},     {"PAN", {1477, 1142}},
                               {"DIST", {1663, 1142}}, {"WAVEFORM", {1292, 665}}};
+float labelHeight (const OscLabel& l)
+{
+    return juce::String (l.text) == "WAVEFORM" ? 40.0f : 46.0f;
+}
+
 const Point<float> oscValueCentres[] = {{827, 1388},  {1012, 1388}, {1198, 1390},
                                         {1384, 1388}, {1569, 1389}, {783, 433}};
 
@@ -188,13 +193,13 @@ void drawOscBlock (juce::Graphics& g, bool on)
         valueWindow (g, oscValueCentres[v].translated (0, dy), v == 5 ? 96 : 110, 56);
     if (!on)
         for (const auto& l : oscLabels)
-            text (g, l.text, l.centre.translated (0, dy), 40, colour::letteringDim);
+            text (g, l.text, l.centre.translated (0, dy), labelHeight (l), colour::letteringDim);
 }
 
 void drawOscLettering (juce::Graphics& g)
 {
     for (const auto& l : oscLabels)
-        text (g, l.text, l.centre, 40, colour::lettering);
+        text (g, l.text, l.centre, labelHeight (l), colour::lettering);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -357,6 +362,11 @@ void drawMasterBlock (juce::Graphics& g)
         g.drawRoundedRectangle (r.expanded (14), 18, 4);
     }
 
+    // Cooling slots beside the master knob, as on the hardware this panel follows.
+    for (int i = 0; i < 6; ++i)
+        recessed (g, Rect (2060.0f + 40.0f * (float)i, 560, 20, 620), 10);
+    text (g, "OUTPUT", {2160, 1250}, 36, colour::letteringDim, Align::centre, 0.2f);
+
     // Master knob with its numbered scale.
     const auto& master = knob ("master_tacca");
     for (int i = 0; i <= 10; ++i)
@@ -380,9 +390,9 @@ void drawMasterBlock (juce::Graphics& g)
 
     // Modulation matrix.
     text (g, "MODULATION MATRIX", {2850, 2390}, 46, colour::lettering, Align::centre, 0.2f);
-    text (g, "SOURCE", {2395, 2470}, 32, colour::letteringDim, Align::centre, 0.2f);
-    text (g, "AMOUNT", {2850, 2470}, 32, colour::letteringDim, Align::centre, 0.2f);
-    text (g, "DESTINATION", {3303, 2470}, 32, colour::letteringDim, Align::centre, 0.2f);
+    text (g, "SOURCE", {2395, 2470}, 36, colour::letteringDim, Align::centre, 0.2f);
+    text (g, "AMOUNT", {2850, 2470}, 36, colour::letteringDim, Align::centre, 0.2f);
+    text (g, "DESTINATION", {3303, 2470}, 36, colour::letteringDim, Align::centre, 0.2f);
     for (int row = 0; row < 6; ++row)
     {
         const float y = panel::matrixRowY[row];
@@ -491,7 +501,7 @@ void drawSubBlock (juce::Graphics& g, bool on)
     text (g, "-1 OCTAVE", {2040, 3362}, 32, colour::letteringDim, Align::left, 0.16f);
     knobBody (g, knob ("sub_mix_tacca"), 0, on);
     knobBody (g, knob ("sub_dist_tacca"), 0, on);
-    text (g, "MIX", {2849, 3292}, 40, ink);
+    text (g, "MIX", {2849, 3292}, 46, ink);
     text (g, "DIST", {3200, 3403}, 36, ink, Align::right);
     for (auto zone : {panel::subFixZone, panel::subFilterZone})
     {
@@ -499,8 +509,8 @@ void drawSubBlock (juce::Graphics& g, bool on)
         g.setColour (juce::Colour (0xff3b3c3f));
         g.drawEllipse (zone.reduced (18), 6);
     }
-    text (g, "FIXED", {2424, 3632}, 32, ink);
-    text (g, "TO FILTER", {2424, 3841}, 32, ink);
+    text (g, "FIXED", {2424, 3632}, 36, ink);
+    text (g, "TO FILTER", {2424, 3841}, 36, ink);
     const char* waves[3] = {"sine", "triangle", "square"};
     const char* waveText[3] = {"SIN", "TRI", "SQR"};
     for (int i = 0; i < 3; ++i)
@@ -563,9 +573,9 @@ void drawFilterBlock (juce::Graphics& g)
     for (const auto& k : panel::knobs ())
         if (k.block == panel::Block::filter)
             knobBody (g, k, 0, true);
-    text (g, "VOICES", {3927, 843}, 42, colour::lettering, Align::centre, 0.1f);
-    text (g, "DETUNE", {3927, 1175}, 42, colour::lettering, Align::centre, 0.1f);
-    text (g, "SPREAD", {3927, 1507}, 42, colour::lettering, Align::centre, 0.1f);
+    text (g, "VOICES", {3927, 843}, 48, colour::lettering, Align::centre, 0.1f);
+    text (g, "DETUNE", {3927, 1175}, 48, colour::lettering, Align::centre, 0.1f);
+    text (g, "SPREAD", {3927, 1507}, 48, colour::lettering, Align::centre, 0.1f);
     // Rules under each label tie it to the knob above.
     for (float y : {885.0f, 1217.0f, 1549.0f})
     {
@@ -576,10 +586,10 @@ void drawFilterBlock (juce::Graphics& g)
     }
 
     text (g, "FILTER", {4150, 560}, 60, colour::amber, Align::left, 0.2f);
-    text (g, "RESONANCE", {4863, 800}, 40, colour::lettering, Align::centre, 0.1f);
-    text (g, "CUTOFF", {4499, 982}, 44, colour::lettering, Align::centre, 0.1f);
-    text (g, "ENV AMT", {5262, 997}, 34, colour::lettering, Align::left, 0.08f);
-    text (g, "KEY TRK", {5262, 1145}, 34, colour::lettering, Align::left, 0.08f);
+    text (g, "RESONANCE", {4863, 800}, 46, colour::lettering, Align::centre, 0.1f);
+    text (g, "CUTOFF", {4499, 982}, 50, colour::lettering, Align::centre, 0.1f);
+    text (g, "ENV AMT", {5262, 997}, 38, colour::lettering, Align::left, 0.08f);
+    text (g, "KEY TRK", {5262, 1145}, 38, colour::lettering, Align::left, 0.08f);
     text (g, "TYPE", {5200, 1262}, 28, colour::letteringDim, Align::centre, 0.16f);
     text (g, "dB", {5297, 1262}, 28, colour::letteringDim, Align::centre, 0.16f);
     lamp (g, panel::filterHpZone.reduced (6, 5), "HP", false, colour::blue, 36);
@@ -606,7 +616,7 @@ void drawVelocityBlock (juce::Graphics& g)
         const auto& k = knob (ticks[i]);
         knobBody (g, k, 0, true);
         valueWindow (g, {valueX[i], 413}, 96, 56);
-        text (g, names[i], {k.cx + 44, 413}, 34, colour::lettering, Align::centre, 0.1f);
+        text (g, names[i], {k.cx + 44, 413}, 38, colour::lettering, Align::centre, 0.1f);
     }
 }
 
@@ -666,9 +676,9 @@ void drawLfoLabel (juce::Graphics& g, const char* s, Rect zone, bool lit)
 {
     const Point<float> c (zone.getCentreX (), 2714);
     if (lit)
-        glowText (g, s, c, 32, colour::amber, 0.7f, Align::centre, 0.12f);
+        glowText (g, s, c, 34, colour::amber, 0.7f, Align::centre, 0.12f);
     else
-        text (g, s, c, 32, colour::letteringDim, Align::centre, 0.12f);
+        text (g, s, c, 34, colour::letteringDim, Align::centre, 0.12f);
 }
 
 void drawNoteBox (juce::Graphics& g, float dx, bool lit)
@@ -709,19 +719,19 @@ void drawEffectsBlock (juce::Graphics& g)
 
     // Reverb.
     text (g, "REVERB", {4105, 2832}, 56, colour::amber, Align::centre, 0.2f);
-    text (g, "PRE", {3933, 2924}, 36, colour::lettering);
-    text (g, "SIZE", {4105, 2924}, 36, colour::lettering);
-    text (g, "DAMP", {4277, 2924}, 36, colour::lettering);
+    text (g, "PRE", {3933, 2924}, 40, colour::lettering);
+    text (g, "SIZE", {4105, 2924}, 40, colour::lettering);
+    text (g, "DAMP", {4277, 2924}, 40, colour::lettering);
     text (g, "MIX", {3904, 3416}, 40, colour::lettering);
-    text (g, "LOW", {3933, 3918}, 36, colour::lettering);
-    text (g, "MID", {4105, 3918}, 36, colour::lettering);
-    text (g, "HIGH", {4277, 3918}, 36, colour::lettering);
+    text (g, "LOW", {3933, 3918}, 40, colour::lettering);
+    text (g, "MID", {4105, 3918}, 40, colour::lettering);
+    text (g, "HIGH", {4277, 3918}, 40, colour::lettering);
     text (g, "EQ", {4105, 3672}, 30, colour::letteringDim, Align::centre, 0.2f);
 
     // Delay.
     text (g, "DELAY", {4830, 2832}, 56, colour::amber, Align::centre, 0.2f);
-    text (g, "TIME", {4675, 2924}, 36, colour::lettering);
-    text (g, "FEEDBACK", {5031, 2918}, 32, colour::lettering);
+    text (g, "TIME", {4675, 2924}, 40, colour::lettering);
+    text (g, "FEEDBACK", {5031, 2918}, 34, colour::lettering);
     faderSlot (g, {5031, 3229}, {5031, 2983}, 16, 6);
     valueWindow (g, {4675, 3158}, 140, 58);
     lamp (g, panel::delayTimeZone.reduced (6, 5), "TIME", false, colour::amber, 30);
@@ -771,7 +781,7 @@ void drawLfoCentreLettering (juce::Graphics& g)
     }
     const char* rows[] = {"RATE", "DEPTH", "DELAY", "FADE IN"};
     for (int i = 0; i < 4; ++i)
-        text (g, rows[i], {4661, panel::lfoRowY[i]}, 38, colour::lettering, Align::centre, 0.12f);
+        text (g, rows[i], {4661, panel::lfoRowY[i]}, 42, colour::lettering, Align::centre, 0.12f);
     text (g, "WAVE", {4661, 2144}, 38, colour::letteringDim, Align::centre, 0.2f);
     juce::Path arrows;
     arrows.addTriangle (4556, 2144, 4576, 2130, 4576, 2158);

@@ -20,7 +20,7 @@ const juce::Colour plateTop{0xff2b2c2f};
 const juce::Colour plateBottom{0xff1d1e20};
 const juce::Colour recess{0xff0d0d0e};
 const juce::Colour lettering{0xffece8e0};
-const juce::Colour letteringDim{0xff7d7f83};
+const juce::Colour letteringDim{0xff909296};
 const juce::Colour letteringFaint{0xff55575a};
 const juce::Colour amber{0xffffb040};
 const juce::Colour amberDeep{0xffd9821c};
