@@ -68,7 +68,7 @@ Rect zoneAround (Point<float> c, float w, float h)
 // ---------------------------------------------------------------------------------------------
 // Oscillators (drawn at oscillator 1 unless an offset is given)
 
-const Rect oscFrame{100, 296, 1670, 1134};
+const Rect oscFrame{100, 296, 1688, 1134};
 const Rect oscTitle{880, 430, 820, 170};
 const Rect oscBlock{87, 274, 1696, 1401};
 const Rect oscLettering{110, 390, 1660, 890};
@@ -145,7 +145,7 @@ void drawOscFrame (juce::Graphics& g, int i, bool on)
     g.setColour (juce::Colours::black.withAlpha (0.35f));
     g.fillRoundedRectangle (Rect (130, 318 + dy, 130, 70), 12.0f);
     text (g, juce::String (i + 1), {195, 353 + dy}, 60, on ? colour::amber : colour::letteringDim);
-    for (auto p : {Point<float> (140, 410), Point<float> (1730, 336)})
+    for (auto p : {Point<float> (140, 410), Point<float> (1748, 336)})
         screw (g, p.translated (0, dy), 9.0f);
 }
 
@@ -558,7 +558,7 @@ void drawSubMark (juce::Graphics& g, Rect zone, bool lit)
 // ---------------------------------------------------------------------------------------------
 // Filter, unison, tuning
 
-const Rect filterPlate{3840, 480, 1650, 1390};
+const Rect filterPlate{3830, 480, 1660, 1390};
 const Rect velocityPlate{4590, 92, 970, 376};
 
 void drawFilterBlock (juce::Graphics& g)
@@ -586,6 +586,24 @@ void drawFilterBlock (juce::Graphics& g)
     }
 
     text (g, "FILTER", {4150, 560}, 60, colour::amber, Align::left, 0.2f);
+    // A low-pass response, printed on the panel as a reminder of what the section does.
+    {
+        const Rect box{4160, 640, 420, 190};
+        recessed (g, box, 14);
+        juce::Path curve;
+        curve.startNewSubPath (box.getX () + 20, box.getY () + 70);
+        curve.lineTo (box.getX () + 230, box.getY () + 70);
+        curve.quadraticTo (box.getX () + 290, box.getY () + 70, box.getX () + 300, box.getY () + 40);
+        curve.quadraticTo (box.getX () + 315, box.getY () + 10, box.getX () + 330, box.getY () + 80);
+        curve.quadraticTo (box.getX () + 350, box.getY () + 160, box.getX () + 400, box.getY () + 175);
+        g.setColour (juce::Colour (0xff3a3b3e));
+        for (int i = 1; i < 4; ++i)
+            g.fillRect (Rect (box.getX () + 105.0f * (float)i, box.getY () + 12, 2, box.getHeight () - 24));
+        g.setColour (colour::amber.withAlpha (0.18f));
+        g.strokePath (curve, juce::PathStrokeType (12.0f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
+        g.setColour (colour::amber.withAlpha (0.8f));
+        g.strokePath (curve, juce::PathStrokeType (4.0f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
+    }
     text (g, "RESONANCE", {4863, 800}, 46, colour::lettering, Align::centre, 0.1f);
     text (g, "CUTOFF", {4499, 982}, 50, colour::lettering, Align::centre, 0.1f);
     text (g, "ENV AMT", {5262, 997}, 38, colour::lettering, Align::left, 0.08f);
@@ -747,6 +765,11 @@ void drawEffectsBlock (juce::Graphics& g)
     text (g, "VOICE", {5400, 2832}, 56, colour::amber, Align::centre, 0.2f);
     text (g, "RATE", {5501, 3093}, 38, colour::lettering, Align::centre, 0.1f);
     text (g, "DRIFT", {5536, 3214}, 40, colour::lettering, Align::centre, 0.1f);
+    // DRIFT names the rate and depth pair: a bracket joins their labels.
+    g.setColour (juce::Colour (0xff4a4b4e));
+    g.fillRect (Rect (5452, 3112, 3, 210));
+    g.fillRect (Rect (5452, 3112, 14, 3));
+    g.fillRect (Rect (5452, 3319, 14, 3));
     text (g, "DEPTH", {5501, 3342}, 38, colour::lettering, Align::centre, 0.1f);
     text (g, "GLIDE", {5501, 3591}, 38, colour::lettering, Align::centre, 0.1f);
     text (g, "STACK", {5510, 3760}, 34, colour::letteringDim, Align::centre, 0.1f);
@@ -862,14 +885,14 @@ void drawArrow (juce::Graphics& g, Rect r, bool up)
 
 void drawStaffa (juce::Graphics& g)
 {
-    const float x = 1798;
+    const float x = 1812;
     const auto line = colour::green.withAlpha (0.55f);
     g.setColour (line);
     g.fillRect (Rect (x - 2, 1263, 4, 4006 - 1263));
     for (int i = 0; i < 3; ++i)
     {
         const float y = 1263 + oscDy (i);
-        g.fillRect (Rect (1772, y - 2, x - 1772, 4));
+        g.fillRect (Rect (1788, y - 2, x - 1788, 4));
         halo (g, {x, y}, 16, colour::green, 0.6f);
         g.setColour (line);
     }
@@ -905,7 +928,7 @@ std::vector<Element> buildTable ()
          [] (juce::Graphics& g) {
              glowText (g, "DISTORTION", {1190, 3833}, 64, colour::green, 0.6f, Align::centre, 0.2f);
          });
-    add ("DISTORTION", "staffa_collegamento", {1760, 1230, 70, 2800}, drawStaffa);
+    add ("DISTORTION", "staffa_collegamento", {1760, 1230, 80, 2800}, drawStaffa);
     const auto distButton = [] (Rect zone, const char* label, bool lit)
     {
         return [=] (juce::Graphics& g)

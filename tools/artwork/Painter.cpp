@@ -142,9 +142,10 @@ void halo (juce::Graphics& g, juce::Point<float> c, float radius, juce::Colour c
     g.fillEllipse (juce::Rectangle<float> (2 * radius, 2 * radius).withCentre (c));
 }
 
+// The unison knobs sit close to their panel's edge; their scale is drawn a little tighter.
 static float scaleRadius (const panel::Knob& k)
 {
-    return k.r * 1.16f;
+    return k.r * (juce::String (k.tick).startsWith ("unison") ? 1.1f : 1.16f);
 }
 
 void knobBody (juce::Graphics& g, const panel::Knob& k, float dy, bool lit)
@@ -225,17 +226,18 @@ void knobTick (juce::Graphics& g, const panel::Knob& k, float dy, bool lit, bool
 
     const float width = std::max (3.0f, r * 0.085f);
     const juce::Line<float> line (c.x, c.y - r * 0.3f, c.x, c.y - r * 0.9f);
+    juce::Path p;
+    p.startNewSubPath (line.getStart ());
+    p.lineTo (line.getEnd ());
     if (lit)
     {
         for (int i = 3; i >= 1; --i)
         {
-            g.setColour (pointer.withAlpha (0.10f));
-            g.drawLine (line, width * (1.0f + 0.9f * (float)i));
+            g.setColour (pointer.withAlpha (0.09f));
+            g.strokePath (p, juce::PathStrokeType (width * (1.0f + 0.9f * (float)i), juce::PathStrokeType::curved,
+                                                   juce::PathStrokeType::rounded));
         }
     }
-    juce::Path p;
-    p.startNewSubPath (line.getStart ());
-    p.lineTo (line.getEnd ());
     const juce::PathStrokeType stroke (width, juce::PathStrokeType::curved, juce::PathStrokeType::rounded);
     g.setColour (juce::Colours::black.withAlpha (0.55f));
     g.strokePath (p, juce::PathStrokeType (width * 1.5f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));

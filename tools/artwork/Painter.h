@@ -26,8 +26,8 @@ const juce::Colour amber{0xffffb040};
 const juce::Colour amberDeep{0xffd9821c};
 const juce::Colour blue{0xff3ea8ff};
 // Knob rings: coloured enough for the loader's masks, dim enough that their grey copies stay quiet.
-const juce::Colour blueRing{0xff3c6a9a};
-const juce::Colour greenRing{0xff3c9460};
+const juce::Colour blueRing{0xff325a87};
+const juce::Colour greenRing{0xff328755};
 const juce::Colour blueSoft{0xff5fb4ff};
 const juce::Colour green{0xff3fe08e};
 const juce::Colour gridWarm{0xff9a5a22};

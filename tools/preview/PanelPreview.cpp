@@ -2,7 +2,9 @@
 // default: each element at its rectangle, lamps and switches chosen by the defaults, knob
 // ticks turned and fader thumbs placed by the default values.
 //
-//   quorvane_panel_preview <out.png> [width]
+//   quorvane_panel_preview <out.png> [width [x y w h]]
+//
+// With a rectangle (in pixels of the composed panel) only that part is written, to look closely.
 
 #include "editor/Assets.h"
 #include "engine/Tables.h"
@@ -397,7 +399,7 @@ int main (int argc, char** argv)
 {
     if (argc < 2)
     {
-        std::cerr << "usage: quorvane_panel_preview <out.png> [width]\n";
+        std::cerr << "usage: quorvane_panel_preview <out.png> [width [x y w h]]\n";
         return 2;
     }
     juce::ScopedJuceInitialiser_GUI juceInit;
@@ -418,6 +420,12 @@ int main (int argc, char** argv)
         composer.compose ();
         missing = composer.missing;
     }
+
+    if (argc > 6)
+        image = image
+                    .getClippedImage ({juce::String (argv[3]).getIntValue (), juce::String (argv[4]).getIntValue (),
+                                       juce::String (argv[5]).getIntValue (), juce::String (argv[6]).getIntValue ()})
+                    .createCopy ();
 
     const juce::File out (juce::File::getCurrentWorkingDirectory ().getChildFile (argv[1]));
     out.deleteFile ();
