@@ -2,9 +2,10 @@
 // default: each element at its rectangle, lamps and switches chosen by the defaults, knob
 // ticks turned and fader thumbs placed by the default values.
 //
-//   quorvane_panel_preview <out.png> [width [x y w h]]
+//   quorvane_panel_preview <out.png> [width [x y w h | lit]]
 //
-// With a rectangle (in pixels of the composed panel) only that part is written, to look closely.
+// With a rectangle (in pixels of the composed panel) only that part is written, to look closely;
+// with "lit" the sections that rest dark by default are switched on, to judge their lit art.
 
 #include "editor/Assets.h"
 #include "engine/Tables.h"
@@ -399,7 +400,7 @@ int main (int argc, char** argv)
 {
     if (argc < 2)
     {
-        std::cerr << "usage: quorvane_panel_preview <out.png> [width [x y w h]]\n";
+        std::cerr << "usage: quorvane_panel_preview <out.png> [width [x y w h | lit]]\n";
         return 2;
     }
     juce::ScopedJuceInitialiser_GUI juceInit;
@@ -411,6 +412,22 @@ int main (int argc, char** argv)
         if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (p))
             ranged->setValueNotifyingHost (ranged->getDefaultValue ());
 
+    if (argc > 3 && juce::String (argv[3]) == "lit")
+    {
+        const std::pair<const char*, float> lit[] = {
+            {"osc2_level", 0.7f}, {"osc2_wave", 5},         {"osc2_pulse_width", 0.3f},
+            {"osc3_level", 0.5f}, {"osc3_dist_send", 0.6f}, {"sub_on", 1},
+            {"sub_fix", 1},       {"sub_wave", 1},          {"hard_sync", 1},
+            {"voice_mode", 1},    {"filter_type", 1},       {"filter_slope_hp", 1},
+            {"lfo1_sync", 1},     {"lfo1_retrig", 1},       {"lfo2_wave", 4},
+            {"fx_delay_mode", 1}, {"fx_delay_sync", 1},     {"fx_dist_type", 2},
+            {"mod1_source", 1},   {"mod1_dest", 0},
+        };
+        for (const auto& [id, value] : lit)
+            if (auto* p = processor.apvts.getParameter (id))
+                p->setValueNotifyingHost (p->convertTo0to1 (value));
+    }
+
     const auto assets = quorv::Assets::getShared ();
     juce::Image image (juce::Image::RGB, width, height, true);
     juce::StringArray missing;
@@ -421,7 +438,7 @@ int main (int argc, char** argv)
         missing = composer.missing;
     }
 
-    if (argc > 6)
+    if (argc > 6 && juce::String (argv[3]) != "lit")
         image = image
                     .getClippedImage ({juce::String (argv[3]).getIntValue (), juce::String (argv[4]).getIntValue (),
                                        juce::String (argv[5]).getIntValue (), juce::String (argv[6]).getIntValue ()})
