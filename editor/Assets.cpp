@@ -135,6 +135,26 @@ void neutraliseRegion (juce::Image& image, juce::Rectangle<int> region, const st
     }
 }
 
+// A blank image of the source's size holding the pixels that `recolour` makes of the source's
+// pixels; it returns false for the pixels that stay transparent.
+template <typename Recolour> juce::Image recolouredOntoBlank (const juce::Image& source, Recolour recolour)
+{
+    auto result = blankImage (source.getWidth (), source.getHeight ());
+    auto sourceImage = source;
+    const Pixels in (sourceImage, juce::Image::BitmapData::readOnly);
+    Pixels out (result, juce::Image::BitmapData::writeOnly);
+    for (int y = 0; y < in.height (); ++y)
+    {
+        for (int x = 0; x < in.width (); ++x)
+        {
+            juce::Colour c;
+            if (recolour (in.get (x, y), c))
+                out.set (x, y, c);
+        }
+    }
+    return result;
+}
+
 // Keeps the pixels that `weight` selects, brightened by up to 35 %, with alpha scaled by the weight.
 juce::Image brightVariant (const juce::Image& source, bool skipTransparent,
                            const std::function<float (juce::Colour)>& weight)
@@ -327,45 +347,31 @@ void Assets::deriveElements ()
     // D6: the master lettering in grey, shown while the master level is down.
     if (const auto* e = findElement ("master_scritta"))
     {
-        auto grey = blankImage (e->image.getWidth (), e->image.getHeight ());
-        auto sourceImage = e->image;
-        const Pixels in (sourceImage, juce::Image::BitmapData::readOnly);
-        Pixels out (grey, juce::Image::BitmapData::writeOnly);
-        for (int y = 0; y < in.height (); ++y)
-        {
-            for (int x = 0; x < in.width (); ++x)
-            {
-                const auto c = in.get (x, y);
-                const float v = (luminance (c) * c.getFloatAlpha () - 0.55f) / 0.3f;
-                if (v > 0.0f)
-                    out.set (x, y, juce::Colour (0xffbdbdbd).withAlpha (alphaByte (std::min (v, 1.0f))));
-            }
-        }
+        const auto grey =
+            recolouredOntoBlank (e->image,
+                                 [] (juce::Colour c, juce::Colour& result)
+                                 {
+                                     const float v = (luminance (c) * c.getFloatAlpha () - 0.55f) / 0.3f;
+                                     result = juce::Colour (0xffbdbdbd).withAlpha (alphaByte (std::min (v, 1.0f)));
+                                     return v > 0.0f;
+                                 });
         store ("master_scritta_OFF", grey, *e);
     }
 
     for (const juce::String side : {"sinistra", "destra"})
     {
-        // D7: the grid's unlit lines, taken from its warm base colours.
+        // D7: the grid's unlit lines, taken from its warm base colours; the source alpha is not used.
         if (const auto* e = findElement ("griglia_" + side + "_BASE"))
         {
-            auto lines = blankImage (e->image.getWidth (), e->image.getHeight ());
-            auto sourceImage = e->image;
-            const Pixels in (sourceImage, juce::Image::BitmapData::readOnly);
-            Pixels out (lines, juce::Image::BitmapData::writeOnly);
-            for (int y = 0; y < in.height (); ++y)
-            {
-                for (int x = 0; x < in.width (); ++x)
-                {
-                    const auto c = in.get (x, y);
-                    float q = ((float)c.getRed () - (float)c.getBlue () - 5.0f) / 30.0f;
-                    if (!(q > 0.0f))
-                        continue;
-                    q = std::min (q, 1.0f);
-                    const float v = 0.55f * luminance (c);
-                    out.set (x, y, juce::Colour::fromFloatRGBA (v, v, v, q));
-                }
-            }
+            const auto lines =
+                recolouredOntoBlank (e->image,
+                                     [] (juce::Colour c, juce::Colour& result)
+                                     {
+                                         const float q = ((float)c.getRed () - (float)c.getBlue () - 5.0f) / 30.0f;
+                                         const float v = 0.55f * luminance (c);
+                                         result = juce::Colour::fromFloatRGBA (v, v, v, std::min (q, 1.0f));
+                                         return q > 0.0f;
+                                     });
             store ("griglia_" + side + "_SPENTA", lines, *e);
         }
     }
@@ -375,21 +381,15 @@ void Assets::deriveElements ()
         // D8: the grid's lit shape, its bright orange and red light.
         if (const auto* e = findElement ("griglia_" + side + "_MAX"))
         {
-            auto shape = blankImage (e->image.getWidth (), e->image.getHeight ());
-            auto sourceImage = e->image;
-            const Pixels in (sourceImage, juce::Image::BitmapData::readOnly);
-            Pixels out (shape, juce::Image::BitmapData::writeOnly);
-            for (int y = 0; y < in.height (); ++y)
-            {
-                for (int x = 0; x < in.width (); ++x)
+            const auto shape = recolouredOntoBlank (
+                e->image,
+                [] (juce::Colour c, juce::Colour& result)
                 {
-                    const auto c = in.get (x, y);
                     const float r = c.getFloatRed (), g = c.getFloatGreen (), b = c.getFloatBlue ();
                     const float p = clamp01 ((std::max (g, r) - 0.3f) / 0.3f) * clamp01 ((r - b - 0.08f) / 0.15f);
-                    if (p > 0.0f)
-                        out.set (x, y, c.withAlpha (alphaByte (c.getFloatAlpha () * p)));
-                }
-            }
+                    result = c.withAlpha (alphaByte (c.getFloatAlpha () * p));
+                    return p > 0.0f;
+                });
             store ("griglia_" + side + "_FORMA", shape, *e);
         }
     }

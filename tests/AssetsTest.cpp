@@ -481,6 +481,41 @@ TEST (AssetsLoader, BrightVariantsKeepOnlyTheLight)
     EXPECT_EQ (bright.getPixelAt (1, 0).getAlpha (), 0);
 }
 
+TEST (AssetsLoader, GreyLetteringAndGridOverlaysComeFromTheirKeyColours)
+{
+    juce::Image lettering (juce::Image::ARGB, 2, 1, true);
+    lettering.setPixelAt (0, 0, juce::Colour (0xfff8f4ec)); // bright lettering
+    lettering.setPixelAt (1, 0, juce::Colour (0xff404040)); // dark ground
+    juce::Image base (juce::Image::ARGB, 2, 1, true);
+    base.setPixelAt (0, 0, juce::Colour (0x80c07830)); // warm line, half transparent
+    base.setPixelAt (1, 0, juce::Colour (0xff141416)); // neutral ground
+    juce::Image lit (juce::Image::ARGB, 2, 1, true);
+    lit.setPixelAt (0, 0, juce::Colour (0xffff6a1c)); // orange light
+    lit.setPixelAt (1, 0, juce::Colour (0xff9a9a9a)); // grey
+
+    Fixture fixture;
+    fixture.add ("master_scritta", lettering, 2625, 1309, 443, 120);
+    fixture.add ("griglia_destra_BASE", base, 3209, 1809, 450, 406);
+    fixture.add ("griglia_destra_MAX", lit, 3209, 1809, 450, 406);
+    const auto set = fixture.load ();
+
+    const auto& grey = set->findElement ("master_scritta_OFF")->image;
+    EXPECT_EQ (grey.getPixelAt (0, 0), juce::Colour (0xffbdbdbd));
+    EXPECT_EQ (grey.getPixelAt (1, 0).getAlpha (), 0);
+
+    // The unlit grid keeps the warm line fully opaque whatever the picture's own alpha.
+    const auto& unlit = set->findElement ("griglia_destra_SPENTA")->image;
+    const auto line = unlit.getPixelAt (0, 0);
+    EXPECT_EQ (line.getAlpha (), 255);
+    EXPECT_EQ (line.getRed (), line.getBlue ());
+    EXPECT_EQ (unlit.getPixelAt (1, 0).getAlpha (), 0);
+
+    const auto& shape = set->findElement ("griglia_destra_FORMA")->image;
+    EXPECT_EQ (shape.getPixelAt (0, 0), juce::Colour (0xffff6a1c));
+    EXPECT_EQ (shape.getPixelAt (1, 0).getAlpha (), 0);
+    expectRect (set->findElement ("griglia_destra_FORMA"), 3209, 1809, 450, 406, "griglia_destra_FORMA");
+}
+
 // ---------------------------------------------------------------------------------------------
 // Sharing
 
