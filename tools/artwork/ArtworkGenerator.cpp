@@ -337,7 +337,10 @@ const Rect masterPlate{1990, 360, 1690, 2830};
 
 void drawMasterBlock (juce::Graphics& g)
 {
-    // The grids show through two windows of this plate.
+    // The grids show through two windows of this plate, and the grid light is painted before it:
+    // not even the plate's shadow may fall on them.
+    for (auto r : {panel::gridLeft, panel::gridRight})
+        g.excludeClipRegion (r.toNearestInt());
     juce::Path plateShape;
     plateShape.addRoundedRectangle (masterPlate, 30);
     for (auto r : {panel::gridLeft, panel::gridRight})
