@@ -71,7 +71,7 @@ Rect zoneAround (Point<float> c, float w, float h)
 const Rect oscFrame{100, 296, 1688, 1134};
 const Rect oscTitle{880, 430, 820, 170};
 const Rect oscBlock{87, 274, 1696, 1401};
-const Rect oscLettering{110, 390, 1660, 890};
+const Rect oscLettering{110, 360, 1660, 930};
 // Oscillator 3 leaves its lower left corner to the pitch-bend panel.
 const Rect pitchBendPlate{100, 3592, 470, 566};
 
@@ -440,7 +440,7 @@ void drawMatrixBox (juce::Graphics& g)
 void drawThumb (juce::Graphics& g, Rect r, bool vertical)
 {
     softShadow (g, r, 8, 10);
-    g.setGradientFill (juce::ColourGradient (juce::Colour (0xff6a6b6e), 0, r.getY (), juce::Colour (0xff2a2b2d), 0,
+    g.setGradientFill (juce::ColourGradient (juce::Colour (0xff8c8d90), 0, r.getY (), juce::Colour (0xff3c3d40), 0,
                                              r.getBottom (), false));
     g.fillRoundedRectangle (r, 8);
     g.setColour (juce::Colours::black);
