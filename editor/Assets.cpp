@@ -240,11 +240,11 @@ void Assets::load (const void* zipData, size_t zipSize)
 
             for (const auto& entry : sectionElements->getProperties ())
             {
-                const auto& spec = entry.value;
-                const auto bytes = readZipEntry (zip, spec.getProperty ("file", {}).toString ());
+                const auto& item = entry.value;
+                const auto bytes = readZipEntry (zip, item.getProperty ("file", {}).toString ());
                 auto image = juce::ImageFileFormat::loadFrom (bytes.getData (), bytes.getSize ());
 
-                const auto number = [&spec] (const char* key) { return (float)(double)spec.getProperty (key, 0); };
+                const auto number = [&item] (const char* key) { return (float)(double)item.getProperty (key, 0); };
                 const float x = number ("x"), y = number ("y"), w = number ("w"), h = number ("h");
 
                 if (image.isValid () && isUsableRectangle (x, y, w, h))
@@ -262,7 +262,7 @@ void Assets::deriveElements ()
         elements[name] = {std::move (image), placeOf.x, placeOf.y, placeOf.w, placeOf.h};
     };
 
-    // D1: the stereo-ratio lettering with its blue taken out, for the modes without stereo.
+    // the stereo-ratio lettering with its blue taken out, for the modes without stereo.
     if (const auto* e = findElement ("LFO_FX_blocco"))
     {
         const float k = (float)e->image.getWidth () / e->w;
@@ -291,7 +291,7 @@ void Assets::deriveElements ()
                                                   area.getHeight ()};
     }
 
-    // D2: the oscillator block with the pulse-width and distortion-send colours taken out.
+    // the oscillator block with the pulse-width and distortion-send colours taken out.
     if (const auto* e = findElement ("OSC_ON_blocco"))
     {
         auto copy = workingCopy (e->image);
@@ -301,7 +301,7 @@ void Assets::deriveElements ()
         store ("OSC_ON_blocco_neutro", copy, *e);
     }
 
-    // D3: neutral copies of the two coloured oscillator ticks.
+    // neutral copies of the two coloured oscillator ticks.
     const std::pair<const char*, float (*) (juce::Colour)> neutralTicks[] = {{"osc_pw_tacca_ON", blueMask},
                                                                              {"osc_dist_tacca_ON", greenMask}};
     for (const auto& [name, mask] : neutralTicks)
@@ -314,7 +314,7 @@ void Assets::deriveElements ()
         }
     }
 
-    // D4: the bright blue light of the voice-mode and filter-slope lamps.
+    // the bright blue light of the voice-mode and filter-slope lamps.
     const char* blueLamps[] = {"voice_MONO",  "voice_POLY",  "voice_LEGATO", "filtro_HP12",
                                "filtro_HP24", "filtro_LP12", "filtro_LP24"};
     for (const auto* base : blueLamps)
@@ -330,7 +330,7 @@ void Assets::deriveElements ()
         }
     }
 
-    // D5: the bright parts of the LFO lamps, whatever their colour.
+    // the bright parts of the LFO lamps, whatever their colour.
     const char* lfoLamps[] = {"lfo_sync",        "lfo_retrig",      "lfo_onda_sine", "lfo_onda_tri",
                               "lfo_onda_saw_up", "lfo_onda_saw_dw", "lfo_onda_sqr",  "lfo_onda_sh"};
     for (const auto* base : lfoLamps)
@@ -344,7 +344,7 @@ void Assets::deriveElements ()
         }
     }
 
-    // D6: the master lettering in grey, shown while the master level is down.
+    // the master lettering in grey, shown while the master level is down.
     if (const auto* e = findElement ("master_scritta"))
     {
         const auto grey =
@@ -360,7 +360,7 @@ void Assets::deriveElements ()
 
     for (const juce::String side : {"sinistra", "destra"})
     {
-        // D7: the grid's unlit lines, taken from its warm base colours; the source alpha is not used.
+        // the grid's unlit lines, taken from its warm base colours; the source alpha is not used.
         if (const auto* e = findElement ("griglia_" + side + "_BASE"))
         {
             const auto lines =
@@ -378,7 +378,7 @@ void Assets::deriveElements ()
 
     for (const juce::String side : {"sinistra", "destra"})
     {
-        // D8: the grid's lit shape, its bright orange and red light.
+        // the grid's lit shape, its bright orange and red light.
         if (const auto* e = findElement ("griglia_" + side + "_MAX"))
         {
             const auto shape = recolouredOntoBlank (
@@ -394,7 +394,7 @@ void Assets::deriveElements ()
         }
     }
 
-    // D9: white masks of the bright lettering of the controls that glow while active.
+    // white masks of the bright lettering of the controls that glow while active.
     for (const auto& glow : activityGlows)
     {
         const auto* e = findElement (glow.sourceElement);
