@@ -297,7 +297,7 @@ void drawBackground (juce::Graphics& g)
     // Voice-mode strip.
     const Rect voiceStrip{3690, 112, 862, 228};
     plate (g, voiceStrip, 22);
-    text (g, "VOICE MODE", {4096.7f, 168}, 42, colour::lettering, Align::centre, 0.18f);
+    text (g, "VOICE MODE", {4096.7f, 168}, 48, colour::lettering, Align::centre, 0.18f);
     for (const auto& b : panel::voiceButtons)
         recessed (g, zoneAround (b.centre, 252, 88), 16);
 
@@ -340,7 +340,7 @@ void drawMasterBlock (juce::Graphics& g)
     // The grids show through two windows of this plate, and the grid light is painted before it:
     // not even the plate's shadow may fall on them.
     for (auto r : {panel::gridLeft, panel::gridRight})
-        g.excludeClipRegion (r.toNearestInt());
+        g.excludeClipRegion (r.toNearestInt ());
     juce::Path plateShape;
     plateShape.addRoundedRectangle (masterPlate, 30);
     for (auto r : {panel::gridLeft, panel::gridRight})
@@ -392,7 +392,7 @@ void drawMasterBlock (juce::Graphics& g)
     text (g, "MIDI", {3434, 2262}, 32, colour::letteringDim, Align::centre, 0.2f);
 
     // Modulation matrix.
-    text (g, "MODULATION MATRIX", {2850, 2390}, 46, colour::lettering, Align::centre, 0.2f);
+    text (g, "MODULATION MATRIX", {2850, 2390}, 54, colour::lettering, Align::centre, 0.2f);
     text (g, "SOURCE", {2395, 2470}, 36, colour::letteringDim, Align::centre, 0.2f);
     text (g, "AMOUNT", {2850, 2470}, 36, colour::letteringDim, Align::centre, 0.2f);
     text (g, "DESTINATION", {3303, 2470}, 36, colour::letteringDim, Align::centre, 0.2f);
@@ -572,7 +572,7 @@ void drawFilterBlock (juce::Graphics& g)
     g.setColour (juce::Colours::white.withAlpha (0.06f));
     g.fillRect (Rect (4063, 520, 2, 1310));
 
-    text (g, "UNISON", {3950, 532}, 44, colour::amber, Align::centre, 0.16f);
+    text (g, "UNISON", {3950, 532}, 50, colour::amber, Align::centre, 0.16f);
     for (const auto& k : panel::knobs ())
         if (k.block == panel::Block::filter)
             knobBody (g, k, 0, true);
@@ -588,7 +588,7 @@ void drawFilterBlock (juce::Graphics& g)
         g.fillRect (Rect (3862, y + 3, 130, 2));
     }
 
-    text (g, "FILTER", {4150, 560}, 60, colour::amber, Align::left, 0.2f);
+    text (g, "FILTER", {4150, 560}, 76, colour::amber, Align::left, 0.2f);
     // A low-pass response, printed on the panel as a reminder of what the section does.
     {
         const Rect box{4160, 640, 420, 190};
@@ -731,7 +731,7 @@ void drawEffectsBlock (juce::Graphics& g)
         drawLfoLabel (g, "RETRIG", panel::lfoRetrigZone.translated (dx, 0), false);
         drawLfoLabel (g, "SYNC", panel::lfoSyncZone.translated (dx, 0), false);
         drawLfoLabel (g, "NOTE", panel::lfoNoteZone.translated (dx, 0), false);
-        text (g, "LFO " + juce::String (l + 1), {3967 + dx, 2643}, 56, colour::amber, Align::centre, 0.16f);
+        text (g, "LFO " + juce::String (l + 1), {3967 + dx, 2643}, 62, colour::amber, Align::centre, 0.16f);
     }
 
     for (const auto& k : panel::knobs ())
@@ -739,7 +739,7 @@ void drawEffectsBlock (juce::Graphics& g)
             knobBody (g, k, 0, true);
 
     // Reverb.
-    text (g, "REVERB", {4105, 2832}, 56, colour::amber, Align::centre, 0.2f);
+    text (g, "REVERB", {4105, 2832}, 68, colour::amber, Align::centre, 0.2f);
     text (g, "PRE", {3933, 2924}, 40, colour::lettering);
     text (g, "SIZE", {4105, 2924}, 40, colour::lettering);
     text (g, "DAMP", {4277, 2924}, 40, colour::lettering);
@@ -750,7 +750,7 @@ void drawEffectsBlock (juce::Graphics& g)
     text (g, "EQ", {4105, 3672}, 30, colour::letteringDim, Align::centre, 0.2f);
 
     // Delay.
-    text (g, "DELAY", {4830, 2832}, 56, colour::amber, Align::centre, 0.2f);
+    text (g, "DELAY", {4830, 2832}, 68, colour::amber, Align::centre, 0.2f);
     text (g, "TIME", {4675, 2924}, 40, colour::lettering);
     text (g, "FEEDBACK", {5031, 2918}, 34, colour::lettering);
     faderSlot (g, {5031, 3229}, {5031, 2983}, 16, 6);
@@ -765,7 +765,7 @@ void drawEffectsBlock (juce::Graphics& g)
     text (g, "ST RATIO", {4920, 3930}, 36, colour::blueSoft, Align::centre, 0.1f);
 
     // Drift, glide and stack.
-    text (g, "VOICE", {5400, 2832}, 56, colour::amber, Align::centre, 0.2f);
+    text (g, "VOICE", {5400, 2832}, 68, colour::amber, Align::centre, 0.2f);
     text (g, "RATE", {5501, 3093}, 38, colour::lettering, Align::centre, 0.1f);
     text (g, "DRIFT", {5536, 3214}, 40, colour::lettering, Align::centre, 0.1f);
     // DRIFT names the rate and depth pair: a bracket joins their labels.
