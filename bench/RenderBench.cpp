@@ -205,6 +205,31 @@ int main (int argc, char** argv)
              set (p, "fx_reverb_mix", 0.3f);
          },
          releaseAfterTwoSeconds, 2.0, 10.0},
+        {"W3f", "tails at full mix: W1 sound, delay 0.95 feedback, largest reverb, 10 s after release", 200.0,
+         [] (ZendravoxAudioProcessor& p)
+         {
+             maxStressSound (p);
+             set (p, "fx_delay_mix", 1.0f);
+             set (p, "fx_delay_feedback", 0.95f);
+             set (p, "fx_delay_mode", 2.0f);
+             set (p, "fx_reverb_mix", 1.0f);
+             set (p, "fx_reverb_size", 1.0f);
+             set (p, "fx_reverb_predelay", 50.0f);
+             set (p, "fx_reverb_eq_low", 6.0f);
+         },
+         releaseAfterTwoSeconds, 2.0, 10.0},
+        {"W3n", "baseline for W3s: W1 sound without effects, 60 s after release, the last 10 s timed", 200.0,
+         maxStressSound, releaseAfterTwoSeconds, 62.0, 10.0},
+        {"W3s", "silence after tails: W3f settings, 60 s after release, the last 10 s timed", 200.0,
+         [] (ZendravoxAudioProcessor& p)
+         {
+             maxStressSound (p);
+             set (p, "fx_delay_mix", 1.0f);
+             set (p, "fx_delay_feedback", 0.5f);
+             set (p, "fx_reverb_mix", 1.0f);
+             set (p, "fx_reverb_size", 1.0f);
+         },
+         releaseAfterTwoSeconds, 62.0, 10.0},
         // Baselines: the processor's own frame with no note, at either render rate.
         {"F4", "baseline: no notes, frame and oversampler only, 4x", 0.0,
          [] (ZendravoxAudioProcessor& p) { set (p, "hq", 1.0f); }, [] (juce::MidiBuffer&, int64_t) {}, 0.0, 10.0},

@@ -1,6 +1,459 @@
 // Processor-level modulation and the effects that follow the voices.
+#include "engine/ProcessorEffects.h"
+#include "engine/ModMatrix.h"
+#include "engine/Tables.h"
+#include "engine/ZendravoxVoice.h"
 #include "engine/ZendravoxAudioProcessor.h"
 
-void ZendravoxAudioProcessor::renderEffects (juce::AudioBuffer<float>&)
+#include <cmath>
+
+namespace
 {
+// Clamps that send NaN to the lower bound: a comparison with NaN is false, so the value
+// only passes when it is provably inside the range.
+inline float clampNanLow (float x, float lo, float hi) noexcept
+{
+    return x > lo ? (x < hi ? x : hi) : lo;
+}
+
+// A delay of at least one sample, at most the line's limit; NaN gives one sample.
+inline float delaySamplesWithin (float t, float limit) noexcept
+{
+    return t >= 1.0f ? juce::jmin (limit, t) : 1.0f;
+}
+
+inline int truncated (const std::atomic<float>* p) noexcept
+{
+    return (int)p->load ();
+}
+
+inline bool isOn (const std::atomic<float>* p) noexcept
+{
+    return p->load () > 0.5f;
+}
+
+inline int noteIndex (const std::atomic<float>* p) noexcept
+{
+    return juce::jlimit (0, numNoteValues - 1, truncated (p));
+}
+
+constexpr double delayLineSeconds = 32.0;
+constexpr double preDelaySeconds = 0.2;
+constexpr float eqQ = 0.707f;
+
+// The reverb's comb filters quantise their feedback, so a tail settles into a limit cycle of
+// up to about -86 dB instead of decaying to silence. Fed (next to) silence and sounding below
+// the gate level for longer than its longest comb, the reverb is cleared so the tail ends in
+// exact zeros. Input below the quiet level is what the combs' quantisation rounds away anyway
+// (a long delay tail feeding the reverb stays above exact zero for minutes).
+constexpr float reverbGateLevel = 1.0e-4f;
+constexpr float reverbQuietInput = 1.0e-7f;
+constexpr double reverbGateSeconds = 0.05;
+
+juce::Reverb::Parameters reverbParametersFrom (const EffectParameters& params)
+{
+    juce::Reverb::Parameters r;
+    r.roomSize = params.reverbSize->load ();
+    r.damping = params.reverbDamp->load ();
+    r.wetLevel = 1.0f; // the section blends the dry signal itself
+    r.dryLevel = 0.0f;
+    r.width = 1.0f;
+    r.freezeMode = 0.0f;
+    return r;
+}
+
+void bindLfo (juce::AudioProcessorValueTreeState& apvts, EffectParameters::LfoParameters& lfo, int n)
+{
+    const juce::String id = "lfo" + juce::String (n) + "_";
+    lfo.wave = apvts.getRawParameterValue (id + "wave");
+    lfo.depth = apvts.getRawParameterValue (id + "depth");
+    lfo.sync = apvts.getRawParameterValue (id + "sync");
+    lfo.note = apvts.getRawParameterValue (id + "note");
+    lfo.rate = apvts.getRawParameterValue (id + "rate");
+}
+} // namespace
+
+EffectParameters::EffectParameters (juce::AudioProcessorValueTreeState& apvts)
+{
+    bindLfo (apvts, lfo[0], 1);
+    bindLfo (apvts, lfo[1], 2);
+
+    for (int s = 0; s < 12; ++s)
+    {
+        const juce::String id = "mod" + juce::String (s + 1) + "_";
+        slot[s].source = apvts.getRawParameterValue (id + "source");
+        slot[s].dest = apvts.getRawParameterValue (id + "dest");
+        slot[s].amount = apvts.getRawParameterValue (id + "amount");
+    }
+
+    delayMix = apvts.getRawParameterValue ("fx_delay_mix");
+    delayFeedback = apvts.getRawParameterValue ("fx_delay_feedback");
+    delayTime = apvts.getRawParameterValue ("fx_delay_time");
+    delaySync = apvts.getRawParameterValue ("fx_delay_sync");
+    delayNote = apvts.getRawParameterValue ("fx_delay_note");
+    delayMode = apvts.getRawParameterValue ("fx_delay_mode");
+    delayStereoRatio = apvts.getRawParameterValue ("fx_delay_stereo_ratio");
+
+    reverbMix = apvts.getRawParameterValue ("fx_reverb_mix");
+    reverbSize = apvts.getRawParameterValue ("fx_reverb_size");
+    reverbDamp = apvts.getRawParameterValue ("fx_reverb_damp");
+    reverbPreDelay = apvts.getRawParameterValue ("fx_reverb_predelay");
+    reverbEqLow = apvts.getRawParameterValue ("fx_reverb_eq_low");
+    reverbEqMid = apvts.getRawParameterValue ("fx_reverb_eq_mid");
+    reverbEqHigh = apvts.getRawParameterValue ("fx_reverb_eq_high");
+
+    // Every id above is part of the layout; a null here is a renamed parameter.
+    jassert (delayMix != nullptr && reverbEqHigh != nullptr && slot[11].amount != nullptr && lfo[1].rate != nullptr);
+}
+
+void ZendravoxAudioProcessor::prepareEffects (double sampleRate, int samplesPerBlock)
+{
+    const juce::dsp::ProcessSpec spec{sampleRate, (juce::uint32)juce::jmax (0, samplesPerBlock), 2};
+
+    delayLine.prepare (spec);
+    delayLine.setMaximumDelayInSamples ((int)(delayLineSeconds * sampleRate) + 1);
+    delayLine.reset ();
+
+    reverbPreDelay.prepare (spec);
+    reverbPreDelay.setMaximumDelayInSamples ((int)(preDelaySeconds * sampleRate) + 1);
+    reverbPreDelay.reset ();
+
+    // The filters start first-order; giving them second-order unit coefficients here means the
+    // audio thread's in-place rebuild never changes their order, which would reallocate their state.
+    for (auto* bands : {reverbEqLow, reverbEqMid, reverbEqHigh})
+    {
+        for (int ch = 0; ch < 2; ++ch)
+        {
+            *bands[ch].coefficients = std::array<float, 6>{1.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f};
+            bands[ch].reset ();
+        }
+    }
+
+    for (auto& lfo : processorLfos)
+    {
+        lfo.sampleRate = sampleRate;
+        lfo.phase = 0.0;
+        lfo.heldRandom = 0.0f;
+        lfo.fadeCounter = 0.0;
+    }
+
+    std::fill (std::begin (previousModValues), std::end (previousModValues), 0.0f);
+    smoothedDelayMix = -1.0f;
+    smoothedReverbMix = -1.0f;
+
+    // setSampleRate snaps the reverb's gain ramps to their current targets; with the section's
+    // own settings in place first, the first block after preparation is fully wet at once
+    // instead of leaking the constructor's dry level for 10 ms.
+    reverb.setParameters (reverbParametersFrom (effectParameters));
+    reverb.setSampleRate (sampleRate);
+    reverb.reset ();
+    reverbQuietSamples = 0;
+    reverbCleared = true;
+}
+
+void ZendravoxAudioProcessor::updateHostTempo ()
+{
+    auto* head = getPlayHead ();
+    if (head == nullptr)
+        return;
+
+    const auto position = head->getPosition ();
+    if (!position.hasValue ())
+        return;
+
+    // A host tempo of NaN or infinity would reach the delay's index arithmetic; 0 is allowed.
+    if (const auto bpm = position->getBpm (); bpm.hasValue () && std::isfinite (*bpm))
+        hostBpm = (float)*bpm;
+}
+
+float ZendravoxAudioProcessor::advanceProcessorLfo (int index, int numSamples)
+{
+    auto& lfo = processorLfos[index];
+    const auto& params = effectParameters.lfo[index];
+
+    lfo.shape = truncated (params.wave);
+    lfo.depth = params.depth->load ();
+
+    if (isOn (params.sync))
+    {
+        const float period = noteValueBeats[noteIndex (params.note)] * 60.0f / juce::jmax (hostBpm, 1.0f);
+        lfo.increment = (lfo.sampleRate > 0.0 && period > 0.0f) ? 1.0 / (period * lfo.sampleRate) : 0.0;
+    }
+    else
+    {
+        lfo.increment = lfo.sampleRate > 0.0 ? params.rate->load () / lfo.sampleRate : 0.0;
+    }
+
+    // Stepped once per host sample so the phase follows time exactly; only the last value is used.
+    float value = 0.0f;
+    for (int i = 0; i < numSamples; ++i)
+        value = lfo.nextSample ();
+    return value;
+}
+
+void ZendravoxAudioProcessor::readNewestVoiceSources (float* sourceValues)
+{
+    // The newest active voice speaks for the instrument; a later voice wins only with a
+    // strictly greater serial.
+    const ZendravoxVoice* chosen = nullptr;
+    for (int i = 0; i < synth.getNumVoices (); ++i)
+    {
+        const auto* voice = dynamic_cast<const ZendravoxVoice*> (synth.getVoice (i));
+        if (voice != nullptr && voice->isVoiceActive () &&
+            (chosen == nullptr || voice->noteSerial > chosen->noteSerial))
+            chosen = voice;
+    }
+
+    if (chosen == nullptr)
+        return;
+
+    sourceValues[ModSource::envAmp] = chosen->ampEnvelopeValue;
+    sourceValues[ModSource::envFilter] = chosen->filterEnvelopeValue;
+    sourceValues[ModSource::velocity] = chosen->velocity;
+    sourceValues[ModSource::keyTrack] =
+        juce::jlimit (-1.0f, 1.0f, (float)(chosen->getCurrentlyPlayingNote () - 60) / 60.0f);
+    sourceValues[ModSource::gate] = chosen->gate ? 1.0f : 0.0f;
+    sourceValues[ModSource::drift] = chosen->drift.getValue ();
+}
+
+ProcessorModulation ZendravoxAudioProcessor::evaluateProcessorModulation (int numSamples)
+{
+    float sourceValues[numModSources]{};
+    sourceValues[ModSource::lfo1] = advanceProcessorLfo (0, numSamples);
+    sourceValues[ModSource::lfo2] = advanceProcessorLfo (1, numSamples);
+    sourceValues[ModSource::aftertouch] = sharedVoiceState.aftertouch;
+    sourceValues[ModSource::modWheel] = sharedVoiceState.modWheel;
+    readNewestVoiceSources (sourceValues);
+
+    ProcessorModulation mod;
+    for (const auto& slot : effectParameters.slot)
+    {
+        const int source = truncated (slot.source);
+        const int dest = truncated (slot.dest);
+        if (!isProcessorModDestination (dest) || source < ModSource::lfo1 || source > ModSource::drift)
+            continue;
+
+        const int d = dest - ProcessorModulation::firstDestination;
+        mod.to[d] += slot.amount->load () * sourceValues[source];
+        mod.routed[d] = true;
+    }
+
+    for (int d = 0; d < 4; ++d)
+    {
+        mod.from[d] = previousModValues[d];
+        previousModValues[d] = mod.to[d];
+    }
+
+    mod.invN = 1.0f / (float)juce::jmax (numSamples, 1);
+    return mod;
+}
+
+void ZendravoxAudioProcessor::renderEffects (juce::AudioBuffer<float>& buffer)
+{
+    updateHostTempo ();
+
+    const int numSamples = buffer.getNumSamples ();
+    const auto mod = evaluateProcessorModulation (numSamples);
+
+    // Without a known rate no time, pre-delay or EQ frequency can be computed.
+    const double rate = getSampleRate ();
+    if (rate <= 0.0 || buffer.getNumChannels () < 2)
+        return;
+
+    const float coef = (float)(1.0 - std::exp (-1.0 / (0.01 * rate)));
+    renderDelay (buffer, mod, (float)rate, coef);
+    renderReverb (buffer, mod, (float)rate, coef);
+}
+
+void ZendravoxAudioProcessor::renderDelay (juce::AudioBuffer<float>& buffer, const ProcessorModulation& mod, float rate,
+                                           float coef)
+{
+    const auto& params = effectParameters;
+    const float mixTarget = params.delayMix->load ();
+    const float feedback = params.delayFeedback->load ();
+
+    if (smoothedDelayMix < 0.0f)
+        smoothedDelayMix = mixTarget;
+
+    const bool runs = mixTarget > 0.001f || smoothedDelayMix > 0.0001f || mod.routed[ProcessorModulation::delayMix] ||
+                      std::abs (mod.from[ProcessorModulation::delayMix]) > 0.0001f;
+    if (!runs)
+    {
+        smoothedDelayMix = mixTarget;
+        return;
+    }
+
+    // A synced time has no lower bound on the tempo: at 0 BPM it is infinite and held at the limit.
+    const float seconds = isOn (params.delaySync) ? noteValueBeats[noteIndex (params.delayNote)] * 60.0f / hostBpm
+                                                  : params.delayTime->load ();
+    const float limit = (float)(delayLine.getMaximumDelayInSamples () - 1);
+    const int mode = truncated (params.delayMode);
+    const bool pingPong = mode == 2;
+    const float ratio = mode == 1 ? params.delayStereoRatio->load () : 1.0f;
+
+    auto* left = buffer.getWritePointer (0);
+    auto* right = buffer.getWritePointer (1);
+
+    for (int i = 0; i < buffer.getNumSamples (); ++i)
+    {
+        const float inL = left[i];
+        const float inR = right[i];
+
+        smoothedDelayMix += (mixTarget - smoothedDelayMix) * coef;
+        const float mix = clampNanLow (mod.at (ProcessorModulation::delayMix, i) + smoothedDelayMix, 0.0f, 1.0f);
+        const float fb = clampNanLow (mod.at (ProcessorModulation::delayFeedback, i) + feedback, 0.0f, 0.95f);
+
+        const float t = juce::jmax (1.0f + mod.at (ProcessorModulation::delayTime, i), 0.1f) * seconds * rate;
+        const float tL = delaySamplesWithin (t, limit);
+        const float tR = mode == 1 ? delaySamplesWithin (tL * ratio, limit) : tL;
+
+        const float wetL = delayLine.popSample (0, tL);
+        const float wetR = delayLine.popSample (1, tR);
+
+        if (pingPong)
+        {
+            delayLine.pushSample (0, (inL + inR) * 0.5f + fb * wetR);
+            delayLine.pushSample (1, fb * wetL);
+        }
+        else
+        {
+            delayLine.pushSample (0, inL + fb * wetL);
+            delayLine.pushSample (1, inR + fb * wetR);
+        }
+
+        left[i] = (1.0f - mix) * inL + mix * wetL;
+        right[i] = (1.0f - mix) * inR + mix * wetR;
+    }
+
+    if (std::abs (smoothedDelayMix - mixTarget) < 0.00001f)
+        smoothedDelayMix = mixTarget;
+}
+
+void ZendravoxAudioProcessor::updateReverbEq (float rate)
+{
+    const auto& params = effectParameters;
+    const auto gainOf = [] (const std::atomic<float>* dB) { return juce::Decibels::decibelsToGain (dB->load ()); };
+
+    using Make = juce::dsp::IIR::ArrayCoefficients<float>;
+    const auto low = Make::makeLowShelf (rate, 200.0f, eqQ, gainOf (params.reverbEqLow));
+    const auto mid = Make::makePeakFilter (rate, 1000.0f, eqQ, gainOf (params.reverbEqMid));
+    const auto high = Make::makeHighShelf (rate, 5000.0f, eqQ, gainOf (params.reverbEqHigh));
+
+    // Assigned into each filter's own coefficient object: the make* factories that return a
+    // new object allocate, which the audio thread must not.
+    for (int ch = 0; ch < 2; ++ch)
+    {
+        *reverbEqLow[ch].coefficients = low;
+        *reverbEqMid[ch].coefficients = mid;
+        *reverbEqHigh[ch].coefficients = high;
+    }
+}
+
+void ZendravoxAudioProcessor::runReverbChunk (int n, float rate)
+{
+    const auto peakOf = [n] (const float* x)
+    {
+        float peak = 0.0f;
+        for (int i = 0; i < n; ++i)
+            peak = juce::jmax (peak, std::abs (x[i]));
+        return peak;
+    };
+
+    const bool inputQuiet = juce::jmax (peakOf (reverbWet[0]), peakOf (reverbWet[1])) < reverbQuietInput;
+    if (!inputQuiet)
+        reverbCleared = false;
+
+    // A cleared reverb rounds such faint input away in its combs and answers exact zeros,
+    // so its buffers need not be run.
+    if (reverbCleared)
+    {
+        for (auto* wet : reverbWet)
+            std::fill (wet, wet + n, 0.0f);
+        return;
+    }
+
+    reverb.processStereo (reverbWet[0], reverbWet[1], n);
+
+    const float wetPeak = juce::jmax (peakOf (reverbWet[0]), peakOf (reverbWet[1]));
+    reverbQuietSamples = (inputQuiet && wetPeak < reverbGateLevel) ? reverbQuietSamples + n : 0;
+    if ((double)reverbQuietSamples >= reverbGateSeconds * rate)
+    {
+        reverb.reset ();
+        reverbCleared = true;
+        reverbQuietSamples = 0;
+    }
+}
+
+void ZendravoxAudioProcessor::renderReverb (juce::AudioBuffer<float>& buffer, const ProcessorModulation& mod,
+                                            float rate, float coef)
+{
+    const auto& params = effectParameters;
+    const float mixTarget = params.reverbMix->load ();
+
+    if (smoothedReverbMix < 0.0f)
+        smoothedReverbMix = mixTarget;
+
+    const bool wanted = mixTarget > 0.001f || smoothedReverbMix > 0.0001f ||
+                        mod.routed[ProcessorModulation::reverbMix] ||
+                        std::abs (mod.from[ProcessorModulation::reverbMix]) > 0.0001f;
+    if (!(reverbDepth > 0.001f && wanted))
+    {
+        smoothedReverbMix = mixTarget;
+        return;
+    }
+
+    reverb.setParameters (reverbParametersFrom (params));
+
+    const float limit = (float)(reverbPreDelay.getMaximumDelayInSamples () - 1);
+    const float preDelay = clampNanLow (rate * (params.reverbPreDelay->load () * 0.001f), 0.0f, limit);
+    const bool readsPreDelay = preDelay > 0.5f;
+
+    updateReverbEq (rate);
+
+    float* channels[2] = {buffer.getWritePointer (0), buffer.getWritePointer (1)};
+    const int numSamples = buffer.getNumSamples ();
+
+    // The wet signal is built in chunks of the work buffer; every stage keeps its state per
+    // sample, so the result does not depend on where the chunks fall.
+    for (int start = 0; start < numSamples; start += reverbChunkSize)
+    {
+        const int n = juce::jmin (reverbChunkSize, numSamples - start);
+
+        for (int ch = 0; ch < 2; ++ch)
+        {
+            const float* dry = channels[ch] + start;
+            float* wet = reverbWet[ch];
+            for (int i = 0; i < n; ++i)
+            {
+                // Read even when the result is not used, so the read position stays in step
+                // with the writes and a pre-delay set later is exactly as long as asked.
+                reverbPreDelay.pushSample (ch, dry[i]);
+                const float delayed = reverbPreDelay.popSample (ch, readsPreDelay ? preDelay : 0.0f);
+                wet[i] = readsPreDelay ? delayed : dry[i];
+            }
+        }
+
+        runReverbChunk (n, rate);
+
+        for (int ch = 0; ch < 2; ++ch)
+        {
+            float* wet = reverbWet[ch];
+            for (int i = 0; i < n; ++i)
+                wet[i] = reverbEqHigh[ch].processSample (
+                    reverbEqMid[ch].processSample (reverbEqLow[ch].processSample (wet[i])));
+        }
+
+        for (int i = 0; i < n; ++i)
+        {
+            smoothedReverbMix += (mixTarget - smoothedReverbMix) * coef;
+            const float w =
+                clampNanLow (mod.at (ProcessorModulation::reverbMix, start + i) + smoothedReverbMix, 0.0f, 1.0f) *
+                reverbDepth;
+            for (int ch = 0; ch < 2; ++ch)
+                channels[ch][start + i] = (1.0f - w) * channels[ch][start + i] + w * reverbWet[ch][i];
+        }
+    }
+
+    if (std::abs (smoothedReverbMix - mixTarget) < 0.00001f)
+        smoothedReverbMix = mixTarget;
 }

@@ -47,34 +47,8 @@ void ZendravoxAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBl
 
     updateOversampling ();
 
-    const juce::dsp::ProcessSpec spec{sampleRate, (juce::uint32)juce::jmax (samplesPerBlock, 0), 2};
-    delayLine.prepare (spec);
-    delayLine.setMaximumDelayInSamples ((int)(32.0 * sampleRate) + 1);
-    delayLine.reset ();
-
-    reverbPreDelay.prepare (spec);
-    reverbPreDelay.setMaximumDelayInSamples ((int)(0.2 * sampleRate) + 1);
-    reverbPreDelay.reset ();
-
-    for (int ch = 0; ch < 2; ++ch)
-    {
-        reverbEqLow[ch].reset ();
-        reverbEqMid[ch].reset ();
-        reverbEqHigh[ch].reset ();
-    }
-
-    for (auto& lfo : processorLfos)
-    {
-        lfo.sampleRate = sampleRate;
-        lfo.phase = 0.0;
-        lfo.heldRandom = 0.0f;
-        lfo.fadeCounter = 0.0;
-    }
-
-    std::fill (std::begin (previousModValues), std::end (previousModValues), 0.0f);
-
-    reverb.setSampleRate (sampleRate);
-    reverb.reset ();
+    // Delay lines, reverb with its pre-delay and EQ, processor LFOs and modulation memory.
+    prepareEffects (sampleRate, samplesPerBlock);
 }
 
 void ZendravoxAudioProcessor::releaseResources () {}

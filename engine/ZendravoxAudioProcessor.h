@@ -7,6 +7,7 @@
 #include "engine/EngineTypes.h"
 #include "engine/Lfo.h"
 #include "engine/PresetManager.h"
+#include "engine/ProcessorEffects.h"
 #include "engine/VoiceSynthesiser.h"
 
 #include <array>
@@ -90,6 +91,16 @@ private:
     float smoothedDelayMix = -1.0f;
     float smoothedReverbMix = -1.0f;
 
+    // Effect working state: parameter pointers found once, and the reverb's wet signal,
+    // built in chunks of this size so no block length ever needs more room.
+    static constexpr int reverbChunkSize = 512;
+    EffectParameters effectParameters { apvts };
+    float reverbWet[2][reverbChunkSize] {};
+    // The reverb's comb filters settle into a faint limit cycle instead of silence; these
+    // track how long it has been fed silence and sounded below the gate, and whether it was cleared.
+    int reverbQuietSamples = 0;
+    bool reverbCleared = true;
+
     void loadStartupPreset();
 
     // Raw values of the parameters the block render reads, cached so the audio thread
@@ -118,6 +129,22 @@ private:
     // Host tempo, processor modulation, delay and reverb on the host-rate buffer,
     // run by processBlock after the voices are rendered and brought down to the host rate.
     void renderEffects (juce::AudioBuffer<float>& buffer);
+
+    // Sizes and clears the delay lines, the reverb and its EQ, and restarts the processor
+    // LFOs; prepareToPlay calls it with the host rate and block size.
+    void prepareEffects (double sampleRate, int samplesPerBlock);
+
+    void updateHostTempo();
+    float advanceProcessorLfo (int index, int numSamples);
+    ProcessorModulation evaluateProcessorModulation (int numSamples);
+    void readNewestVoiceSources (float* sourceValues);
+    void renderDelay (juce::AudioBuffer<float>&, const ProcessorModulation&, float rate, float coef);
+    void renderReverb (juce::AudioBuffer<float>&, const ProcessorModulation&, float rate, float coef);
+    void updateReverbEq (float rate);
+    void runReverbChunk (int numSamples, float rate);
+
+    // Tests drive the effects on a known signal, which processBlock would replace by the voices.
+    friend struct ProcessorEffectsTestAccess;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ZendravoxAudioProcessor)
 };

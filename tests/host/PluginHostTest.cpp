@@ -450,3 +450,51 @@ TEST_F (PlayingHost, HqSwitchWhilePlayingFadesWithoutAClick)
         for (int i = sw - hostBlock; i < sw + 4 * hostBlock; ++i)
             ASSERT_LT (std::abs (out.getSample (ch, i) - out.getSample (ch, i - 1)), 1.3f * steepest) << ch << " " << i;
 }
+
+TEST_F (PlayingHost, DelayAndReverbTailOutlastsThePhraseBelowFullScale)
+{
+    std::vector<TimedMessage> phrase;
+    const int notes[] = {60, 64, 67, 72};
+    for (int i = 0; i < 4; ++i)
+    {
+        phrase.push_back ({seconds (0.1 + 0.2 * i), juce::MidiMessage::noteOn (1, notes[i], (juce::uint8)120)});
+        phrase.push_back ({seconds (0.28 + 0.2 * i), juce::MidiMessage::noteOff (1, notes[i])});
+    }
+    const int lastNoteOff = (int)seconds (0.88);
+
+    auto render = [&] (bool effects)
+    {
+        SetUp ();
+        sineSound ();
+        set ("level", 1.0f);
+        if (effects)
+        {
+            set ("fx_delay_mix", 0.5f);
+            set ("fx_delay_feedback", 0.7f);
+            set ("fx_delay_time", 0.3f);
+            set ("fx_delay_mode", 2.0f);
+            set ("fx_reverb_mix", 0.6f);
+            set ("fx_reverb_size", 0.85f);
+            set ("fx_reverb_predelay", 20.0f);
+        }
+        prepare ();
+        return play (seconds (16.0), phrase);
+    };
+
+    const auto dry = render (false);
+    const auto wet = render (true);
+    ASSERT_TRUE (allFinite (wet));
+
+    // Without effects the notes have ended a fifth of a second after the last release.
+    const int afterNotes = lastNoteOff + (int)seconds (0.3);
+    EXPECT_LT (peakOf (dry, afterNotes, dry.getNumSamples ()), 1.0e-5f);
+
+    // With them the phrase rings on for seconds, and never reaches full scale.
+    EXPECT_GT (peakOf (wet, 0, lastNoteOff), 0.1f);
+    EXPECT_GT (peakOf (wet, afterNotes, afterNotes + (int)seconds (1.0)), 0.01f);
+    EXPECT_GT (peakOf (wet, (int)seconds (3.0), (int)seconds (4.0)), 1.0e-4f);
+    EXPECT_LT (peakOf (wet, 0, wet.getNumSamples ()), 1.0f);
+
+    // And the tail dies away: below -120 dB in the last second.
+    EXPECT_LT (peakOf (wet, (int)seconds (15.0), wet.getNumSamples ()), 1.0e-6f);
+}

@@ -299,3 +299,84 @@ TEST (AudioThread, CounterSeesAnAllocation)
     delete p;
     EXPECT_EQ (allocationCount, 3);
 }
+
+// Both effects running, every processor destination routed, the EQ rebuilt each block and
+// the delay synced to a host tempo: still no allocation.
+TEST (AudioThread, RunsBothEffectsWithoutAllocating)
+{
+    struct Tempo : juce::AudioPlayHead
+    {
+        juce::Optional<PositionInfo> getPosition () const override
+        {
+            PositionInfo info;
+            info.setBpm (133.0);
+            return info;
+        }
+    } tempo;
+
+    ZendravoxAudioProcessor processor;
+    processor.setPlayHead (&tempo);
+    const std::pair<const char*, float> settings[] = {
+        {"fx_delay_mix", 0.5f},   {"fx_delay_feedback", 0.8f},   {"fx_delay_sync", 1.0f},
+        {"fx_delay_note", 7.0f},  {"fx_delay_mode", 2.0f},       {"fx_reverb_mix", 0.7f},
+        {"fx_reverb_size", 0.9f}, {"fx_reverb_predelay", 25.0f}, {"fx_reverb_eq_low", 6.0f},
+        {"lfo1_depth", 1.0f},     {"lfo1_rate", 3.0f},           {"lfo2_depth", 1.0f},
+        {"lfo2_sync", 1.0f},      {"mod1_source", 1.0f},         {"mod1_dest", 35.0f},
+        {"mod1_amount", 0.3f},    {"mod2_source", 7.0f},         {"mod2_dest", 36.0f},
+        {"mod2_amount", 0.2f},    {"mod3_source", 5.0f},         {"mod3_dest", 37.0f},
+        {"mod3_amount", 0.4f},    {"mod4_source", 3.0f},         {"mod4_dest", 38.0f},
+        {"mod4_amount", -0.5f},   {"mod5_source", 2.0f},         {"mod5_dest", 38.0f},
+        {"mod5_amount", 0.5f},
+    };
+    for (const auto& [id, value] : settings)
+        setPlain (processor, id, value);
+    processor.setRateAndBufferSizeDetails (44100.0, 512);
+    processor.prepareToPlay (44100.0, 512);
+
+    long allocations = 0;
+    bool finite = true;
+    float tailPeak = 0.0f;
+    std::thread audioThread (
+        [&]
+        {
+            juce::AudioBuffer<float> buffer (2, 2000);
+            for (int b = 0; b < 120; ++b)
+            {
+                // Host automation between blocks: EQ gains, delay mode and stereo ratio.
+                setPlain (processor, "fx_reverb_eq_mid", (float)(b % 25) - 12.0f);
+                setPlain (processor, "fx_reverb_eq_high", (float)(b % 7) - 3.0f);
+                setPlain (processor, "fx_delay_mode", (float)((b / 10) % 3));
+                setPlain (processor, "fx_delay_stereo_ratio", 0.25f + 0.005f * (float)b);
+
+                juce::MidiBuffer midi;
+                if (b % 8 == 0 && b < 80)
+                    midi.addEvent (juce::MidiMessage::noteOn (1, 48 + b / 4, (juce::uint8)100), 5);
+                if (b % 8 == 4)
+                    midi.addEvent (juce::MidiMessage::noteOff (1, 48 + (b - 4) / 4), 7);
+                if (b == 40)
+                    midi.addEvent (juce::MidiMessage::controllerEvent (1, 91, 64), 0);
+                const int n = (b % 5 == 0) ? 1500 : 512;
+
+                buffer.setSize (2, n, false, false, true);
+                allocationCount = 0;
+                countingAllocations = true;
+                processor.processBlock (buffer, midi);
+                countingAllocations = false;
+                allocations += allocationCount;
+
+                for (int ch = 0; ch < 2; ++ch)
+                    for (int i = 0; i < n; ++i)
+                    {
+                        finite = finite && std::isfinite (buffer.getSample (ch, i));
+                        if (b >= 100)
+                            tailPeak = std::max (tailPeak, std::abs (buffer.getSample (ch, i)));
+                    }
+            }
+        });
+    audioThread.join ();
+    processor.setPlayHead (nullptr);
+
+    EXPECT_EQ (allocations, 0);
+    EXPECT_TRUE (finite);
+    EXPECT_GT (tailPeak, 0.0f) << "the effects were heard after the last note";
+}
