@@ -218,9 +218,7 @@ int main (int argc, char** argv)
              set (p, "fx_reverb_eq_low", 6.0f);
          },
          releaseAfterTwoSeconds, 2.0, 10.0},
-        {"W3n", "baseline for W3s: W1 sound without effects, 60 s after release, the last 10 s timed", 200.0,
-         maxStressSound, releaseAfterTwoSeconds, 62.0, 10.0},
-        {"W3s", "silence after tails: W3f settings, 60 s after release, the last 10 s timed", 200.0,
+        {"W3s", "after the tails: delay 0.5 feedback, largest reverb, full mixes, 60 s after release (compare F4)", 200.0,
          [] (ZendravoxAudioProcessor& p)
          {
              maxStressSound (p);

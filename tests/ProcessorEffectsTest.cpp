@@ -58,6 +58,43 @@ struct Stereo
     const std::vector<float>& channel (int ch) const { return ch == 0 ? left : right; }
 };
 
+// Plain value in, the value the tree actually holds out (skewed ranges round a little).
+float setParam (ZendravoxAudioProcessor& p, const juce::String& id, float plain)
+{
+    auto* param = p.apvts.getParameter (id);
+    EXPECT_NE (param, nullptr) << id;
+    param->setValueNotifyingHost (param->convertTo0to1 (plain));
+    return p.apvts.getRawParameterValue (id)->load ();
+}
+
+using Settings = std::initializer_list<std::pair<const char*, float>>;
+
+void setParams (ZendravoxAudioProcessor& p, Settings settings)
+{
+    for (const auto& [id, plain] : settings)
+        setParam (p, id, plain);
+}
+
+// Renders the signal in place through the effects, in blocks of the given size.
+void renderBlocks (ZendravoxAudioProcessor& p, Stereo& s, int block = 512)
+{
+    for (int start = 0; start < s.size (); start += block)
+    {
+        const int n = juce::jmin (block, s.size () - start);
+        float* channels[] = {s.left.data () + start, s.right.data () + start};
+        juce::AudioBuffer<float> buffer (channels, 2, n);
+        ProcessorEffectsTestAccess::render (p, buffer);
+    }
+}
+
+Stereo constant (int n, float value)
+{
+    Stereo s (n);
+    std::fill (s.left.begin (), s.left.end (), value);
+    std::fill (s.right.begin (), s.right.end (), value);
+    return s;
+}
+
 class Effects : public testing::Test
 {
 protected:
@@ -65,14 +102,7 @@ protected:
 
     ZendravoxAudioProcessor p;
 
-    // Plain value in, the value the tree actually holds out (skewed ranges round a little).
-    float set (const juce::String& id, float plain)
-    {
-        auto* param = p.apvts.getParameter (id);
-        EXPECT_NE (param, nullptr) << id;
-        param->setValueNotifyingHost (param->convertTo0to1 (plain));
-        return p.apvts.getRawParameterValue (id)->load ();
-    }
+    float set (const juce::String& id, float plain) { return setParam (p, id, plain); }
 
     void route (int slot, int source, int dest, float amount)
     {
@@ -84,17 +114,11 @@ protected:
 
     void prepare (double sampleRate = rate, int block = 512) { Access::prepare (p, sampleRate, block); }
 
-    // Renders the input through the effects in blocks of the given size.
+    // Renders a copy of the input through the effects in blocks of the given size.
     Stereo run (const Stereo& in, int block = 512)
     {
         Stereo out = in;
-        for (int start = 0; start < in.size (); start += block)
-        {
-            const int n = juce::jmin (block, in.size () - start);
-            float* channels[] = {out.left.data () + start, out.right.data () + start};
-            juce::AudioBuffer<float> buffer (channels, 2, n);
-            Access::render (p, buffer);
-        }
+        renderBlocks (p, out, block);
         return out;
     }
 
@@ -221,19 +245,13 @@ TEST_F (Effects, DelayReturnsAnImpulseAfterTheSetTime)
         if (c.bpmOverride == 0.0f)
             fresh.setPlayHead (&head);
 
-        auto setIn = [&] (const juce::String& id, float v)
-        {
-            auto* param = fresh.apvts.getParameter (id);
-            param->setValueNotifyingHost (param->convertTo0to1 (v));
-            return fresh.apvts.getRawParameterValue (id)->load ();
-        };
-        setIn ("fx_delay_mix", 1.0f);
-        setIn ("fx_delay_feedback", 0.0f);
-        setIn ("fx_delay_mode", (float)c.mode);
-        setIn ("fx_delay_sync", c.synced ? 1.0f : 0.0f);
-        setIn ("fx_delay_note", (float)c.note);
-        const float seconds = c.synced ? 0.0f : setIn ("fx_delay_time", c.seconds);
-        const float ratio = setIn ("fx_delay_stereo_ratio", c.ratio);
+        setParam (fresh, "fx_delay_mix", 1.0f);
+        setParam (fresh, "fx_delay_feedback", 0.0f);
+        setParam (fresh, "fx_delay_mode", (float)c.mode);
+        setParam (fresh, "fx_delay_sync", c.synced ? 1.0f : 0.0f);
+        setParam (fresh, "fx_delay_note", (float)c.note);
+        const float seconds = c.synced ? 0.0f : setParam (fresh, "fx_delay_time", c.seconds);
+        const float ratio = setParam (fresh, "fx_delay_stereo_ratio", c.ratio);
         Access::prepare (fresh, c.sampleRate, 512);
 
         const double limit = std::floor (32.0 * c.sampleRate);
@@ -308,15 +326,10 @@ TEST_F (Effects, HostTempoIsTakenOnlyWhenFinite)
         Access::prepare (fresh, rate, 512);
 
         // The synced delay runs on the tempo, so a bad one would show as NaN in the output.
-        auto* sync = fresh.apvts.getParameter ("fx_delay_sync");
-        sync->setValueNotifyingHost (1.0f);
-        auto* mix = fresh.apvts.getParameter ("fx_delay_mix");
-        mix->setValueNotifyingHost (1.0f);
+        setParams (fresh, {{"fx_delay_sync", 1.0f}, {"fx_delay_mix", 1.0f}});
 
         Stereo out = noise (512);
-        float* channels[] = {out.left.data (), out.right.data ()};
-        juce::AudioBuffer<float> buffer (channels, 2, 512);
-        Access::render (fresh, buffer);
+        renderBlocks (fresh, out, 512);
 
         EXPECT_EQ (Access::hostBpm (fresh), c.expected);
         EXPECT_TRUE (allFinite (out));
@@ -375,39 +388,25 @@ TEST_F (Effects, FeedbackIsHeldAtNinetyFivePercent)
     {
         SCOPED_TRACE (c.name);
         ZendravoxAudioProcessor fresh;
-        auto setIn = [&] (const juce::String& id, float v)
-        {
-            auto* param = fresh.apvts.getParameter (id);
-            param->setValueNotifyingHost (param->convertTo0to1 (v));
-            return fresh.apvts.getRawParameterValue (id)->load ();
-        };
-        setIn ("fx_delay_mix", 1.0f);
-        const float feedback = setIn ("fx_delay_feedback", c.feedback);
-        setIn ("fx_delay_time", 0.01f);
-        setIn ("mod1_source", (float)modWheelSource);
-        setIn ("mod1_dest", 36.0f);
-        const float amount = setIn ("mod1_amount", c.modulation);
+        setParam (fresh, "fx_delay_mix", 1.0f);
+        const float feedback = setParam (fresh, "fx_delay_feedback", c.feedback);
+        setParam (fresh, "fx_delay_time", 0.01f);
+        setParam (fresh, "mod1_source", (float)modWheelSource);
+        setParam (fresh, "mod1_dest", 36.0f);
+        const float amount = setParam (fresh, "mod1_amount", c.modulation);
         Access::modWheel (fresh) = 1.0f;
         Access::prepare (fresh, rate, 512);
 
         // One block to settle the modulation ramp, then an impulse.
         Stereo warm (512);
-        float* w[] = {warm.left.data (), warm.right.data ()};
-        juce::AudioBuffer<float> warmBuffer (w, 2, 512);
-        Access::render (fresh, warmBuffer);
+        renderBlocks (fresh, warm);
 
         const float seconds = fresh.apvts.getRawParameterValue ("fx_delay_time")->load ();
         const int T = (int)std::lround (seconds * rate);
         ASSERT_NEAR (seconds * rate, (float)T, 0.01f);
 
         Stereo out = impulse (20 * T + 10);
-        for (int start = 0; start < out.size (); start += 512)
-        {
-            const int n = juce::jmin (512, out.size () - start);
-            float* channels[] = {out.left.data () + start, out.right.data () + start};
-            juce::AudioBuffer<float> buffer (channels, 2, n);
-            Access::render (fresh, buffer);
-        }
+        renderBlocks (fresh, out);
 
         const float expectedRatio = juce::jlimit (0.0f, 0.95f, feedback + amount);
         EXPECT_NEAR (expectedRatio, c.expectedRatio, 0.011f);
@@ -437,35 +436,21 @@ TEST_F (Effects, DelayTimeModulationScalesTheTime)
     {
         SCOPED_TRACE (c.amount);
         ZendravoxAudioProcessor fresh;
-        auto setIn = [&] (const juce::String& id, float v)
-        {
-            auto* param = fresh.apvts.getParameter (id);
-            param->setValueNotifyingHost (param->convertTo0to1 (v));
-            return fresh.apvts.getRawParameterValue (id)->load ();
-        };
-        setIn ("fx_delay_mix", 1.0f);
-        setIn ("fx_delay_feedback", 0.0f);
-        setIn ("fx_delay_sync", 1.0f);
-        setIn ("fx_delay_note", 9.0f); // 0.5 s at the default 120 BPM
-        setIn ("mod1_source", (float)modWheelSource);
-        setIn ("mod1_dest", 35.0f);
-        const float amount = setIn ("mod1_amount", c.amount);
+        setParam (fresh, "fx_delay_mix", 1.0f);
+        setParam (fresh, "fx_delay_feedback", 0.0f);
+        setParam (fresh, "fx_delay_sync", 1.0f);
+        setParam (fresh, "fx_delay_note", 9.0f); // 0.5 s at the default 120 BPM
+        setParam (fresh, "mod1_source", (float)modWheelSource);
+        setParam (fresh, "mod1_dest", 35.0f);
+        const float amount = setParam (fresh, "mod1_amount", c.amount);
         Access::modWheel (fresh) = 1.0f;
         Access::prepare (fresh, rate, 512);
 
         Stereo warm (512);
-        float* w[] = {warm.left.data (), warm.right.data ()};
-        juce::AudioBuffer<float> warmBuffer (w, 2, 512);
-        Access::render (fresh, warmBuffer);
+        renderBlocks (fresh, warm);
 
         Stereo out = impulse (50000);
-        for (int start = 0; start < out.size (); start += 512)
-        {
-            const int n = juce::jmin (512, out.size () - start);
-            float* channels[] = {out.left.data () + start, out.right.data () + start};
-            juce::AudioBuffer<float> buffer (channels, 2, n);
-            Access::render (fresh, buffer);
-        }
+        renderBlocks (fresh, out);
 
         const double expected = juce::jmax (1.0 + amount, 0.1) * 24000.0;
         EXPECT_NEAR (expected, c.factor * 24000.0, 250.0);
@@ -481,9 +466,7 @@ TEST_F (Effects, DelayMixModulationRampsAcrossTheBlock)
     prepare ();
 
     // The line is longer than the block, so the wet signal is silent and the output is 1 - mix.
-    Stereo dc (256);
-    std::fill (dc.left.begin (), dc.left.end (), 1.0f);
-    std::fill (dc.right.begin (), dc.right.end (), 1.0f);
+    Stereo dc = constant (256, 1.0f);
     const auto out = run (dc, 256);
     for (int i = 0; i < 256; ++i)
         ASSERT_NEAR (out.left[(size_t)i], 1.0f - (float)(i + 1) / 256.0f, 1.0e-6f) << i;
@@ -512,25 +495,19 @@ TEST_F (Effects, ProcessorLfoRunsPerHostSampleFreeOrSynced)
     {
         SCOPED_TRACE (c.name);
         ZendravoxAudioProcessor fresh;
-        auto setIn = [&] (const juce::String& id, float v)
-        {
-            auto* param = fresh.apvts.getParameter (id);
-            param->setValueNotifyingHost (param->convertTo0to1 (v));
-            return fresh.apvts.getRawParameterValue (id)->load ();
-        };
-        setIn ("lfo1_wave", 2.0f); // saw up: the value tells the phase
-        setIn ("lfo1_depth", 1.0f);
-        setIn ("lfo1_sync", c.synced ? 1.0f : 0.0f);
-        setIn ("lfo1_note", (float)c.note);
-        setIn ("lfo1_delay", c.lfoDelaySeconds);
-        setIn ("lfo1_fadein", c.lfoDelaySeconds);
-        const float rateHz = c.synced ? 0.0f : setIn ("lfo1_rate", c.rateHz);
+        setParam (fresh, "lfo1_wave", 2.0f); // saw up: the value tells the phase
+        setParam (fresh, "lfo1_depth", 1.0f);
+        setParam (fresh, "lfo1_sync", c.synced ? 1.0f : 0.0f);
+        setParam (fresh, "lfo1_note", (float)c.note);
+        setParam (fresh, "lfo1_delay", c.lfoDelaySeconds);
+        setParam (fresh, "lfo1_fadein", c.lfoDelaySeconds);
+        const float rateHz = c.synced ? 0.0f : setParam (fresh, "lfo1_rate", c.rateHz);
         // Mix 0.5 plus half the LFO keeps the mix inside [0, 1]; the 2 s line stays silent.
-        setIn ("fx_delay_mix", 0.5f);
-        setIn ("fx_delay_time", 2.0f);
-        setIn ("mod1_source", 1.0f);
-        setIn ("mod1_dest", 37.0f);
-        setIn ("mod1_amount", 0.5f);
+        setParam (fresh, "fx_delay_mix", 0.5f);
+        setParam (fresh, "fx_delay_time", 2.0f);
+        setParam (fresh, "mod1_source", 1.0f);
+        setParam (fresh, "mod1_dest", 37.0f);
+        setParam (fresh, "mod1_amount", 0.5f);
         Access::hostBpm (fresh) = c.bpm;
         Access::prepare (fresh, rate, 512);
 
@@ -540,12 +517,8 @@ TEST_F (Effects, ProcessorLfoRunsPerHostSampleFreeOrSynced)
         const int n = 7001;
         for (int k = 1; k <= 6; ++k)
         {
-            Stereo dc (n);
-            std::fill (dc.left.begin (), dc.left.end (), 1.0f);
-            std::fill (dc.right.begin (), dc.right.end (), 1.0f);
-            float* channels[] = {dc.left.data (), dc.right.data ()};
-            juce::AudioBuffer<float> buffer (channels, 2, n);
-            Access::render (fresh, buffer);
+            Stereo dc = constant (n, 1.0f);
+            renderBlocks (fresh, dc, n);
 
             // The block's value is the one of its last sample, whose phase is before its step.
             const double t = std::fmod ((double)(k * n - 1) * increment, 1.0);
@@ -588,18 +561,13 @@ TEST_F (Effects, VoiceSourcesComeFromTheNewestSoundingVoice)
     {
         SCOPED_TRACE (c.name);
         ZendravoxAudioProcessor fresh;
-        auto setIn = [&] (const juce::String& id, float v)
-        {
-            auto* param = fresh.apvts.getParameter (id);
-            param->setValueNotifyingHost (param->convertTo0to1 (v));
-        };
         // Delay Mix = the source; the 2 s line stays silent, so the output is 1 - mix.
-        setIn ("fx_delay_mix", 0.0f);
-        setIn ("fx_delay_time", 2.0f);
-        setIn ("release", 2.0f);
-        setIn ("mod1_source", (float)c.source);
-        setIn ("mod1_dest", 37.0f);
-        setIn ("mod1_amount", 1.0f);
+        setParam (fresh, "fx_delay_mix", 0.0f);
+        setParam (fresh, "fx_delay_time", 2.0f);
+        setParam (fresh, "release", 2.0f);
+        setParam (fresh, "mod1_source", (float)c.source);
+        setParam (fresh, "mod1_dest", 37.0f);
+        setParam (fresh, "mod1_amount", 1.0f);
         fresh.setRateAndBufferSizeDetails (rate, 512);
         fresh.prepareToPlay (rate, 512);
 
@@ -615,12 +583,8 @@ TEST_F (Effects, VoiceSourcesComeFromTheNewestSoundingVoice)
         juce::MidiBuffer none;
         fresh.processBlock (played, none); // the ramp now starts where it ends
 
-        Stereo dc (512);
-        std::fill (dc.left.begin (), dc.left.end (), 1.0f);
-        std::fill (dc.right.begin (), dc.right.end (), 1.0f);
-        float* channels[] = {dc.left.data (), dc.right.data ()};
-        juce::AudioBuffer<float> buffer (channels, 2, 512);
-        Access::render (fresh, buffer);
+        Stereo dc = constant (512, 1.0f);
+        renderBlocks (fresh, dc, 512);
 
         EXPECT_NEAR (1.0f - dc.left[0], c.expected, 1.0e-4f);
         EXPECT_NEAR (1.0f - dc.left[511], c.expected, 1.0e-4f);
@@ -668,51 +632,35 @@ TEST_F (Effects, WhichSlotsKeepEachEffectRunning)
     {
         SCOPED_TRACE (c.name);
         ZendravoxAudioProcessor fresh;
-        auto setIn = [&] (const juce::String& id, float v)
-        {
-            auto* param = fresh.apvts.getParameter (id);
-            param->setValueNotifyingHost (param->convertTo0to1 (v));
-        };
-        setIn ("fx_delay_mix", 0.0f);
-        setIn ("fx_reverb_mix", 0.0f);
-        setIn ("fx_delay_time", 0.05f);
-        setIn ("fx_delay_feedback", 0.5f);
+        setParam (fresh, "fx_delay_mix", 0.0f);
+        setParam (fresh, "fx_reverb_mix", 0.0f);
+        setParam (fresh, "fx_delay_time", 0.05f);
+        setParam (fresh, "fx_delay_feedback", 0.5f);
         // A routed slot with amount 0 adds nothing but still keeps its effect running.
-        setIn ("mod1_source", (float)c.source);
-        setIn ("mod1_dest", (float)c.dest);
-        setIn ("mod1_amount", 0.0f);
+        setParam (fresh, "mod1_source", (float)c.source);
+        setParam (fresh, "mod1_dest", (float)c.dest);
+        setParam (fresh, "mod1_amount", 0.0f);
         Access::prepare (fresh, rate, 512);
-
-        auto renderInto = [&] (Stereo& s)
-        {
-            for (int start = 0; start < s.size (); start += 512)
-            {
-                const int n = juce::jmin (512, s.size () - start);
-                float* channels[] = {s.left.data () + start, s.right.data () + start};
-                juce::AudioBuffer<float> buffer (channels, 2, n);
-                Access::render (fresh, buffer);
-            }
-        };
 
         // At zero mix a running effect still leaves the dry signal exactly as it was.
         const auto in = noise (4800);
         Stereo out = in;
-        renderInto (out);
+        renderBlocks (fresh, out);
         EXPECT_TRUE (identical (out, in));
 
         // What each took in shows once the slot is gone and only that effect's mix is raised;
         // the delay stays skipped meanwhile (no slot, mix 0), and the reverb is switched off
         // through its depth before the delay's turn.
-        setIn ("mod1_dest", (float)noDestination);
-        setIn ("fx_reverb_mix", 1.0f);
+        setParam (fresh, "mod1_dest", (float)noDestination);
+        setParam (fresh, "fx_reverb_mix", 1.0f);
         Stereo reverbTail (48000);
-        renderInto (reverbTail);
+        renderBlocks (fresh, reverbTail);
         EXPECT_EQ (rms (reverbTail.left, 4800, reverbTail.size ()) > 1.0e-4, c.reverbRuns);
 
         Access::reverbDepth (fresh) = 0.0f;
-        setIn ("fx_delay_mix", 1.0f);
+        setParam (fresh, "fx_delay_mix", 1.0f);
         Stereo delayTail (4800);
-        renderInto (delayTail);
+        renderBlocks (fresh, delayTail);
         EXPECT_EQ (rms (delayTail.left, 0, delayTail.size ()) > 0.01, c.delayRuns);
     }
 }
@@ -754,32 +702,16 @@ TEST_F (Effects, ReverbPreDelayShiftsTheTail)
     auto renderReverb = [] (double sampleRate, float ms, int blocksBefore, float& msHeld)
     {
         ZendravoxAudioProcessor fresh;
-        auto setIn = [&] (const juce::String& id, float v)
-        {
-            auto* param = fresh.apvts.getParameter (id);
-            param->setValueNotifyingHost (param->convertTo0to1 (v));
-            return fresh.apvts.getRawParameterValue (id)->load ();
-        };
-        setIn ("fx_reverb_mix", 1.0f);
-        setIn ("fx_reverb_predelay", 0.0f);
+        setParam (fresh, "fx_reverb_mix", 1.0f);
+        setParam (fresh, "fx_reverb_predelay", 0.0f);
         Access::prepare (fresh, sampleRate, 512);
 
-        auto renderInto = [&] (Stereo& s)
-        {
-            for (int start = 0; start < s.size (); start += 512)
-            {
-                const int n = juce::jmin (512, s.size () - start);
-                float* channels[] = {s.left.data () + start, s.right.data () + start};
-                juce::AudioBuffer<float> buffer (channels, 2, n);
-                Access::render (fresh, buffer);
-            }
-        };
         Stereo before (blocksBefore * 512);
-        renderInto (before);
+        renderBlocks (fresh, before);
 
-        msHeld = setIn ("fx_reverb_predelay", ms);
+        msHeld = setParam (fresh, "fx_reverb_predelay", ms);
         Stereo s = impulse (16384);
-        renderInto (s);
+        renderBlocks (fresh, s);
         return s;
     };
 
@@ -881,20 +813,10 @@ TEST_F (Effects, EachEqBandChangesTheWetSignalAroundItsFrequency)
     auto level = [] (const char* band, float dB, double hz)
     {
         ZendravoxAudioProcessor fresh;
-        for (auto [id, v] :
-             {std::pair<const char*, float>{"fx_reverb_mix", 1.0f}, {"fx_reverb_size", 0.3f}, {band, dB}})
-        {
-            auto* param = fresh.apvts.getParameter (id);
-            param->setValueNotifyingHost (param->convertTo0to1 (v));
-        }
+        setParams (fresh, {{"fx_reverb_mix", 1.0f}, {"fx_reverb_size", 0.3f}, {band, dB}});
         Access::prepare (fresh, rate, 512);
         Stereo s = sine (48000, hz);
-        for (int start = 0; start < s.size (); start += 512)
-        {
-            float* channels[] = {s.left.data () + start, s.right.data () + start};
-            juce::AudioBuffer<float> buffer (channels, 2, juce::jmin (512, s.size () - start));
-            Access::render (fresh, buffer);
-        }
+        renderBlocks (fresh, s);
         return rms (s.left, 24000, 48000) + rms (s.right, 24000, 48000);
     };
 
@@ -930,33 +852,19 @@ TEST_F (Effects, ReverbBlendFollowsMixModulationAndDepth)
     auto renderWith = [] (float mix, float modulation, float depth, const Stereo& in, float& mixHeld)
     {
         ZendravoxAudioProcessor fresh;
-        auto setIn = [&] (const juce::String& id, float v)
-        {
-            auto* param = fresh.apvts.getParameter (id);
-            param->setValueNotifyingHost (param->convertTo0to1 (v));
-            return fresh.apvts.getRawParameterValue (id)->load ();
-        };
-        mixHeld = setIn ("fx_reverb_mix", mix);
-        setIn ("mod1_source", (float)modWheelSource);
-        setIn ("mod1_dest", 38.0f);
-        setIn ("mod1_amount", modulation);
+        mixHeld = setParam (fresh, "fx_reverb_mix", mix);
+        setParam (fresh, "mod1_source", (float)modWheelSource);
+        setParam (fresh, "mod1_dest", 38.0f);
+        setParam (fresh, "mod1_amount", modulation);
         Access::modWheel (fresh) = 1.0f;
         Access::reverbDepth (fresh) = depth;
         Access::prepare (fresh, rate, 512);
 
-        Stereo out (512); // settles the ramp on silence, which leaves the reverb empty
-        std::vector<float> l (in.left), r (in.right);
-        for (int start = -512; start < in.size (); start += 512)
-        {
-            float* channels[] = {start < 0 ? out.left.data () : l.data () + start,
-                                 start < 0 ? out.right.data () : r.data () + start};
-            juce::AudioBuffer<float> buffer (channels, 2, 512);
-            Access::render (fresh, buffer);
-        }
-        Stereo result;
-        result.left = l;
-        result.right = r;
-        return result;
+        Stereo settle (512); // settles the ramp on silence, which leaves the reverb empty
+        renderBlocks (fresh, settle);
+        Stereo out = in;
+        renderBlocks (fresh, out);
+        return out;
     };
 
     const auto in = noise (4096);
@@ -1004,25 +912,15 @@ TEST_F (Effects, BlockLengthDoesNotChangeTheSound)
     auto renderWith = [] (int block, const Stereo& in)
     {
         ZendravoxAudioProcessor fresh;
-        for (auto [id, v] : {std::pair<const char*, float>{"fx_reverb_mix", 0.7f},
-                             {"fx_delay_mix", 0.4f},
-                             {"fx_delay_feedback", 0.6f},
-                             {"fx_reverb_predelay", 12.5f},
-                             {"fx_reverb_eq_mid", 5.0f},
-                             {"fx_delay_mode", 2.0f}})
-        {
-            auto* param = fresh.apvts.getParameter (id);
-            param->setValueNotifyingHost (param->convertTo0to1 (v));
-        }
+        setParams (fresh, {{"fx_reverb_mix", 0.7f},
+                           {"fx_delay_mix", 0.4f},
+                           {"fx_delay_feedback", 0.6f},
+                           {"fx_reverb_predelay", 12.5f},
+                           {"fx_reverb_eq_mid", 5.0f},
+                           {"fx_delay_mode", 2.0f}});
         Access::prepare (fresh, rate, 512);
         Stereo out = in;
-        for (int start = 0; start < in.size (); start += block)
-        {
-            const int n = juce::jmin (block, in.size () - start);
-            float* channels[] = {out.left.data () + start, out.right.data () + start};
-            juce::AudioBuffer<float> buffer (channels, 2, n);
-            Access::render (fresh, buffer);
-        }
+        renderBlocks (fresh, out, block);
         return out;
     };
 
@@ -1053,40 +951,30 @@ TEST_F (Effects, TailsDecayToExactSilence)
     {
         SCOPED_TRACE (c.name);
         ZendravoxAudioProcessor fresh;
-        for (auto [id, v] : {std::pair<const char*, float>{"fx_delay_mix", 1.0f},
-                             {"fx_delay_feedback", 0.95f},
-                             {"fx_delay_time", 0.01f},
-                             {"fx_reverb_mix", 1.0f},
-                             {"fx_reverb_size", c.size},
-                             {"fx_reverb_damp", c.damp},
-                             {"fx_reverb_eq_low", c.eq},
-                             {"fx_reverb_eq_high", c.eq},
-                             {"fx_reverb_predelay", 30.0f}})
-        {
-            auto* param = fresh.apvts.getParameter (id);
-            param->setValueNotifyingHost (param->convertTo0to1 (v));
-        }
+        setParams (fresh, {{"fx_delay_mix", 1.0f},
+                           {"fx_delay_feedback", 0.95f},
+                           {"fx_delay_time", 0.01f},
+                           {"fx_reverb_mix", 1.0f},
+                           {"fx_reverb_size", c.size},
+                           {"fx_reverb_damp", c.damp},
+                           {"fx_reverb_eq_low", c.eq},
+                           {"fx_reverb_eq_high", c.eq},
+                           {"fx_reverb_predelay", 30.0f}});
         Access::prepare (fresh, c.sampleRate, 512);
 
         const int block = (int)c.sampleRate / 10;
-        auto renderBlock = [&] (Stereo& s)
-        {
-            float* channels[] = {s.left.data (), s.right.data ()};
-            juce::AudioBuffer<float> buffer (channels, 2, s.size ());
-            Access::render (fresh, buffer);
-        };
 
         for (int b = 0; b < 10; ++b)
         {
             auto loud = noise (block, b);
-            renderBlock (loud);
+            renderBlocks (fresh, loud, block);
         }
 
         int silentAfter = -1; // tenths of a second
         for (int b = 0; b < 1200 && silentAfter < 0; ++b)
         {
             Stereo out (block);
-            renderBlock (out);
+            renderBlocks (fresh, out, block);
             bool silent = true;
             for (int ch = 0; ch < 2; ++ch)
             {
@@ -1106,7 +994,7 @@ TEST_F (Effects, TailsDecayToExactSilence)
         for (int b = 0; b < 20; ++b)
         {
             Stereo later (block);
-            renderBlock (later);
+            renderBlocks (fresh, later, block);
             ASSERT_EQ (rms (later.left, 0, block) + rms (later.right, 0, block), 0.0) << b;
         }
     }
@@ -1198,12 +1086,9 @@ TEST_F (Effects, NoParameterSettingProducesNaN)
         for (int d = 0; d < 4; ++d)
         {
             const auto id = "mod" + juce::String (d + 1) + "_";
-            fresh.apvts.getParameter (id + "source")
-                ->setValueNotifyingHost (fresh.apvts.getParameter (id + "source")
-                                             ->convertTo0to1 ((float)(random.nextBool () ? modWheelSource : 1)));
-            fresh.apvts.getParameter (id + "dest")
-                ->setValueNotifyingHost (fresh.apvts.getParameter (id + "dest")->convertTo0to1 (35.0f + (float)d));
-            fresh.apvts.getParameter (id + "amount")->setValueNotifyingHost (random.nextBool () ? 0.0f : 1.0f);
+            setParam (fresh, id + "source", random.nextBool () ? (float)modWheelSource : 1.0f);
+            setParam (fresh, id + "dest", 35.0f + (float)d);
+            setParam (fresh, id + "amount", random.nextBool () ? -1.0f : 1.0f);
         }
         Access::modWheel (fresh) = 1.0f;
         Access::hostBpm (fresh) = random.nextBool () ? 0.0f : 300.0f;
