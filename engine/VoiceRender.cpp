@@ -156,8 +156,12 @@ void ZendravoxVoice::updateLfoSettings () noexcept
     {
         auto& lfo = lfos[n];
         const auto* p = lfoParams[n];
-        lfo.shape = readWhole (p[lfoWave]);
         lfo.depth = read (p[lfoDepth]);
+        lfo.shape = readWhole (p[lfoWave]);
+        // At depth 0 every shape gives 0, but the sine still pays for its sin() twice a sample:
+        // the saw stands in (phase, delay and fade run on the same; only sample and hold draws).
+        if (lfo.depth == 0.0f && lfo.shape == Lfo::sine)
+            lfo.shape = Lfo::sawUp;
         lfo.delaySamples = read (p[lfoDelay]) * lfo.sampleRate;
         lfo.fadeSamples = read (p[lfoFadein]) * lfo.sampleRate;
 
@@ -435,6 +439,19 @@ void ZendravoxVoice::renderSamples (BlockSettings& b, juce::AudioBuffer<float>& 
     float lastExponent = std::numeric_limits<float>::quiet_NaN (), cutoff = 0.0f, lastCutoff = -1.0f;
     FilterCoefficients filter = b.filter;
 
+    // Paths 2-5 never carry a signal, and 8-11 only while oscillator 1 has an FX weight.
+    const int pathsEnd = b.fxSidePaths ? numFilterPaths : (int)osc1PlusL;
+    const auto scalePaths = [pathsEnd] (float* sums, float left, float right)
+    {
+        sums[mainL] *= left;
+        sums[mainR] *= right;
+        for (int p = osc1MainL; p < pathsEnd; p += 2)
+        {
+            sums[p] *= left;
+            sums[p + 1] *= right;
+        }
+    };
+
     for (int s = 0; s < numSamples; ++s)
     {
         // Smoothing
@@ -568,8 +585,7 @@ void ZendravoxVoice::renderSamples (BlockSettings& b, juce::AudioBuffer<float>& 
             }
         }
 
-        for (auto& sum : path)
-            sum *= unisonGain;
+        scalePaths (path, unisonGain, unisonGain);
 
         // Sub oscillator
         float dry = 0.0f;
@@ -599,11 +615,7 @@ void ZendravoxVoice::renderSamples (BlockSettings& b, juce::AudioBuffer<float>& 
             const float pos = juce::jlimit (-1.0f, 1.0f, balance);
             const float left = pos > 0.0f ? 1.0f - pos : 1.0f;
             const float right = pos < 0.0f ? 1.0f + pos : 1.0f;
-            for (int p = 0; p < numFilterPaths; p += 2)
-            {
-                path[p] *= left;
-                path[p + 1] *= right;
-            }
+            scalePaths (path, left, right);
         }
 
         // Coefficients, shared by every path, recomputed only when the cutoff moved
@@ -620,12 +632,11 @@ void ZendravoxVoice::renderSamples (BlockSettings& b, juce::AudioBuffer<float>& 
             filter.h2 = 1.0f / (1.0f + sqrt2 * filter.g + filter.g * filter.g);
         }
 
-        // Filter the active paths; 2-5 are always silent
-        for (int p : {mainL, mainR, osc1MainL, osc1MainR})
+        // Filter the active paths
+        path[mainL] = filter.process (path[mainL], filterStates[mainL]);
+        path[mainR] = filter.process (path[mainR], filterStates[mainR]);
+        for (int p = osc1MainL; p < pathsEnd; ++p)
             path[p] = filter.process (path[p], filterStates[p]);
-        if (b.fxSidePaths)
-            for (int p = osc1PlusL; p <= osc1MinusR; ++p)
-                path[p] = filter.process (path[p], filterStates[p]);
 
         // Amplitude and output
         const float a = eA * levelFactor * outputGain;

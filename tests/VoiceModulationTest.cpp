@@ -524,3 +524,27 @@ TEST (ModMatrix, PulseWidthFollowsAnLfo)
     const double peakWindow = rms (slice (b.left, swept.rate (), 0.075, 0.095));
     EXPECT_LT (peakWindow, 0.6 * rms (slice (a.left, fixed.rate (), 0.075, 0.095)));
 }
+
+TEST (ModMatrix, LfoAtDepthZeroKeepsItsPhase)
+{
+    // An LFO turned up during a note continues from where its phase has run to, as if it had
+    // been audible all along.
+    Rig audible, muted;
+    for (auto* rig : {&audible, &muted})
+    {
+        rig->set ("osc1_wave", 0.0f);
+        rig->set ("lfo1_rate", 2.0f);
+        rig->set ("lfo1_retrig", 1.0f);
+        rig->set ("lfo1_depth", rig == &audible ? 1.0f : 0.0f);
+        rig->slot (1, ModSource::lfo1, ModDest::level, -0.5f);
+        rig->noteOn (60);
+    }
+    const auto start = audible.renderSeconds (0.3);
+    const auto flat = muted.renderSeconds (0.3);
+    EXPECT_GT (largestDifference (start, flat), 0.05);
+    muted.set ("lfo1_depth", 1.0f);
+    const auto later = audible.renderSeconds (0.3);
+    const auto joined = muted.renderSeconds (0.3);
+    EXPECT_LT (largestDifference (later, joined), 1e-6);
+    EXPECT_GT (peak (joined.left), 0.1);
+}

@@ -93,8 +93,9 @@ TEST (VoiceSignalPath, UnisonSpreadsTheCopiesAndKeepsThePower)
         noise.set ("osc1_wave", 4.0f);
         noise.set ("unison_voices", k == 0 ? 1.0f : 8.0f);
         noise.set ("unison_spread", 0.0f);
+        noise.set ("filter_cutoff", 20000.0f); // wide open: many independent samples, a steady estimate
         noise.noteOn (60);
-        level[k] = levelOf (noise.renderSeconds (0.5), noise.rate (), settle, 0.5).left;
+        level[k] = levelOf (noise.renderSeconds (1.0), noise.rate (), settle, 1.0).left;
     }
     EXPECT_NEAR (level[1] / level[0], 1.0, 0.05);
 }
