@@ -234,6 +234,8 @@ TEST_F (Effects, DelayReturnsAnImpulseAfterTheSetTime)
         {"64/4 at 60 held at the 32 s limit", 8000.0, 0, true, 60.0, 22, 0.0f, 0.75f, 0.0f},
         {"tempo 0 held at the limit", 8000.0, 1, true, 0.0, 9, 0.0f, 0.5f, 0.0f},
         {"NaN time falls to one sample", 48000.0, 0, true, 120.0, 9, 0.0f, 0.75f, nan},
+        {"a time under one sample is held at one on both sides", 48000.0, 1, true, 1.0e6, 0, 0.0f, 0.25f, 0.0f},
+        {"a negative host tempo falls to one sample", 48000.0, 0, true, -120.0, 9, 0.0f, 0.75f, 0.0f},
     };
 
     for (const auto& c : cases)
@@ -259,7 +261,7 @@ TEST_F (Effects, DelayReturnsAnImpulseAfterTheSetTime)
         if (c.bpmOverride == 0.0f)
         {
             const double s = c.synced ? noteValueBeats[c.note] * 60.0 / c.bpm : seconds;
-            expectedL = juce::jmin (limit, s * c.sampleRate);
+            expectedL = s * c.sampleRate < 1.0 ? 1.0 : juce::jmin (limit, s * c.sampleRate);
         }
         const double expectedR = c.mode == 1 ? juce::jmax (1.0, expectedL * ratio) : expectedL;
 
