@@ -235,6 +235,8 @@ TEST_F (Effects, DelayReturnsAnImpulseAfterTheSetTime)
         {"64/4 at 60 held at the 32 s limit", 8000.0, 0, true, 60.0, 22, 0.0f, 0.75f, 0.0f},
         {"tempo 0 held at the limit", 8000.0, 1, true, 0.0, 9, 0.0f, 0.5f, 0.0f},
         {"NaN time falls to one sample", 48000.0, 0, true, 120.0, 9, 0.0f, 0.75f, nan},
+        {"a time under one sample is held at one on both sides", 48000.0, 1, true, 1.0e6, 0, 0.0f, 0.25f, 0.0f},
+        {"a negative host tempo falls to one sample", 48000.0, 0, true, -120.0, 9, 0.0f, 0.75f, 0.0f},
     };
 
     for (const auto& c : cases)
@@ -260,7 +262,7 @@ TEST_F (Effects, DelayReturnsAnImpulseAfterTheSetTime)
         if (c.bpmOverride == 0.0f)
         {
             const double s = c.synced ? noteValueBeats[c.note] * 60.0 / c.bpm : seconds;
-            expectedL = juce::jmin (limit, s * c.sampleRate);
+            expectedL = s * c.sampleRate < 1.0 ? 1.0 : juce::jmin (limit, s * c.sampleRate);
         }
         const double expectedR = c.mode == 1 ? juce::jmax (1.0, expectedL * ratio) : expectedL;
 
@@ -887,12 +889,25 @@ TEST_F (Effects, ReverbBlendFollowsMixModulationAndDepth)
 TEST_F (Effects, ControllerDepthZeroSwitchesTheReverbOff)
 {
     reverbOnly (1.0f);
-    prepare ();
+    p.setRateAndBufferSizeDetails (rate, 512);
+    p.prepareToPlay (rate, 512);
     run (noise (4096)); // a tail inside the reverb
 
-    Access::reverbDepth (p) = 0.0f;
+    // Controller 91 reaches the section through the block's MIDI.
+    auto sendDepth = [this] (int value)
+    {
+        juce::AudioBuffer<float> block (2, 64);
+        juce::MidiBuffer midi;
+        midi.addEvent (juce::MidiMessage::controllerEvent (1, 91, value), 0);
+        p.processBlock (block, midi);
+    };
+
+    sendDepth (64);
+    EXPECT_FLOAT_EQ (Access::reverbDepth (p), 64.0f / 127.0f);
+
+    sendDepth (0);
     const auto in = noise (4096, 2);
-    EXPECT_TRUE (identical (run (in), in));
+    EXPECT_TRUE (identical (run (in), in)) << "off even at full mix";
 
     // The smoothed mix follows the parameter at once while the section is off.
     set ("fx_reverb_mix", 0.2f);
@@ -900,8 +915,8 @@ TEST_F (Effects, ControllerDepthZeroSwitchesTheReverbOff)
     EXPECT_EQ (Access::smoothedReverbMix (p), p.apvts.getRawParameterValue ("fx_reverb_mix")->load ());
 
     // The frozen tail is heard again when the depth returns.
-    Access::reverbDepth (p) = 1.0f;
     set ("fx_reverb_mix", 1.0f);
+    sendDepth (127);
     const auto resumed = run (silence (4096));
     EXPECT_GT (rms (resumed.left, 0, 4096), 1.0e-3);
 }
