@@ -971,9 +971,9 @@ std::vector<Element> buildTable ()
                                   std::pair<juce::String, Rect>{"destra", panel::gridRight}})
     {
         add ("GRIGLIE_MIDI", "griglia_" + side + "_BASE", r,
-             [r] (juce::Graphics& g) { drawGrid (g, r, colour::gridWarm, false); });
+             [r = r] (juce::Graphics& g) { drawGrid (g, r, colour::gridWarm, false); });
         add ("GRIGLIE_MIDI", "griglia_" + side + "_MAX", r,
-             [r] (juce::Graphics& g) { drawGrid (g, r, colour::gridLit, true); });
+             [r = r] (juce::Graphics& g) { drawGrid (g, r, colour::gridLit, true); });
     }
 
     // LFO_REVERB_DELAY
