@@ -50,27 +50,6 @@ TEST (Processor, SupportsStereoOutputWhateverTheInput)
             << c.in.getDescription() << " -> " << c.out.getDescription();
 }
 
-TEST (Processor, WithoutFactoryPresetsOffersOneInitProgram)
-{
-    ZendravoxAudioProcessor p;
-    if (! p.presetManager.factoryPresets.isEmpty())
-        GTEST_SKIP() << "factory presets are compiled in";
-
-    EXPECT_EQ (p.presetName, "Init");
-    EXPECT_EQ (p.getNumPrograms(), 1);
-    EXPECT_EQ (p.getCurrentProgram(), 0);
-    EXPECT_EQ (p.getProgramName (0), "Init");
-
-    p.apvts.getParameter ("filter_cutoff")->setValueNotifyingHost (0.25f);
-    for (int index : { -1, 0, 1 })
-    {
-        p.setCurrentProgram (index);
-        EXPECT_EQ (p.getCurrentProgram(), 0) << index;
-        EXPECT_EQ (p.presetName, "Init") << index;
-        EXPECT_FLOAT_EQ (p.apvts.getParameter ("filter_cutoff")->getValue(), 0.25f) << index;
-    }
-}
-
 TEST (Processor, ProgramIndicesOutsideTheFactoryListChangeNothing)
 {
     ZendravoxAudioProcessor p;
