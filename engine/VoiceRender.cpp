@@ -435,6 +435,16 @@ void ZendravoxVoice::renderSamples (BlockSettings& b, juce::AudioBuffer<float>& 
     };
     updateDrives ();
 
+    // Each oscillator's distortion stages stay in lanes for the block.
+    AdaaDistortionLanes distortionLanes[numOscillators];
+    for (int i = 0; i < numOscillators; ++i)
+        distortionLanes[i].load (&oscDistortion[0][i], numOscillators, n);
+    const auto storeLanes = [&]
+    {
+        for (int i = 0; i < numOscillators; ++i)
+            distortionLanes[i].store (&oscDistortion[0][i], numOscillators, n);
+    };
+
     bool smoothing = true; // Settles within the block once every value has reached its target
     float lastExponent = std::numeric_limits<float>::quiet_NaN (), cutoff = 0.0f, lastCutoff = -1.0f;
     FilterCoefficients filter = b.filter;
@@ -556,7 +566,7 @@ void ZendravoxVoice::renderSamples (BlockSettings& b, juce::AudioBuffer<float>& 
             if (send > 0.0f)
             {
                 float shaped[maxUnison];
-                processDistortionBatch (&oscDistortion[0][i], numOscillators, y, drive[i], b.distType, shaped, n);
+                distortionLanes[i].process (y, drive[i], b.distType, shaped, n);
                 for (int j = 0; j < n; ++j)
                     y[j] = (1.0f - send) * y[j] + send * shaped[j];
             }
@@ -653,8 +663,10 @@ void ZendravoxVoice::renderSamples (BlockSettings& b, juce::AudioBuffer<float>& 
 
         if (!ampEnvelope.isActive () && !osc1Envelope.isActive ())
         {
+            storeLanes ();
             clearCurrentNote ();
             return;
         }
     }
+    storeLanes ();
 }

@@ -50,6 +50,25 @@ void voiceFullLoad (benchmark::State& state)
 }
 BENCHMARK (voiceFullLoad);
 
+// One voice of the render benchmark's max-stress sound: three saws x 8 unison, every send at
+// 0.5 (the sub's too), a resonant 24 dB low-pass with its envelope, both LFOs through the
+// per-sample destinations.
+void voiceMaxStress (benchmark::State& state)
+{
+    renderVoice (state, {{"osc1_wave", 2.0f},         {"osc2_wave", 2.0f},        {"osc3_wave", 2.0f},
+                         {"osc1_level", 0.6f},        {"osc2_level", 0.6f},       {"osc3_level", 0.6f},
+                         {"osc1_dist_send", 0.5f},    {"osc2_dist_send", 0.5f},   {"osc3_dist_send", 0.5f},
+                         {"osc1_detune", -7.0f},      {"osc3_detune", 7.0f},      {"unison_voices", 8.0f},
+                         {"unison_detune", 25.0f},    {"sub_on", 1.0f},           {"sub_dist_send", 0.5f},
+                         {"filter_slope_lp", 1.0f},   {"filter_cutoff", 2000.0f}, {"filter_resonance", 3.0f},
+                         {"filter_env_amount", 0.6f}, {"lfo1_depth", 0.6f},       {"lfo1_rate", 3.0f},
+                         {"lfo2_depth", 0.4f},        {"lfo2_wave", 1.0f},        {"lfo2_rate", 0.7f},
+                         {"mod1_source", 1.0f},       {"mod1_dest", 0.0f},        {"mod1_amount", 0.3f},
+                         {"mod2_source", 2.0f},       {"mod2_dest", 1.0f},        {"mod2_amount", 0.02f},
+                         {"mod3_source", 3.0f},       {"mod3_dest", 2.0f},        {"mod3_amount", 0.1f}});
+}
+BENCHMARK (voiceMaxStress);
+
 // Baseline: the default sound, one saw into a 12 dB low-pass.
 void voiceDefaultSound (benchmark::State& state)
 {
