@@ -2,6 +2,7 @@
 #include "engine/ZendravoxVoice.h"
 #include "engine/Tables.h"
 #include "engine/dsp/AdaaDistortionBatch.h"
+#include "engine/dsp/OscillatorLanes.h"
 
 #include <cmath>
 #include <limits>
@@ -437,12 +438,33 @@ void ZendravoxVoice::renderSamples (BlockSettings& b, juce::AudioBuffer<float>& 
 
     // Each oscillator's distortion stages stay in lanes for the block.
     AdaaDistortionLanes distortionLanes[numOscillators];
+    bool distorting[numOscillators];
     for (int i = 0; i < numOscillators; ++i)
-        distortionLanes[i].load (&oscDistortion[0][i], numOscillators, n);
+    {
+        distorting[i] = b.runOscillator[i] && (oscDistSend[i] > 0.0f || b.sendTarget[i] > 0.0f);
+        if (distorting[i])
+            distortionLanes[i].load (&oscDistortion[0][i], numOscillators, n);
+    }
+    // So do the copies of each oscillator the lanes can run, where there are copies to share a
+    // vector; hard sync restarts them one by one.
+    OscillatorLanes oscillatorLanes[numOscillators];
+    bool inLanes[numOscillators];
+    for (int i = 0; i < numOscillators; ++i)
+    {
+        inLanes[i] = n > 1 && b.runOscillator[i] && !b.hardSync && OscillatorLanes::canRun (oscillators[0][i].kind);
+        if (inLanes[i])
+            oscillatorLanes[i].load (&oscillators[0][i], numOscillators, n);
+    }
+    double multiplier[maxUnison]{}; // lanes past the copies read 0
     const auto storeLanes = [&]
     {
         for (int i = 0; i < numOscillators; ++i)
-            distortionLanes[i].store (&oscDistortion[0][i], numOscillators, n);
+        {
+            if (distorting[i])
+                distortionLanes[i].store (&oscDistortion[0][i], numOscillators, n);
+            if (inLanes[i])
+                oscillatorLanes[i].store (&oscillators[0][i], numOscillators);
+        }
     };
 
     bool smoothing = true; // Settles within the block once every value has reached its target
@@ -542,10 +564,15 @@ void ZendravoxVoice::renderSamples (BlockSettings& b, juce::AudioBuffer<float>& 
         // and curve, go through their distortion stages together
         float x[numOscillators][maxUnison];
         for (int j = 0; j < n; ++j)
+            multiplier[j] = b.unisonRatio[j] * pitch;
+        for (int i = 0; i < numOscillators; ++i)
+            if (inLanes[i])
+                oscillatorLanes[i].process (multiplier, oscillators[0][i].pulseWidth, x[i]);
+        for (int j = 0; j < n; ++j)
         {
-            const double multiplier = b.unisonRatio[j] * pitch;
             for (int i = 0; i < numOscillators; ++i)
-                x[i][j] = b.runOscillator[i] ? oscillators[j][i].nextSample (multiplier) : 0.0f;
+                if (!inLanes[i])
+                    x[i][j] = b.runOscillator[i] ? oscillators[j][i].nextSample (multiplier[j]) : 0.0f;
 
             if (b.hardSync && oscillators[j][0].wrapped)
             {

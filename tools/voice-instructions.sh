@@ -10,10 +10,14 @@ for case in ${CASES:-voiceMaxStress voiceFullLoad voiceDefaultSound}; do
     valgrind --tool=callgrind --callgrind-out-file="$work/$case.out" \
         --toggle-collect='ZendravoxVoice::renderNextBlock*' \
         "$bench" --benchmark_filter="^$case\$" --benchmark_min_time=0.5 \
-        --benchmark_format=json --benchmark_out="$work/$case.json" >/dev/null 2>"$work/$case.log"
-    iterations=$(grep -m1 '"iterations"' "$work/$case.json" | tr -dc 0-9)
+        >/dev/null 2>"$work/$case.log"
     total=$(grep -m1 '^summary:' "$work/$case.out" | tr -dc 0-9)
-    # One warm-up block renders before the timed iterations.
-    samples=$(( (iterations + 1) * block ))
+    # Every call of the voice's renderNextBlock renders one block, the warm-up and the framework's
+    # trial runs included.
+    calls=$(awk '/^c?fn=\([0-9]+\) ZendravoxVoice::renderNextBlock/ { match ($0, /\([0-9]+\)/); id = substr ($0, RSTART, RLENGTH) }
+                 /^cfn=/ { split ($0, f, " "); into = (id != "" && substr (f[1], 5) == id) }
+                 /^calls=/ && into { split ($0, c, "[= ]"); n += c[2]; into = 0 }
+                 END { print n + 0 }' "$work/$case.out")
+    samples=$(( calls * block ))
     echo "$case: $total instructions over $samples samples = $(( total / samples )) per voice sample"
 done
