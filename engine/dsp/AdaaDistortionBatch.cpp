@@ -169,6 +169,7 @@ void AdaaDistortionLanes::load (const AdaaDistortion* first, int stride, int cou
         dcOutput[k] = stage.dcOutput;
         lastType[k] = stage.lastType;
     }
+    commonType = noCommonType;
 }
 
 void AdaaDistortionLanes::store (AdaaDistortion* first, int stride, int count) const noexcept
@@ -191,18 +192,24 @@ void AdaaDistortionLanes::process (const float* input, float drive, int type, fl
 
     if (hasAvx2 && drive > 0.0f && curve != distortionClip)
     {
-        for (int lane = 0; lane < count; ++lane)
-            if (lastType[lane] != type)
-            {
-                lastAntiderivative[lane] = distortionAntiderivative (lastInput[lane], type);
-                lastType[lane] = type;
-            }
+        if (commonType != type || count > commonCount)
+        {
+            for (int lane = 0; lane < count; ++lane)
+                if (lastType[lane] != type)
+                {
+                    lastAntiderivative[lane] = distortionAntiderivative (lastInput[lane], type);
+                    lastType[lane] = type;
+                }
+            commonType = type;
+            commonCount = count;
+        }
         for (; k + lanes <= count; k += lanes)
             processFourLanesAvx2 (lastInput + k, lastAntiderivative + k, lastShaped + k, dcOutput + k, input + k,
                                   static_cast<double> (drive), type, output + k);
     }
 
     // The rest one stage at a time, through the record's own code.
+    const int oneByOne = k;
     for (; k < count; ++k)
     {
         AdaaDistortion stage;
@@ -218,6 +225,9 @@ void AdaaDistortionLanes::process (const float* input, float drive, int type, fl
         dcOutput[k] = stage.dcOutput;
         lastType[k] = stage.lastType;
     }
+    // A drive of 0 clears a stage's curve; any other leaves it at this one.
+    if (oneByOne < count && (drive <= 0.0f || type != commonType))
+        commonType = noCommonType;
 }
 
 bool distortionBatchIsVectorised () noexcept

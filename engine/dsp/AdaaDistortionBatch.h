@@ -21,6 +21,10 @@ struct AdaaDistortionLanes
     double lastShaped[maxLanes]{};
     double dcOutput[maxLanes]{};
     int lastType[maxLanes]{};
+    // The curve every lane's antiderivative is known to follow, so that a sample need not check.
+    static constexpr int noCommonType = -2;
+    int commonType = noCommonType;
+    int commonCount = 0;
 
     void load (const AdaaDistortion* first, int stride, int count) noexcept;
     void store (AdaaDistortion* first, int stride, int count) const noexcept;
