@@ -52,6 +52,21 @@ inline bool smoothTowards (float& value, float target, float coefficient) noexce
     return value != target;
 }
 
+// smoothTowards over an array, written so that the compiler steps several values at once.
+inline bool smoothAllTowards (float* values, const float* targets, int count, float coefficient) noexcept
+{
+    int moving = 0;
+    for (int k = 0; k < count; ++k)
+    {
+        const float target = targets[k];
+        float value = values[k] + (target - values[k]) * coefficient;
+        value = std::abs (target - value) < 1.0e-5f ? target : value;
+        values[k] = value;
+        moving |= value != target ? 1 : 0;
+    }
+    return moving != 0;
+}
+
 inline float svfStage (float input, float& s1, float& s2, float g, float k, float h, bool highPass) noexcept
 {
     const float hp = (input - (k + g) * s1 - s2) * h;
@@ -495,12 +510,9 @@ void ZendravoxVoice::renderSamples (BlockSettings& b, juce::AudioBuffer<float>& 
                 moving |= smoothTowards (oscLevel[i], b.levelTarget[i], c);
                 moving |= smoothTowards (oscDistSend[i], b.sendTarget[i], c);
             }
-            for (int j = 0; j < n; ++j)
-                for (int i = 0; i < numOscillators; ++i)
-                {
-                    moving |= smoothTowards (unisonPanGains[0][j][i], b.panTarget[0][j][i], c);
-                    moving |= smoothTowards (unisonPanGains[1][j][i], b.panTarget[1][j][i], c);
-                }
+            for (int side = 0; side < 2; ++side)
+                moving |=
+                    smoothAllTowards (&unisonPanGains[side][0][0], &b.panTarget[side][0][0], n * numOscillators, c);
             moving |= smoothTowards (subLevel, b.subLevelTarget, c);
             moving |= smoothTowards (subDistSend, b.subSendTarget, c);
             moving |= smoothTowards (outputGain, b.outputGainTarget, c);
