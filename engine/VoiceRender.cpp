@@ -470,7 +470,11 @@ void ZendravoxVoice::renderSamples (BlockSettings& b, juce::AudioBuffer<float>& 
         if (inLanes[i])
             oscillatorLanes[i].load (&oscillators[0][i], numOscillators, n);
     }
-    double multiplier[maxUnison]{}; // lanes past the copies read 0
+    double multiplier[maxUnison]{};       // lanes past the copies read 0
+    float x[numOscillators][maxUnison]{}; // a silent oscillator's copies stay at 0
+    bool stepRecords = b.hardSync;
+    for (int i = 0; i < numOscillators; ++i)
+        stepRecords = stepRecords || (b.runOscillator[i] && !inLanes[i]);
     const auto storeLanes = [&]
     {
         for (int i = 0; i < numOscillators; ++i)
@@ -574,65 +578,66 @@ void ZendravoxVoice::renderSamples (BlockSettings& b, juce::AudioBuffer<float>& 
 
         // Every copy's oscillators first, so that each oscillator's copies, which share drive
         // and curve, go through their distortion stages together
-        float x[numOscillators][maxUnison];
         for (int j = 0; j < n; ++j)
             multiplier[j] = b.unisonRatio[j] * pitch;
         for (int i = 0; i < numOscillators; ++i)
             if (inLanes[i])
                 oscillatorLanes[i].process (multiplier, oscillators[0][i].pulseWidth, x[i]);
-        for (int j = 0; j < n; ++j)
-        {
-            for (int i = 0; i < numOscillators; ++i)
-                if (!inLanes[i])
-                    x[i][j] = b.runOscillator[i] ? oscillators[j][i].nextSample (multiplier[j]) : 0.0f;
-
-            if (b.hardSync && oscillators[j][0].wrapped)
+        if (stepRecords)
+            for (int j = 0; j < n; ++j)
             {
-                hardSyncRestart (oscillators[j][0], oscillators[j][1]);
-                hardSyncRestart (oscillators[j][0], oscillators[j][2]);
-            }
-        }
+                for (int i = 0; i < numOscillators; ++i)
+                    if (b.runOscillator[i] && !inLanes[i])
+                        x[i][j] = oscillators[j][i].nextSample (multiplier[j]);
 
-        // Distortion, level and pan into the path sums
-        float path[numFilterPaths]{};
+                if (b.hardSync && oscillators[j][0].wrapped)
+                {
+                    hardSyncRestart (oscillators[j][0], oscillators[j][1]);
+                    hardSyncRestart (oscillators[j][0], oscillators[j][2]);
+                }
+            }
+
+        // Distortion
         for (int i = 0; i < numOscillators; ++i)
         {
-            if (!b.runOscillator[i])
-                continue;
-
-            float* y = x[i];
             const float send = oscDistSend[i];
-            if (send > 0.0f)
+            if (b.runOscillator[i] && send > 0.0f)
             {
+                float* y = x[i];
                 float shaped[maxUnison];
                 distortionLanes[i].process (y, drive[i], b.distType, shaped, n);
                 for (int j = 0; j < n; ++j)
                     y[j] = (1.0f - send) * y[j] + send * shaped[j];
             }
-
-            float left = 0.0f, right = 0.0f;
-            for (int j = 0; j < n; ++j)
-            {
-                const float v = y[j] * oscLevel[i];
-                left += v * unisonPanGains[0][j][i];
-                right += v * unisonPanGains[1][j][i];
-            }
-
-            if (i == 0)
-            {
-                path[osc1MainL] = left * b.fxMain;
-                path[osc1MainR] = right * b.fxMain;
-                path[osc1PlusL] = left * b.fxPlus;
-                path[osc1PlusR] = right * b.fxPlus;
-                path[osc1MinusL] = left * b.fxMinus;
-                path[osc1MinusR] = right * b.fxMinus;
-            }
-            else
-            {
-                path[mainL] += left;
-                path[mainR] += right;
-            }
         }
+
+        // Level and pan, every oscillator's copies summed in copy order side by side
+        float copiesLeft[numOscillators]{}, copiesRight[numOscillators]{};
+        for (int j = 0; j < n; ++j)
+            for (int i = 0; i < numOscillators; ++i)
+            {
+                const float v = x[i][j] * oscLevel[i];
+                copiesLeft[i] += v * unisonPanGains[0][j][i];
+                copiesRight[i] += v * unisonPanGains[1][j][i];
+            }
+
+        // Into the path sums
+        float path[numFilterPaths]{};
+        if (b.runOscillator[0])
+        {
+            path[osc1MainL] = copiesLeft[0] * b.fxMain;
+            path[osc1MainR] = copiesRight[0] * b.fxMain;
+            path[osc1PlusL] = copiesLeft[0] * b.fxPlus;
+            path[osc1PlusR] = copiesRight[0] * b.fxPlus;
+            path[osc1MinusL] = copiesLeft[0] * b.fxMinus;
+            path[osc1MinusR] = copiesRight[0] * b.fxMinus;
+        }
+        for (int i = 1; i < numOscillators; ++i)
+            if (b.runOscillator[i])
+            {
+                path[mainL] += copiesLeft[i];
+                path[mainR] += copiesRight[i];
+            }
 
         scalePaths (path, unisonGain, unisonGain);
 
