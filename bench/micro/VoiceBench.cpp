@@ -84,6 +84,20 @@ void voiceMaxStress (benchmark::State& state)
 }
 BENCHMARK (voiceMaxStress);
 
+// One voice of the render benchmark's typical sound: a saw and a square with 3 unison copies.
+void voiceTypical (benchmark::State& state)
+{
+    renderVoice (state, {{"osc1_wave", 2.0f},
+                         {"osc2_wave", 3.0f},
+                         {"osc1_level", 0.7f},
+                         {"osc2_level", 0.5f},
+                         {"osc3_level", 0.0f},
+                         {"unison_voices", 3.0f},
+                         {"unison_detune", 15.0f},
+                         {"filter_cutoff", 3000.0f}});
+}
+BENCHMARK (voiceTypical);
+
 // Baseline: the default sound, one saw into a 12 dB low-pass.
 void voiceDefaultSound (benchmark::State& state)
 {
