@@ -2,31 +2,19 @@
 #include "engine/ZendravoxVoice.h"
 #include "engine/Tables.h"
 #include "engine/dsp/AdaaDistortionBatch.h"
+#include "engine/FilterLanes.h"
 #include "engine/dsp/OscillatorLanes.h"
 
 #include <cmath>
 #include <limits>
 
+using namespace voice_filter;
+
 namespace
 {
 constexpr float pi = 3.1415927f;
-constexpr float sqrt2 = 1.4142135f;
 // The state-variable filter's tan() passes its pole at half the render rate.
 constexpr float maxCutoffFraction = 0.49f;
-
-// The 12 filtered paths: pairs (left, right) of the main, plus and minus weights of the
-// Oscillators 2 and 3 (0-5, plus and minus always silent) and of oscillator 1 (6-11).
-enum Path
-{
-    mainL = 0,
-    mainR = 1,
-    osc1MainL = 6,
-    osc1MainR = 7,
-    osc1PlusL = 8,
-    osc1PlusR = 9,
-    osc1MinusL = 10,
-    osc1MinusR = 11
-};
 
 inline float read (const std::atomic<float>* value) noexcept
 {
@@ -66,32 +54,6 @@ inline bool smoothAllTowards (float* values, const float* targets, int count, fl
     }
     return moving != 0;
 }
-
-inline float svfStage (float input, float& s1, float& s2, float g, float k, float h, bool highPass) noexcept
-{
-    const float hp = (input - (k + g) * s1 - s2) * h;
-    const float u1 = g * hp;
-    const float bp = u1 + s1;
-    s1 = bp + u1;
-    const float u2 = g * bp;
-    const float lp = u2 + s2;
-    s2 = lp + u2;
-    return highPass ? hp : lp;
-}
-
-struct FilterCoefficients
-{
-    float g = 0.0f, k = 1.0f, h1 = 1.0f, h2 = 1.0f;
-    bool highPass = false, slope24 = false;
-
-    float process (float input, SvfState& state) const noexcept
-    {
-        float y = svfStage (input, state.s1, state.s2, g, k, h1, highPass);
-        if (slope24)
-            y = svfStage (y, state.s3, state.s4, g, sqrt2, h2, highPass);
-        return y;
-    }
-};
 
 enum OscParam
 {
@@ -475,8 +437,11 @@ void ZendravoxVoice::renderSamples (BlockSettings& b, juce::AudioBuffer<float>& 
     bool stepRecords = b.hardSync;
     for (int i = 0; i < numOscillators; ++i)
         stepRecords = stepRecords || (b.runOscillator[i] && !inLanes[i]);
+    FilterLanes filterLanes;
+    filterLanes.load (filterStates, b.fxSidePaths ? FilterLanes::maxPaths : 4);
     const auto storeLanes = [&]
     {
+        filterLanes.store (filterStates);
         for (int i = 0; i < numOscillators; ++i)
         {
             if (distorting[i])
@@ -687,10 +652,7 @@ void ZendravoxVoice::renderSamples (BlockSettings& b, juce::AudioBuffer<float>& 
         }
 
         // Filter the active paths
-        path[mainL] = filter.process (path[mainL], filterStates[mainL]);
-        path[mainR] = filter.process (path[mainR], filterStates[mainR]);
-        for (int p = osc1MainL; p < pathsEnd; ++p)
-            path[p] = filter.process (path[p], filterStates[p]);
+        filterLanes.process (path, filter);
 
         // Amplitude and output
         const float a = eA * levelFactor * outputGain;
