@@ -13,16 +13,19 @@ const bool hasAvx2 = []
     return __builtin_cpu_supports ("avx2") && __builtin_cpu_supports ("fma");
 }();
 
-// polyBlep on four lanes: both branches, then the one the scalar code takes.
+// polyBlep on four lanes: both branches, then the one the scalar code takes. Most samples are
+// far from a step in every lane and skip the divisions.
 __attribute__ ((target ("avx2,fma"))) inline __m256d polyBlepAvx2 (__m256d t, __m256d dt) noexcept
 {
     const __m256d one = _mm256_set1_pd (1.0), two = _mm256_set1_pd (2.0);
+    const __m256d early = _mm256_cmp_pd (t, dt, _CMP_LT_OQ);
+    const __m256d late = _mm256_cmp_pd (t, _mm256_sub_pd (one, dt), _CMP_GT_OQ);
+    if (_mm256_movemask_pd (_mm256_or_pd (early, late)) == 0)
+        return _mm256_setzero_pd ();
     const __m256d x1 = _mm256_div_pd (t, dt);
     const __m256d rising = _mm256_sub_pd (_mm256_sub_pd (_mm256_mul_pd (two, x1), _mm256_mul_pd (x1, x1)), one);
     const __m256d x2 = _mm256_div_pd (_mm256_sub_pd (t, one), dt);
     const __m256d falling = _mm256_add_pd (_mm256_add_pd (_mm256_mul_pd (x2, x2), _mm256_mul_pd (two, x2)), one);
-    const __m256d early = _mm256_cmp_pd (t, dt, _CMP_LT_OQ);
-    const __m256d late = _mm256_cmp_pd (t, _mm256_sub_pd (one, dt), _CMP_GT_OQ);
     return _mm256_blendv_pd (_mm256_and_pd (late, falling), rising, early);
 }
 
