@@ -149,6 +149,7 @@ void ZendravoxAudioProcessor::prepareEffects (double sampleRate, int samplesPerB
     reverb.reset ();
     reverbQuietSamples = 0;
     reverbCleared = true;
+    reverbEqSettled = true;
 }
 
 void ZendravoxAudioProcessor::updateHostTempo ()
@@ -294,6 +295,11 @@ void ZendravoxAudioProcessor::renderDelay (juce::AudioBuffer<float>& buffer, con
     auto* left = buffer.getWritePointer (0);
     auto* right = buffer.getWritePointer (1);
 
+    // The line has one read delay for both channels; with the same time on both sides and no
+    // time modulation moving it, it is set once for the block instead of at every read.
+    const bool sameTimes = mode != 1;
+    const bool timeMoves = mod.from[ProcessorModulation::delayTime] != mod.to[ProcessorModulation::delayTime];
+
     for (int i = 0; i < buffer.getNumSamples (); ++i)
     {
         const float inL = left[i];
@@ -303,12 +309,20 @@ void ZendravoxAudioProcessor::renderDelay (juce::AudioBuffer<float>& buffer, con
         const float mix = clampNanLow (mod.at (ProcessorModulation::delayMix, i) + smoothedDelayMix, 0.0f, 1.0f);
         const float fb = clampNanLow (mod.at (ProcessorModulation::delayFeedback, i) + feedback, 0.0f, 0.95f);
 
-        const float t = juce::jmax (1.0f + mod.at (ProcessorModulation::delayTime, i), 0.1f) * seconds * rate;
-        const float tL = delaySamplesWithin (t, limit);
-        const float tR = mode == 1 ? delaySamplesWithin (tL * ratio, limit) : tL;
-
-        const float wetL = delayLine.popSample (0, tL);
-        const float wetR = delayLine.popSample (1, tR);
+        float wetL, wetR;
+        if (sameTimes && !timeMoves && i > 0)
+        {
+            wetL = delayLine.popSample (0);
+            wetR = delayLine.popSample (1);
+        }
+        else
+        {
+            const float t = juce::jmax (1.0f + mod.at (ProcessorModulation::delayTime, i), 0.1f) * seconds * rate;
+            const float tL = delaySamplesWithin (t, limit);
+            const float tR = sameTimes ? tL : delaySamplesWithin (tL * ratio, limit);
+            wetL = delayLine.popSample (0, tL);
+            wetR = sameTimes ? delayLine.popSample (1) : delayLine.popSample (1, tR);
+        }
 
         if (pingPong)
         {
@@ -349,7 +363,7 @@ void ZendravoxAudioProcessor::updateReverbEq (float rate)
     }
 }
 
-void ZendravoxAudioProcessor::runReverbChunk (int n, float rate)
+bool ZendravoxAudioProcessor::runReverbChunk (int n, float rate)
 {
     const auto peakOf = [n] (const float* x)
     {
@@ -369,7 +383,7 @@ void ZendravoxAudioProcessor::runReverbChunk (int n, float rate)
     {
         for (auto* wet : reverbWet)
             std::fill (wet, wet + n, 0.0f);
-        return;
+        return true;
     }
 
     reverb.processStereo (reverbWet[0], reverbWet[1], n);
@@ -382,6 +396,27 @@ void ZendravoxAudioProcessor::runReverbChunk (int n, float rate)
         reverbCleared = true;
         reverbQuietSamples = 0;
     }
+    return wetPeak == 0.0f;
+}
+
+void ZendravoxAudioProcessor::runReverbEq (int n, bool inputSilent)
+{
+    // Two zero outputs in a row from zero input leave a second-order filter with an all-zero
+    // state, after which it would only ever answer zeros: then the EQ is settled and skipped.
+    bool tailSilent = n >= 2;
+    for (int ch = 0; ch < 2; ++ch)
+    {
+        float* wet = reverbWet[ch];
+        for (int i = 0; i < n; ++i)
+        {
+            const float low = reverbEqLow[ch].processSample (wet[i]);
+            const float mid = reverbEqMid[ch].processSample (low);
+            wet[i] = reverbEqHigh[ch].processSample (mid);
+            if (i >= n - 2)
+                tailSilent = tailSilent && low == 0.0f && mid == 0.0f && wet[i] == 0.0f;
+        }
+    }
+    reverbEqSettled = inputSilent && tailSilent;
 }
 
 void ZendravoxAudioProcessor::renderReverb (juce::AudioBuffer<float>& buffer, const ProcessorModulation& mod,
@@ -409,6 +444,7 @@ void ZendravoxAudioProcessor::renderReverb (juce::AudioBuffer<float>& buffer, co
     const bool readsPreDelay = preDelay > 0.5f;
 
     updateReverbEq (rate);
+    reverbPreDelay.setDelay (readsPreDelay ? preDelay : 0.0f);
 
     float* channels[2] = {buffer.getWritePointer (0), buffer.getWritePointer (1)};
     const int numSamples = buffer.getNumSamples ();
@@ -428,20 +464,14 @@ void ZendravoxAudioProcessor::renderReverb (juce::AudioBuffer<float>& buffer, co
                 // Read even when the result is not used, so the read position stays in step
                 // with the writes and a pre-delay set later is exactly as long as asked.
                 reverbPreDelay.pushSample (ch, dry[i]);
-                const float delayed = reverbPreDelay.popSample (ch, readsPreDelay ? preDelay : 0.0f);
+                const float delayed = reverbPreDelay.popSample (ch);
                 wet[i] = readsPreDelay ? delayed : dry[i];
             }
         }
 
-        runReverbChunk (n, rate);
-
-        for (int ch = 0; ch < 2; ++ch)
-        {
-            float* wet = reverbWet[ch];
-            for (int i = 0; i < n; ++i)
-                wet[i] = reverbEqHigh[ch].processSample (
-                    reverbEqMid[ch].processSample (reverbEqLow[ch].processSample (wet[i])));
-        }
+        const bool wetSilent = runReverbChunk (n, rate);
+        if (!(wetSilent && reverbEqSettled))
+            runReverbEq (n, wetSilent);
 
         for (int i = 0; i < n; ++i)
         {

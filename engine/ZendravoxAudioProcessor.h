@@ -100,6 +100,7 @@ private:
     // track how long it has been fed silence and sounded below the gate, and whether it was cleared.
     int reverbQuietSamples = 0;
     bool reverbCleared = true;
+    bool reverbEqSettled = true; // the EQ filters' state is all zero
 
     void loadStartupPreset();
 
@@ -141,7 +142,8 @@ private:
     void renderDelay (juce::AudioBuffer<float>&, const ProcessorModulation&, float rate, float coef);
     void renderReverb (juce::AudioBuffer<float>&, const ProcessorModulation&, float rate, float coef);
     void updateReverbEq (float rate);
-    void runReverbChunk (int numSamples, float rate);
+    bool runReverbChunk (int numSamples, float rate);
+    void runReverbEq (int numSamples, bool inputSilent);
 
     // Tests drive the effects on a known signal, which processBlock would replace by the voices.
     friend struct ProcessorEffectsTestAccess;

@@ -886,12 +886,25 @@ TEST_F (Effects, ReverbBlendFollowsMixModulationAndDepth)
 TEST_F (Effects, ControllerDepthZeroSwitchesTheReverbOff)
 {
     reverbOnly (1.0f);
-    prepare ();
+    p.setRateAndBufferSizeDetails (rate, 512);
+    p.prepareToPlay (rate, 512);
     run (noise (4096)); // a tail inside the reverb
 
-    Access::reverbDepth (p) = 0.0f;
+    // Controller 91 reaches the section through the block's MIDI.
+    auto sendDepth = [this] (int value)
+    {
+        juce::AudioBuffer<float> block (2, 64);
+        juce::MidiBuffer midi;
+        midi.addEvent (juce::MidiMessage::controllerEvent (1, 91, value), 0);
+        p.processBlock (block, midi);
+    };
+
+    sendDepth (64);
+    EXPECT_FLOAT_EQ (Access::reverbDepth (p), 64.0f / 127.0f);
+
+    sendDepth (0);
     const auto in = noise (4096, 2);
-    EXPECT_TRUE (identical (run (in), in));
+    EXPECT_TRUE (identical (run (in), in)) << "off even at full mix";
 
     // The smoothed mix follows the parameter at once while the section is off.
     set ("fx_reverb_mix", 0.2f);
@@ -899,8 +912,8 @@ TEST_F (Effects, ControllerDepthZeroSwitchesTheReverbOff)
     EXPECT_EQ (Access::smoothedReverbMix (p), p.apvts.getRawParameterValue ("fx_reverb_mix")->load ());
 
     // The frozen tail is heard again when the depth returns.
-    Access::reverbDepth (p) = 1.0f;
     set ("fx_reverb_mix", 1.0f);
+    sendDepth (127);
     const auto resumed = run (silence (4096));
     EXPECT_GT (rms (resumed.left, 0, 4096), 1.0e-3);
 }

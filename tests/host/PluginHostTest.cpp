@@ -28,12 +28,12 @@ class HostThreadAssertionFilter : public juce::Logger
 
 struct LoggerEnvironment : testing::Environment
 {
-    void SetUp() override { juce::Logger::setCurrentLogger (&filter); }
-    void TearDown() override { juce::Logger::setCurrentLogger (nullptr); }
+    void SetUp () override { juce::Logger::setCurrentLogger (&filter); }
+    void TearDown () override { juce::Logger::setCurrentLogger (nullptr); }
     HostThreadAssertionFilter filter;
 };
 
-[[maybe_unused]] auto* const loggerEnvironment = testing::AddGlobalTestEnvironment (new LoggerEnvironment());
+[[maybe_unused]] auto* const loggerEnvironment = testing::AddGlobalTestEnvironment (new LoggerEnvironment ());
 
 constexpr Steinberg::uint32 fourCC (const char (&code)[5])
 {
