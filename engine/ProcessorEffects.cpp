@@ -185,11 +185,17 @@ float ZendravoxAudioProcessor::advanceProcessorLfo (int index, int numSamples)
         lfo.increment = lfo.sampleRate > 0.0 ? params.rate->load () / lfo.sampleRate : 0.0;
     }
 
-    // Stepped once per host sample so the phase follows time exactly; only the last value is used.
-    float value = 0.0f;
-    for (int i = 0; i < numSamples; ++i)
-        value = lfo.nextSample ();
-    return value;
+    // Stepped once per host sample so the phase follows time exactly; only the last value is used,
+    // so the samples before it need no sine (the saw moves phase, delay and fade the same way).
+    if (numSamples <= 0)
+        return 0.0f;
+    const int shape = lfo.shape;
+    if (shape == Lfo::sine)
+        lfo.shape = Lfo::sawUp;
+    for (int i = 1; i < numSamples; ++i)
+        lfo.nextSample ();
+    lfo.shape = shape;
+    return lfo.nextSample ();
 }
 
 void ZendravoxAudioProcessor::readNewestVoiceSources (float* sourceValues)

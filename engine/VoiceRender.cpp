@@ -2,30 +2,19 @@
 #include "engine/ZendravoxVoice.h"
 #include "engine/Tables.h"
 #include "engine/dsp/AdaaDistortionBatch.h"
+#include "engine/FilterLanes.h"
+#include "engine/dsp/OscillatorLanes.h"
 
 #include <cmath>
 #include <limits>
 
+using namespace voice_filter;
+
 namespace
 {
 constexpr float pi = 3.1415927f;
-constexpr float sqrt2 = 1.4142135f;
 // The state-variable filter's tan() passes its pole at half the render rate.
 constexpr float maxCutoffFraction = 0.49f;
-
-// The 12 filtered paths: pairs (left, right) of the main, plus and minus weights of the
-// Oscillators 2 and 3 (0-5, plus and minus always silent) and of oscillator 1 (6-11).
-enum Path
-{
-    mainL = 0,
-    mainR = 1,
-    osc1MainL = 6,
-    osc1MainR = 7,
-    osc1PlusL = 8,
-    osc1PlusR = 9,
-    osc1MinusL = 10,
-    osc1MinusR = 11
-};
 
 inline float read (const std::atomic<float>* value) noexcept
 {
@@ -51,31 +40,20 @@ inline bool smoothTowards (float& value, float target, float coefficient) noexce
     return value != target;
 }
 
-inline float svfStage (float input, float& s1, float& s2, float g, float k, float h, bool highPass) noexcept
+// smoothTowards over an array, written so that the compiler steps several values at once.
+inline bool smoothAllTowards (float* values, const float* targets, int count, float coefficient) noexcept
 {
-    const float hp = (input - (k + g) * s1 - s2) * h;
-    const float u1 = g * hp;
-    const float bp = u1 + s1;
-    s1 = bp + u1;
-    const float u2 = g * bp;
-    const float lp = u2 + s2;
-    s2 = lp + u2;
-    return highPass ? hp : lp;
-}
-
-struct FilterCoefficients
-{
-    float g = 0.0f, k = 1.0f, h1 = 1.0f, h2 = 1.0f;
-    bool highPass = false, slope24 = false;
-
-    float process (float input, SvfState& state) const noexcept
+    int moving = 0;
+    for (int k = 0; k < count; ++k)
     {
-        float y = svfStage (input, state.s1, state.s2, g, k, h1, highPass);
-        if (slope24)
-            y = svfStage (y, state.s3, state.s4, g, sqrt2, h2, highPass);
-        return y;
+        const float target = targets[k];
+        float value = values[k] + (target - values[k]) * coefficient;
+        value = std::abs (target - value) < 1.0e-5f ? target : value;
+        values[k] = value;
+        moving |= value != target ? 1 : 0;
     }
-};
+    return moving != 0;
+}
 
 enum OscParam
 {
@@ -435,6 +413,44 @@ void ZendravoxVoice::renderSamples (BlockSettings& b, juce::AudioBuffer<float>& 
     };
     updateDrives ();
 
+    // Each oscillator's distortion stages stay in lanes for the block.
+    AdaaDistortionLanes distortionLanes[numOscillators];
+    bool distorting[numOscillators];
+    for (int i = 0; i < numOscillators; ++i)
+    {
+        distorting[i] = b.runOscillator[i] && (oscDistSend[i] > 0.0f || b.sendTarget[i] > 0.0f);
+        if (distorting[i])
+            distortionLanes[i].load (&oscDistortion[0][i], numOscillators, n);
+    }
+    // So do the copies of each oscillator the lanes can run, where there are copies to share a
+    // vector; hard sync restarts them one by one.
+    OscillatorLanes oscillatorLanes[numOscillators];
+    bool inLanes[numOscillators];
+    for (int i = 0; i < numOscillators; ++i)
+    {
+        inLanes[i] = n > 1 && b.runOscillator[i] && !b.hardSync && OscillatorLanes::canRun (oscillators[0][i].kind);
+        if (inLanes[i])
+            oscillatorLanes[i].load (&oscillators[0][i], numOscillators, n);
+    }
+    double multiplier[maxUnison]{};       // lanes past the copies read 0
+    float x[numOscillators][maxUnison]{}; // a silent oscillator's copies stay at 0
+    bool stepRecords = b.hardSync;
+    for (int i = 0; i < numOscillators; ++i)
+        stepRecords = stepRecords || (b.runOscillator[i] && !inLanes[i]);
+    FilterLanes filterLanes;
+    filterLanes.load (filterStates, b.fxSidePaths ? FilterLanes::maxPaths : 4);
+    const auto storeLanes = [&]
+    {
+        filterLanes.store (filterStates);
+        for (int i = 0; i < numOscillators; ++i)
+        {
+            if (distorting[i])
+                distortionLanes[i].store (&oscDistortion[0][i], numOscillators, n);
+            if (inLanes[i])
+                oscillatorLanes[i].store (&oscillators[0][i], numOscillators);
+        }
+    };
+
     bool smoothing = true; // Settles within the block once every value has reached its target
     float lastExponent = std::numeric_limits<float>::quiet_NaN (), cutoff = 0.0f, lastCutoff = -1.0f;
     FilterCoefficients filter = b.filter;
@@ -463,12 +479,9 @@ void ZendravoxVoice::renderSamples (BlockSettings& b, juce::AudioBuffer<float>& 
                 moving |= smoothTowards (oscLevel[i], b.levelTarget[i], c);
                 moving |= smoothTowards (oscDistSend[i], b.sendTarget[i], c);
             }
-            for (int j = 0; j < n; ++j)
-                for (int i = 0; i < numOscillators; ++i)
-                {
-                    moving |= smoothTowards (unisonPanGains[0][j][i], b.panTarget[0][j][i], c);
-                    moving |= smoothTowards (unisonPanGains[1][j][i], b.panTarget[1][j][i], c);
-                }
+            for (int side = 0; side < 2; ++side)
+                moving |=
+                    smoothAllTowards (&unisonPanGains[side][0][0], &b.panTarget[side][0][0], n * numOscillators, c);
             moving |= smoothTowards (subLevel, b.subLevelTarget, c);
             moving |= smoothTowards (subDistSend, b.subSendTarget, c);
             moving |= smoothTowards (outputGain, b.outputGainTarget, c);
@@ -530,60 +543,66 @@ void ZendravoxVoice::renderSamples (BlockSettings& b, juce::AudioBuffer<float>& 
 
         // Every copy's oscillators first, so that each oscillator's copies, which share drive
         // and curve, go through their distortion stages together
-        float x[numOscillators][maxUnison];
         for (int j = 0; j < n; ++j)
-        {
-            const double multiplier = b.unisonRatio[j] * pitch;
-            for (int i = 0; i < numOscillators; ++i)
-                x[i][j] = b.runOscillator[i] ? oscillators[j][i].nextSample (multiplier) : 0.0f;
-
-            if (b.hardSync && oscillators[j][0].wrapped)
+            multiplier[j] = b.unisonRatio[j] * pitch;
+        for (int i = 0; i < numOscillators; ++i)
+            if (inLanes[i])
+                oscillatorLanes[i].process (multiplier, oscillators[0][i].pulseWidth, x[i]);
+        if (stepRecords)
+            for (int j = 0; j < n; ++j)
             {
-                hardSyncRestart (oscillators[j][0], oscillators[j][1]);
-                hardSyncRestart (oscillators[j][0], oscillators[j][2]);
-            }
-        }
+                for (int i = 0; i < numOscillators; ++i)
+                    if (b.runOscillator[i] && !inLanes[i])
+                        x[i][j] = oscillators[j][i].nextSample (multiplier[j]);
 
-        // Distortion, level and pan into the path sums
-        float path[numFilterPaths]{};
+                if (b.hardSync && oscillators[j][0].wrapped)
+                {
+                    hardSyncRestart (oscillators[j][0], oscillators[j][1]);
+                    hardSyncRestart (oscillators[j][0], oscillators[j][2]);
+                }
+            }
+
+        // Distortion
         for (int i = 0; i < numOscillators; ++i)
         {
-            if (!b.runOscillator[i])
-                continue;
-
-            float* y = x[i];
             const float send = oscDistSend[i];
-            if (send > 0.0f)
+            if (b.runOscillator[i] && send > 0.0f)
             {
+                float* y = x[i];
                 float shaped[maxUnison];
-                processDistortionBatch (&oscDistortion[0][i], numOscillators, y, drive[i], b.distType, shaped, n);
+                distortionLanes[i].process (y, drive[i], b.distType, shaped, n);
                 for (int j = 0; j < n; ++j)
                     y[j] = (1.0f - send) * y[j] + send * shaped[j];
             }
-
-            float left = 0.0f, right = 0.0f;
-            for (int j = 0; j < n; ++j)
-            {
-                const float v = y[j] * oscLevel[i];
-                left += v * unisonPanGains[0][j][i];
-                right += v * unisonPanGains[1][j][i];
-            }
-
-            if (i == 0)
-            {
-                path[osc1MainL] = left * b.fxMain;
-                path[osc1MainR] = right * b.fxMain;
-                path[osc1PlusL] = left * b.fxPlus;
-                path[osc1PlusR] = right * b.fxPlus;
-                path[osc1MinusL] = left * b.fxMinus;
-                path[osc1MinusR] = right * b.fxMinus;
-            }
-            else
-            {
-                path[mainL] += left;
-                path[mainR] += right;
-            }
         }
+
+        // Level and pan, every oscillator's copies summed in copy order side by side
+        float copiesLeft[numOscillators]{}, copiesRight[numOscillators]{};
+        for (int j = 0; j < n; ++j)
+            for (int i = 0; i < numOscillators; ++i)
+            {
+                const float v = x[i][j] * oscLevel[i];
+                copiesLeft[i] += v * unisonPanGains[0][j][i];
+                copiesRight[i] += v * unisonPanGains[1][j][i];
+            }
+
+        // Into the path sums
+        float path[numFilterPaths]{};
+        if (b.runOscillator[0])
+        {
+            path[osc1MainL] = copiesLeft[0] * b.fxMain;
+            path[osc1MainR] = copiesRight[0] * b.fxMain;
+            path[osc1PlusL] = copiesLeft[0] * b.fxPlus;
+            path[osc1PlusR] = copiesRight[0] * b.fxPlus;
+            path[osc1MinusL] = copiesLeft[0] * b.fxMinus;
+            path[osc1MinusR] = copiesRight[0] * b.fxMinus;
+        }
+        for (int i = 1; i < numOscillators; ++i)
+            if (b.runOscillator[i])
+            {
+                path[mainL] += copiesLeft[i];
+                path[mainR] += copiesRight[i];
+            }
 
         scalePaths (path, unisonGain, unisonGain);
 
@@ -633,10 +652,7 @@ void ZendravoxVoice::renderSamples (BlockSettings& b, juce::AudioBuffer<float>& 
         }
 
         // Filter the active paths
-        path[mainL] = filter.process (path[mainL], filterStates[mainL]);
-        path[mainR] = filter.process (path[mainR], filterStates[mainR]);
-        for (int p = osc1MainL; p < pathsEnd; ++p)
-            path[p] = filter.process (path[p], filterStates[p]);
+        filterLanes.process (path, filter);
 
         // Amplitude and output
         const float a = eA * levelFactor * outputGain;
@@ -653,8 +669,10 @@ void ZendravoxVoice::renderSamples (BlockSettings& b, juce::AudioBuffer<float>& 
 
         if (!ampEnvelope.isActive () && !osc1Envelope.isActive ())
         {
+            storeLanes ();
             clearCurrentNote ();
             return;
         }
     }
+    storeLanes ();
 }

@@ -266,3 +266,53 @@ TEST (AdaaDistortion, BatchMatchesSingleStages)
             }
     }
 }
+
+// Stages held in lanes for a block at a time must sound like the records run one by one, and
+// hand the records back the state those would have: across block edges, curve changes, held
+// inputs and a drive of 0.
+TEST (AdaaDistortion, LanesMatchSingleStages)
+{
+    constexpr int stride = 3;
+    constexpr int blockLength = 64;
+    for (int count : {1, 3, 4, 8})
+    {
+        SCOPED_TRACE (testing::Message () << count << " stages");
+        std::vector<AdaaDistortion> records ((size_t)(count * stride)), single ((size_t)count);
+        float input[AdaaDistortionLanes::maxLanes]{}, out[AdaaDistortionLanes::maxLanes]{};
+        juce::Random random (count + 100);
+        double worst = 0.0;
+
+        for (int block = 0; block < 100; ++block)
+        {
+            AdaaDistortionLanes lanes;
+            lanes.load (records.data (), stride, count);
+            const int type = (block / 10) % 4 == 3 ? 7 : (block / 10) % 3;
+            for (int n = 0; n < blockLength; ++n)
+            {
+                const float drive = block % 17 == 5 && n == 3 ? 0.0f : 1.0f + 11.0f * (float)(block % 4) / 3.0f;
+                for (int k = 0; k < count; ++k)
+                {
+                    const bool held = (n / 8) % 5 == 1 || ((n / 8) % 5 == 3 && k % 2 == 0);
+                    input[k] = held ? 0.3f - 0.1f * (float)k : 2.0f * random.nextFloat () - 1.0f;
+                }
+                lanes.process (input, drive, type, out, count);
+                for (int k = 0; k < count; ++k)
+                {
+                    const float expected = single[(size_t)k].processSample (input[k], drive, type);
+                    ASSERT_TRUE (std::isfinite (out[k]));
+                    worst = std::max (worst, (double)std::abs (out[k] - expected) /
+                                                 std::max (1.0, (double)std::abs (expected)));
+                }
+            }
+            lanes.store (records.data (), stride, count);
+            for (int k = 0; k < count; ++k)
+            {
+                const auto& record = records[(size_t)(k * stride)];
+                ASSERT_EQ (record.lastType, single[(size_t)k].lastType);
+                ASSERT_NEAR (record.dcOutput, single[(size_t)k].dcOutput, 1e-6);
+                ASSERT_NEAR (record.lastInput, single[(size_t)k].lastInput, 1e-12);
+            }
+        }
+        EXPECT_LT (worst, 1e-6);
+    }
+}

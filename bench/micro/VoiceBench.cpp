@@ -4,6 +4,9 @@
 #include "BenchSupport.h"
 #include "tests/VoiceTestRig.h"
 
+#include <string>
+#include <vector>
+
 namespace
 {
 constexpr double voiceBenchRate = 192000.0;
@@ -49,6 +52,51 @@ void voiceFullLoad (benchmark::State& state)
          {"mod1_amount", 0.2f}});
 }
 BENCHMARK (voiceFullLoad);
+
+// One voice of the render benchmark's max-stress sound: three saws x 8 unison, every send at
+// 0.5 (the sub's too), a resonant 24 dB low-pass with its envelope, both LFOs, all 12 slots.
+void voiceMaxStress (benchmark::State& state)
+{
+    std::vector<std::pair<const char*, float>> settings = {
+        {"osc1_wave", 2.0f},        {"osc2_wave", 2.0f},        {"osc3_wave", 2.0f},         {"osc1_level", 0.6f},
+        {"osc2_level", 0.6f},       {"osc3_level", 0.6f},       {"osc1_dist_send", 0.5f},    {"osc2_dist_send", 0.5f},
+        {"osc3_dist_send", 0.5f},   {"osc1_detune", -7.0f},     {"osc3_detune", 7.0f},       {"unison_voices", 8.0f},
+        {"unison_detune", 25.0f},   {"sub_on", 1.0f},           {"sub_dist_send", 0.5f},     {"filter_slope_lp", 1.0f},
+        {"filter_cutoff", 2000.0f}, {"filter_resonance", 3.0f}, {"filter_env_amount", 0.6f}, {"lfo1_depth", 0.6f},
+        {"lfo1_rate", 3.0f},        {"lfo2_depth", 0.4f},       {"lfo2_wave", 1.0f},         {"lfo2_rate", 0.7f}};
+
+    // Source, destination index and amount of the 12 slots, as in the render benchmark.
+    static constexpr float slots[numModSlots][3] = {{1, 0, 0.3f},  {2, 1, 0.02f},  {3, 2, 0.1f},  {4, 19, 0.2f},
+                                                    {5, 7, 0.3f},  {6, 11, 0.2f},  {7, 6, 0.2f},  {8, 3, 0.2f},
+                                                    {9, 13, 0.2f}, {10, 22, 0.1f}, {1, 39, 0.3f}, {2, 17, 0.2f}};
+    static const auto ids = []
+    {
+        std::vector<std::string> names;
+        for (int n = 1; n <= numModSlots; ++n)
+            for (const char* p : {"_source", "_dest", "_amount"})
+                names.push_back ("mod" + std::to_string (n) + p);
+        return names;
+    }();
+    for (int n = 0; n < numModSlots; ++n)
+        for (int p = 0; p < 3; ++p)
+            settings.emplace_back (ids[(size_t)(n * 3 + p)].c_str (), slots[n][p]);
+    renderVoice (state, settings);
+}
+BENCHMARK (voiceMaxStress);
+
+// One voice of the render benchmark's typical sound: a saw and a square with 3 unison copies.
+void voiceTypical (benchmark::State& state)
+{
+    renderVoice (state, {{"osc1_wave", 2.0f},
+                         {"osc2_wave", 3.0f},
+                         {"osc1_level", 0.7f},
+                         {"osc2_level", 0.5f},
+                         {"osc3_level", 0.0f},
+                         {"unison_voices", 3.0f},
+                         {"unison_detune", 15.0f},
+                         {"filter_cutoff", 3000.0f}});
+}
+BENCHMARK (voiceTypical);
 
 // Baseline: the default sound, one saw into a 12 dB low-pass.
 void voiceDefaultSound (benchmark::State& state)

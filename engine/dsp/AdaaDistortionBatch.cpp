@@ -20,24 +20,23 @@ const bool hasAvx2 = []
     return __builtin_cpu_supports ("avx2") && __builtin_cpu_supports ("fma");
 }();
 
-// Four stages at once, with the same operations in the same order as processSample, so that only
-// exp and log1p (within one ulp of the scalar calls) can differ. The rare lanes whose input
-// barely moved take the curve at the midpoint, one by one.
-__attribute__ ((target ("avx2,fma"))) void processFourAvx2 (AdaaDistortion* first, int stride, const float* input,
-                                                            double drive, int type, float* output) noexcept
+// Four stages at once, held as parallel arrays, with the same operations in the same order as
+// processSample, so that only exp and log1p (within one ulp of the scalar calls) can differ. The
+// rare lanes whose input barely moved take the curve at the midpoint, one by one. The caller has
+// brought every stage's antiderivative to the curve.
+__attribute__ ((target ("avx2,fma"))) void processFourLanesAvx2 (double* lastInputs, double* lastFs,
+                                                                 double* lastShapeds, double* dcOutputs,
+                                                                 const float* input, double drive, int type,
+                                                                 float* output) noexcept
 {
     using namespace distortion_detail;
-    AdaaDistortion* const s[lanes] = {first, first + stride, first + 2 * stride, first + 3 * stride};
-    for (auto* stage : s)
-        stage->useCurve (type);
 
     const __m256d absMask = _mm256_castsi256_pd (_mm256_set1_epi64x (0x7fffffffffffffffLL));
     const __m256d u = _mm256_mul_pd (_mm256_cvtps_pd (_mm_loadu_ps (input)), _mm256_set1_pd (drive));
-    const __m256d lastInput = _mm256_set_pd (s[3]->lastInput, s[2]->lastInput, s[1]->lastInput, s[0]->lastInput);
-    const __m256d lastF = _mm256_set_pd (s[3]->lastAntiderivative, s[2]->lastAntiderivative, s[1]->lastAntiderivative,
-                                         s[0]->lastAntiderivative);
-    const __m256d lastShaped = _mm256_set_pd (s[3]->lastShaped, s[2]->lastShaped, s[1]->lastShaped, s[0]->lastShaped);
-    const __m256d dcOutput = _mm256_set_pd (s[3]->dcOutput, s[2]->dcOutput, s[1]->dcOutput, s[0]->dcOutput);
+    const __m256d lastInput = _mm256_loadu_pd (lastInputs);
+    const __m256d lastF = _mm256_loadu_pd (lastFs);
+    const __m256d lastShaped = _mm256_loadu_pd (lastShapeds);
+    const __m256d dcOutput = _mm256_loadu_pd (dcOutputs);
 
     __m256d argument, magnitude = _mm256_setzero_pd (), driven = _mm256_setzero_pd ();
     if (type == distortionOverdrive)
@@ -80,6 +79,16 @@ __attribute__ ((target ("avx2,fma"))) void processFourAvx2 (AdaaDistortion* firs
     const __m256d out = _mm256_add_pd (_mm256_sub_pd (y, lastShaped),
                                        _mm256_mul_pd (_mm256_set1_pd (AdaaDistortion::dcPole), dcOutput));
 
+    if (moved == (1 << lanes) - 1)
+    {
+        _mm256_storeu_pd (lastInputs, u);
+        _mm256_storeu_pd (lastFs, fu);
+        _mm256_storeu_pd (lastShapeds, y);
+        _mm256_storeu_pd (dcOutputs, out);
+        _mm_storeu_ps (output, _mm256_cvtpd_ps (out));
+        return;
+    }
+
     alignas (32) double uLanes[lanes], fuLanes[lanes], yLanes[lanes], outLanes[lanes];
     _mm256_store_pd (uLanes, u);
     _mm256_store_pd (fuLanes, fu);
@@ -88,17 +97,47 @@ __attribute__ ((target ("avx2,fma"))) void processFourAvx2 (AdaaDistortion* firs
 
     for (int k = 0; k < lanes; ++k)
     {
-        AdaaDistortion& stage = *s[k];
         if ((moved & (1 << k)) == 0)
         {
+            AdaaDistortion stage;
+            stage.lastInput = lastInputs[k];
+            stage.lastAntiderivative = lastFs[k];
+            stage.lastShaped = lastShapeds[k];
+            stage.dcOutput = dcOutputs[k];
             output[k] = stage.finishSample (uLanes[k], fuLanes[k], type);
-            continue;
+            yLanes[k] = stage.lastShaped;
+            outLanes[k] = stage.dcOutput;
         }
-        stage.lastInput = uLanes[k];
-        stage.lastAntiderivative = fuLanes[k];
-        stage.lastShaped = yLanes[k];
-        stage.dcOutput = outLanes[k];
-        output[k] = static_cast<float> (outLanes[k]);
+        else
+            output[k] = static_cast<float> (outLanes[k]);
+        lastInputs[k] = uLanes[k];
+        lastFs[k] = fuLanes[k];
+        lastShapeds[k] = yLanes[k];
+        dcOutputs[k] = outLanes[k];
+    }
+}
+
+// The same on four stages of an array of records: gathered into lanes and scattered back.
+void processFourAvx2 (AdaaDistortion* first, int stride, const float* input, double drive, int type,
+                      float* output) noexcept
+{
+    AdaaDistortion* const s[lanes] = {first, first + stride, first + 2 * stride, first + 3 * stride};
+    double lastInput[lanes], lastF[lanes], lastShaped[lanes], dcOutput[lanes];
+    for (int k = 0; k < lanes; ++k)
+    {
+        s[k]->useCurve (type);
+        lastInput[k] = s[k]->lastInput;
+        lastF[k] = s[k]->lastAntiderivative;
+        lastShaped[k] = s[k]->lastShaped;
+        dcOutput[k] = s[k]->dcOutput;
+    }
+    processFourLanesAvx2 (lastInput, lastF, lastShaped, dcOutput, input, drive, type, output);
+    for (int k = 0; k < lanes; ++k)
+    {
+        s[k]->lastInput = lastInput[k];
+        s[k]->lastAntiderivative = lastF[k];
+        s[k]->lastShaped = lastShaped[k];
+        s[k]->dcOutput = dcOutput[k];
     }
 }
 } // namespace
@@ -117,6 +156,78 @@ void processDistortionBatch (AdaaDistortion* first, int stride, const float* inp
 
     for (; k < count; ++k)
         output[k] = first[k * stride].processSample (input[k], drive, type);
+}
+
+void AdaaDistortionLanes::load (const AdaaDistortion* first, int stride, int count) noexcept
+{
+    for (int k = 0; k < count; ++k)
+    {
+        const auto& stage = first[k * stride];
+        lastInput[k] = stage.lastInput;
+        lastAntiderivative[k] = stage.lastAntiderivative;
+        lastShaped[k] = stage.lastShaped;
+        dcOutput[k] = stage.dcOutput;
+        lastType[k] = stage.lastType;
+    }
+    commonType = noCommonType;
+}
+
+void AdaaDistortionLanes::store (AdaaDistortion* first, int stride, int count) const noexcept
+{
+    for (int k = 0; k < count; ++k)
+    {
+        auto& stage = first[k * stride];
+        stage.lastInput = lastInput[k];
+        stage.lastAntiderivative = lastAntiderivative[k];
+        stage.lastShaped = lastShaped[k];
+        stage.dcOutput = dcOutput[k];
+        stage.lastType = lastType[k];
+    }
+}
+
+void AdaaDistortionLanes::process (const float* input, float drive, int type, float* output, int count) noexcept
+{
+    const int curve = type == distortionClip || type == distortionOverdrive ? type : distortionTube;
+    int k = 0;
+
+    if (hasAvx2 && drive > 0.0f && curve != distortionClip)
+    {
+        if (commonType != type || count > commonCount)
+        {
+            for (int lane = 0; lane < count; ++lane)
+                if (lastType[lane] != type)
+                {
+                    lastAntiderivative[lane] = distortionAntiderivative (lastInput[lane], type);
+                    lastType[lane] = type;
+                }
+            commonType = type;
+            commonCount = count;
+        }
+        for (; k + lanes <= count; k += lanes)
+            processFourLanesAvx2 (lastInput + k, lastAntiderivative + k, lastShaped + k, dcOutput + k, input + k,
+                                  static_cast<double> (drive), type, output + k);
+    }
+
+    // The rest one stage at a time, through the record's own code.
+    const int oneByOne = k;
+    for (; k < count; ++k)
+    {
+        AdaaDistortion stage;
+        stage.lastInput = lastInput[k];
+        stage.lastAntiderivative = lastAntiderivative[k];
+        stage.lastShaped = lastShaped[k];
+        stage.dcOutput = dcOutput[k];
+        stage.lastType = lastType[k];
+        output[k] = stage.processSample (input[k], drive, type);
+        lastInput[k] = stage.lastInput;
+        lastAntiderivative[k] = stage.lastAntiderivative;
+        lastShaped[k] = stage.lastShaped;
+        dcOutput[k] = stage.dcOutput;
+        lastType[k] = stage.lastType;
+    }
+    // A drive of 0 clears a stage's curve; any other leaves it at this one.
+    if (oneByOne < count && (drive <= 0.0f || type != commonType))
+        commonType = noCommonType;
 }
 
 bool distortionBatchIsVectorised () noexcept
