@@ -19,11 +19,11 @@ constexpr double sampleRate = 48000.0;
 constexpr int blockSize = 512;
 constexpr int runs = 5;
 
-double threadCpuSeconds ()
+double threadCpuSeconds()
 {
     timespec t{};
     clock_gettime (CLOCK_THREAD_CPUTIME_ID, &t);
-    return (double)t.tv_sec + 1.0e-9 * (double)t.tv_nsec;
+    return (double) t.tv_sec + 1.0e-9 * (double) t.tv_nsec;
 }
 
 void set (ZendravoxAudioProcessor& p, const juce::String& id, float plain)
@@ -48,7 +48,7 @@ void maxStressSound (ZendravoxAudioProcessor& p)
         set (p, id + "wave", 2.0f);
         set (p, id + "level", 0.6f);
         set (p, id + "dist_send", 0.5f);
-        set (p, id + "detune", (float)(n - 2) * 7.0f);
+        set (p, id + "detune", (float) (n - 2) * 7.0f);
     }
     set (p, "unison_voices", 8.0f);
     set (p, "unison_detune", 25.0f);
@@ -71,24 +71,24 @@ void maxStressSound (ZendravoxAudioProcessor& p)
         const char* dest;
         float amount;
     } slots[12] = {
-        {1, "Cutoff", 0.3f},
-        {2, "Pitch", 0.02f},
-        {3, "Level", 0.1f},
-        {4, "Resonance", 0.2f},
-        {5, "OSC1 Pan", 0.3f},
-        {6, "OSC2 Detune", 0.2f},
-        {7, "OSC3 Level", 0.2f},
-        {8, "Pan", 0.2f},
-        {9, "OSC1 Dist Send", 0.2f},
-        {10, "Unison Detune", 0.1f},
-        {1, "OSC1 Pulse Width", 0.3f},
-        {2, "Sub Level", 0.2f},
+        { 1, "Cutoff", 0.3f },
+        { 2, "Pitch", 0.02f },
+        { 3, "Level", 0.1f },
+        { 4, "Resonance", 0.2f },
+        { 5, "OSC1 Pan", 0.3f },
+        { 6, "OSC2 Detune", 0.2f },
+        { 7, "OSC3 Level", 0.2f },
+        { 8, "Pan", 0.2f },
+        { 9, "OSC1 Dist Send", 0.2f },
+        { 10, "Unison Detune", 0.1f },
+        { 1, "OSC1 Pulse Width", 0.3f },
+        { 2, "Sub Level", 0.2f },
     };
     for (int s = 0; s < 12; ++s)
     {
         const auto id = "mod" + juce::String (s + 1) + "_";
-        set (p, id + "source", (float)slots[s].source);
-        set (p, id + "dest", (float)destination (slots[s].dest));
+        set (p, id + "source", (float) slots[s].source);
+        set (p, id + "dest", (float) destination (slots[s].dest));
         set (p, id + "amount", slots[s].amount);
     }
     set (p, "hq", 1.0f);
@@ -125,28 +125,28 @@ bool inBlock (int64_t at, int64_t start)
     return at >= start && at < start + blockSize;
 }
 
-const int chord[8] = {36, 43, 48, 55, 60, 64, 67, 72};
+const int chord[8] = { 36, 43, 48, 55, 60, 64, 67, 72 };
 
 void holdEightNotes (juce::MidiBuffer& m, int64_t start)
 {
     if (start == 0)
         for (int n : chord)
-            m.addEvent (juce::MidiMessage::noteOn (1, n, (juce::uint8)100), 0);
+            m.addEvent (juce::MidiMessage::noteOn (1, n, (juce::uint8) 100), 0);
 }
 
 // A new key every 100 ms; the key from 8 presses ago is let go at the same moment.
 void noteEvery100ms (juce::MidiBuffer& m, int64_t start)
 {
-    const int64_t step = (int64_t)(0.1 * sampleRate);
+    const int64_t step = (int64_t) (0.1 * sampleRate);
     for (int64_t k = start / step; k * step < start + blockSize; ++k)
     {
         const int64_t at = k * step;
-        if (!inBlock (at, start))
+        if (! inBlock (at, start))
             continue;
-        const int pos = (int)(at - start);
+        const int pos = (int) (at - start);
         if (k >= 8)
-            m.addEvent (juce::MidiMessage::noteOff (1, 48 + (int)((k - 8) * 5 % 24)), pos);
-        m.addEvent (juce::MidiMessage::noteOn (1, 48 + (int)(k * 5 % 24), (juce::uint8)96), pos);
+            m.addEvent (juce::MidiMessage::noteOff (1, 48 + (int) ((k - 8) * 5 % 24)), pos);
+        m.addEvent (juce::MidiMessage::noteOn (1, 48 + (int) (k * 5 % 24), (juce::uint8) 96), pos);
     }
 }
 
@@ -154,18 +154,18 @@ void noteEvery100ms (juce::MidiBuffer& m, int64_t start)
 void releaseAfterTwoSeconds (juce::MidiBuffer& m, int64_t start)
 {
     holdEightNotes (m, start);
-    const int64_t release = (int64_t)(2.0 * sampleRate);
+    const int64_t release = (int64_t) (2.0 * sampleRate);
     if (inBlock (release, start))
         for (int n : chord)
-            m.addEvent (juce::MidiMessage::noteOff (1, n), (int)(release - start));
+            m.addEvent (juce::MidiMessage::noteOff (1, n), (int) (release - start));
 }
 
 double runOnce (const Workload& w, double& peak)
 {
     ZendravoxAudioProcessor p;
     // Each workload is built from the default sound, not the start-up preset.
-    for (auto* parameter : p.getParameters ())
-        parameter->setValueNotifyingHost (parameter->getDefaultValue ());
+    for (auto* parameter : p.getParameters())
+        parameter->setValueNotifyingHost (parameter->getDefaultValue());
     w.sound (p);
     p.setRateAndBufferSizeDetails (sampleRate, blockSize);
     p.prepareToPlay (sampleRate, blockSize);
@@ -173,21 +173,21 @@ double runOnce (const Workload& w, double& peak)
     juce::AudioBuffer<float> buffer (2, blockSize);
     juce::MidiBuffer midi;
     midi.ensureSize (4096);
-    const auto untimedBlocks = (int64_t)(w.untimedSeconds * sampleRate / blockSize);
-    const auto timedBlocks = (int64_t)(w.timedSeconds * sampleRate / blockSize);
+    const auto untimedBlocks = (int64_t) (w.untimedSeconds * sampleRate / blockSize);
+    const auto timedBlocks = (int64_t) (w.timedSeconds * sampleRate / blockSize);
 
     double started = 0.0;
     for (int64_t b = 0; b < untimedBlocks + timedBlocks; ++b)
     {
         if (b == untimedBlocks)
-            started = threadCpuSeconds ();
-        midi.clear ();
+            started = threadCpuSeconds();
+        midi.clear();
         w.midi (midi, b * blockSize);
         p.processBlock (buffer, midi);
-        peak = std::max (peak, (double)buffer.getMagnitude (0, blockSize));
+        peak = std::max (peak, (double) buffer.getMagnitude (0, blockSize));
     }
-    const double cpu = threadCpuSeconds () - started;
-    return (double)(timedBlocks * blockSize) / sampleRate / cpu;
+    const double cpu = threadCpuSeconds() - started;
+    return (double) (timedBlocks * blockSize) / sampleRate / cpu;
 }
 } // namespace
 
@@ -196,46 +196,47 @@ int main (int argc, char** argv)
     juce::ScopedJuceInitialiser_GUI juce;
 
     const Workload workloads[] = {
-        {"W1", "max stress: 8 notes, 3 saws x 8 unison, sub, dist, 24 dB, LFOs, 12 slots, 4x", 8.0, maxStressSound,
-         holdEightNotes, 0.0, 10.0},
-        {"W2", "typical: a note every 100 ms, 8 sounding, 2 oscillators x 3 unison, 2x", 60.0, typicalSound,
-         noteEvery100ms, 0.0, 10.0},
-        {"W3", "tails: W1 sound with delay and reverb at 0.3, 10 s after release", 200.0,
-         [] (ZendravoxAudioProcessor& p)
-         {
-             maxStressSound (p);
-             set (p, "fx_delay_mix", 0.3f);
-             set (p, "fx_reverb_mix", 0.3f);
-         },
-         releaseAfterTwoSeconds, 2.0, 10.0},
-        {"W3f", "tails at full mix: W1 sound, delay 0.95 feedback, largest reverb, 10 s after release", 200.0,
-         [] (ZendravoxAudioProcessor& p)
-         {
-             maxStressSound (p);
-             set (p, "fx_delay_mix", 1.0f);
-             set (p, "fx_delay_feedback", 0.95f);
-             set (p, "fx_delay_mode", 2.0f);
-             set (p, "fx_reverb_mix", 1.0f);
-             set (p, "fx_reverb_size", 1.0f);
-             set (p, "fx_reverb_predelay", 50.0f);
-             set (p, "fx_reverb_eq_low", 6.0f);
-         },
-         releaseAfterTwoSeconds, 2.0, 10.0},
-        {"W3s", "after the tails: delay 0.5 feedback, largest reverb, full mixes, 60 s after release (compare F4)", 200.0,
-         [] (ZendravoxAudioProcessor& p)
-         {
-             maxStressSound (p);
-             set (p, "fx_delay_mix", 1.0f);
-             set (p, "fx_delay_feedback", 0.5f);
-             set (p, "fx_reverb_mix", 1.0f);
-             set (p, "fx_reverb_size", 1.0f);
-         },
-         releaseAfterTwoSeconds, 62.0, 10.0},
+        { "W1", "max stress: 8 notes, 3 saws x 8 unison, sub, dist, 24 dB, LFOs, 12 slots, 4x", 8.0, maxStressSound,
+          holdEightNotes, 0.0, 10.0 },
+        { "W2", "typical: a note every 100 ms, 8 sounding, 2 oscillators x 3 unison, 2x", 60.0, typicalSound,
+          noteEvery100ms, 0.0, 10.0 },
+        { "W3", "tails: W1 sound with delay and reverb at 0.3, 10 s after release", 200.0,
+          [] (ZendravoxAudioProcessor& p)
+          {
+              maxStressSound (p);
+              set (p, "fx_delay_mix", 0.3f);
+              set (p, "fx_reverb_mix", 0.3f);
+          },
+          releaseAfterTwoSeconds, 2.0, 10.0 },
+        { "W3f", "tails at full mix: W1 sound, delay 0.95 feedback, largest reverb, 10 s after release", 200.0,
+          [] (ZendravoxAudioProcessor& p)
+          {
+              maxStressSound (p);
+              set (p, "fx_delay_mix", 1.0f);
+              set (p, "fx_delay_feedback", 0.95f);
+              set (p, "fx_delay_mode", 2.0f);
+              set (p, "fx_reverb_mix", 1.0f);
+              set (p, "fx_reverb_size", 1.0f);
+              set (p, "fx_reverb_predelay", 50.0f);
+              set (p, "fx_reverb_eq_low", 6.0f);
+          },
+          releaseAfterTwoSeconds, 2.0, 10.0 },
+        { "W3s", "after the tails: delay 0.5 feedback, largest reverb, full mixes, 60 s after release (compare F4)",
+          200.0,
+          [] (ZendravoxAudioProcessor& p)
+          {
+              maxStressSound (p);
+              set (p, "fx_delay_mix", 1.0f);
+              set (p, "fx_delay_feedback", 0.5f);
+              set (p, "fx_reverb_mix", 1.0f);
+              set (p, "fx_reverb_size", 1.0f);
+          },
+          releaseAfterTwoSeconds, 62.0, 10.0 },
         // Baselines: the processor's own frame with no note, at either render rate.
-        {"F4", "baseline: no notes, frame and oversampler only, 4x", 0.0,
-         [] (ZendravoxAudioProcessor& p) { set (p, "hq", 1.0f); }, [] (juce::MidiBuffer&, int64_t) {}, 0.0, 10.0},
-        {"F2", "baseline: no notes, frame and oversampler only, 2x", 0.0,
-         [] (ZendravoxAudioProcessor& p) { set (p, "hq", 0.0f); }, [] (juce::MidiBuffer&, int64_t) {}, 0.0, 10.0},
+        { "F4", "baseline: no notes, frame and oversampler only, 4x", 0.0,
+          [] (ZendravoxAudioProcessor& p) { set (p, "hq", 1.0f); }, [] (juce::MidiBuffer&, int64_t) {}, 0.0, 10.0 },
+        { "F2", "baseline: no notes, frame and oversampler only, 2x", 0.0,
+          [] (ZendravoxAudioProcessor& p) { set (p, "hq", 0.0f); }, [] (juce::MidiBuffer&, int64_t) {}, 0.0, 10.0 },
     };
 
     std::printf ("Quorvane render benchmark: %.0f Hz, %d-sample blocks, one thread, median of %d runs\n", sampleRate,
@@ -251,8 +252,8 @@ int main (int argc, char** argv)
         double peak = 0.0;
         for (int r = 0; r < runs; ++r)
             factors.push_back (runOnce (w, peak));
-        std::sort (factors.begin (), factors.end ());
-        const double median = factors[(size_t)runs / 2];
+        std::sort (factors.begin(), factors.end());
+        const double median = factors[(size_t) runs / 2];
         if (w.target > 0.0)
             std::printf ("%-4s %9.1fx %7.0fx %6.3f  %s%s\n", w.name, median, w.target, peak, w.what,
                          median >= w.target ? "" : "  (below target)");

@@ -36,10 +36,10 @@ class Assets
 {
 public:
     // The live shared set, or a newly loaded one when no editor holds a set.
-    static std::shared_ptr<Assets> getShared ();
+    static std::shared_ptr<Assets> getShared();
 
     // Loads the archive compiled into the deliverable.
-    Assets ();
+    Assets();
 
     // Loads another archive with the same format; the data must outlive the constructor only.
     Assets (const void* zipData, size_t zipSize);
@@ -51,7 +51,7 @@ public:
 
 private:
     void load (const void* zipData, size_t zipSize);
-    void deriveElements ();
+    void deriveElements();
 };
 
 } // namespace quorv

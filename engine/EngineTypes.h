@@ -5,9 +5,9 @@
 // Values every voice reads through a pointer to the processor's copy.
 struct SharedVoiceState
 {
-    float modWheel = 0.0f;      // controller 1 / 127
-    float aftertouch = 0.0f;    // last channel or polyphonic pressure / 127
-    uint64_t noteCounter = 0;   // incremented by every voice start
+    float modWheel = 0.0f;    // controller 1 / 127
+    float aftertouch = 0.0f;  // last channel or polyphonic pressure / 127
+    uint64_t noteCounter = 0; // incremented by every voice start
 };
 
 // A key held in the single-voice modes.

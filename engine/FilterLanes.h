@@ -55,8 +55,8 @@ struct FilterCoefficients
 struct FilterLanes
 {
     static constexpr int maxPaths = 8;
-    static constexpr int paths[maxPaths] = {mainL,     mainR,     osc1MainL,  osc1MainR,
-                                            osc1PlusL, osc1PlusR, osc1MinusL, osc1MinusR};
+    static constexpr int paths[maxPaths] = { mainL,     mainR,     osc1MainL,  osc1MainR,
+                                             osc1PlusL, osc1PlusR, osc1MinusL, osc1MinusR };
     alignas (16) float s1[maxPaths]{}, s2[maxPaths]{}, s3[maxPaths]{}, s4[maxPaths]{};
     int count = 4;
 
@@ -76,7 +76,7 @@ struct FilterLanes
     void store (SvfState* states) const noexcept
     {
         for (int k = 0; k < count; ++k)
-            states[paths[k]] = {s1[k], s2[k], s3[k], s4[k]};
+            states[paths[k]] = { s1[k], s2[k], s3[k], s4[k] };
     }
 
     static __m128 stage (__m128 input, float* s1p, float* s2p, __m128 g, __m128 kPlusG, __m128 h,

@@ -33,7 +33,7 @@ struct Lfo
     int shape = 0; // 0 sine, 1 triangle, 2 saw up, 3 saw down, 4 square, 5 sample and hold
     juce::Random random;
 
-    float nextSample () noexcept
+    float nextSample() noexcept
     {
         // The phase stands still during the delay, so the LFO starts where the delay found it.
         if (delaySamples > 0.0 && delaySamples > delayCounter)
@@ -79,7 +79,7 @@ struct Lfo
             phase -= 1.0;
             // Drawn after this sample's value, so a new held value is first heard one sample later.
             if (shape == sampleAndHold)
-                heldRandom = 2.0f * random.nextFloat () - 1.0f;
+                heldRandom = 2.0f * random.nextFloat() - 1.0f;
         }
 
         return value * depth * static_cast<float> (fade);
@@ -102,7 +102,7 @@ struct Lfo
         if (retrigger)
         {
             phase = 0.0;
-            heldRandom = 2.0f * random.nextFloat () - 1.0f;
+            heldRandom = 2.0f * random.nextFloat() - 1.0f;
         }
     }
 

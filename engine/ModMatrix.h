@@ -87,6 +87,6 @@ inline float sumModulation (const ModSlots& slots, const ModSourceValues& values
     float sum = 0.0f;
     for (const auto& slot : slots)
         if (slot.source != ModSource::none && slot.destination == destination)
-            sum += values[(size_t)slot.source] * slot.amount;
+            sum += values[(size_t) slot.source] * slot.amount;
     return sum;
 }

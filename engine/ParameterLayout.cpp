@@ -5,7 +5,10 @@ namespace
 {
 using Group = juce::AudioProcessorParameterGroup;
 
-juce::ParameterID pid (const juce::String& id) { return { id, 0 }; }
+juce::ParameterID pid (const juce::String& id)
+{
+    return { id, 0 };
+}
 
 // Float that snaps to multiples of 0.01 counted from its minimum.
 void addStepped (Group& g, const juce::String& id, const juce::String& name, float lo, float hi, float def)
@@ -13,8 +16,8 @@ void addStepped (Group& g, const juce::String& id, const juce::String& name, flo
     g.addChild (std::make_unique<juce::AudioParameterFloat> (pid (id), name, lo, hi, def));
 }
 
-void addContinuous (Group& g, const juce::String& id, const juce::String& name,
-                    float lo, float hi, float skew, float def)
+void addContinuous (Group& g, const juce::String& id, const juce::String& name, float lo, float hi, float skew,
+                    float def)
 {
     g.addChild (std::make_unique<juce::AudioParameterFloat> (
         pid (id), name, juce::NormalisableRange<float> (lo, hi, 0.0f, skew, false), def));
@@ -30,8 +33,7 @@ void addBool (Group& g, const juce::String& id, const juce::String& name, bool d
     g.addChild (std::make_unique<juce::AudioParameterBool> (pid (id), name, def));
 }
 
-void addChoice (Group& g, const juce::String& id, const juce::String& name,
-                const juce::StringArray& texts, int def)
+void addChoice (Group& g, const juce::String& id, const juce::String& name, const juce::StringArray& texts, int def)
 {
     g.addChild (std::make_unique<juce::AudioParameterChoice> (pid (id), name, texts, def));
 }
@@ -50,7 +52,7 @@ std::unique_ptr<Group> makeGroup (const juce::String& id, const juce::String& na
 
 juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout()
 {
-    const juce::StringArray oscWaves { "Sine", "Triangle", "Saw", "Square", "Noise", "Pulse" };
+    const juce::StringArray oscWaves{ "Sine", "Triangle", "Saw", "Square", "Noise", "Pulse" };
 
     auto osc = makeGroup ("osc", "OSC");
     const int waveDefaults[] = { 2, 2, 0 };
@@ -102,10 +104,10 @@ juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout()
     addStepped (*filter, "filter_sustain", "Filter Sustain", 0.0f, 1.0f, 1.0f);
     addTime (*filter, "filter_release", "Filter Release", 10.0f, 0.3f);
 
-    const juce::StringArray lfoWaves { "Sine", "Triangle", "Saw Up", "Saw Down", "Square", "S&H" };
-    const juce::StringArray noteValues { "1/64", "1/32", "1/16T", "1/16", "1/8T", "1/16D", "1/8", "1/4T",
-                                         "1/8D", "1/4", "1/2T", "1/4D", "1/2", "1/1T", "1/2D", "4/4",
-                                         "5/4", "6/4", "7/4", "8/4", "16/4", "32/4", "64/4" };
+    const juce::StringArray lfoWaves{ "Sine", "Triangle", "Saw Up", "Saw Down", "Square", "S&H" };
+    const juce::StringArray noteValues{ "1/64", "1/32", "1/16T", "1/16", "1/8T", "1/16D", "1/8",  "1/4T",
+                                        "1/8D", "1/4",  "1/2T",  "1/4D", "1/2",  "1/1T",  "1/2D", "4/4",
+                                        "5/4",  "6/4",  "7/4",   "8/4",  "16/4", "32/4",  "64/4" };
     jassert (noteValues.size() == numNoteValues);
 
     auto mod = makeGroup ("mod", "MOD");
@@ -170,6 +172,6 @@ juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout()
     addStepped (*sub, "sub_dist_send", "Sub Dist Send", 0.0f, 1.0f, 0.0f);
     addBool (*sub, "sub_to_filter", "Sub To Filter", true);
 
-    return { std::move (osc), std::move (filter), std::move (mod), std::move (matrix),
-             std::move (voice), std::move (fx), std::move (sub) };
+    return { std::move (osc),   std::move (filter), std::move (mod), std::move (matrix),
+             std::move (voice), std::move (fx),     std::move (sub) };
 }

@@ -4,7 +4,7 @@
 
 // The ".quorvpreset" format: reading without reaching outside the text, and the one writer.
 
-inline const juce::String presetRootTag { "QuorvanePreset" };
+inline const juce::String presetRootTag{ "QuorvanePreset" };
 
 // Parses a preset or a plug-in state from its text alone. A document parsed from a file would
 // resolve external DTDs and SYSTEM entities relative to it and pull other files' text into the

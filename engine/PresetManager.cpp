@@ -6,7 +6,7 @@
 
 namespace
 {
-const juce::String presetExtension { ".quorvpreset" };
+const juce::String presetExtension{ ".quorvpreset" };
 
 int compareNames (const PresetEntry& a, const PresetEntry& b)
 {

@@ -24,12 +24,12 @@ inline float delaySamplesWithin (float t, float limit) noexcept
 
 inline int truncated (const std::atomic<float>* p) noexcept
 {
-    return (int)p->load ();
+    return (int) p->load();
 }
 
 inline bool isOn (const std::atomic<float>* p) noexcept
 {
-    return p->load () > 0.5f;
+    return p->load() > 0.5f;
 }
 
 inline int noteIndex (const std::atomic<float>* p) noexcept
@@ -53,8 +53,8 @@ constexpr double reverbGateSeconds = 0.05;
 juce::Reverb::Parameters reverbParametersFrom (const EffectParameters& params)
 {
     juce::Reverb::Parameters r;
-    r.roomSize = params.reverbSize->load ();
-    r.damping = params.reverbDamp->load ();
+    r.roomSize = params.reverbSize->load();
+    r.damping = params.reverbDamp->load();
     r.wetLevel = 1.0f; // the section blends the dry signal itself
     r.dryLevel = 0.0f;
     r.width = 1.0f;
@@ -108,24 +108,24 @@ EffectParameters::EffectParameters (juce::AudioProcessorValueTreeState& apvts)
 
 void ZendravoxAudioProcessor::prepareEffects (double sampleRate, int samplesPerBlock)
 {
-    const juce::dsp::ProcessSpec spec{sampleRate, (juce::uint32)juce::jmax (0, samplesPerBlock), 2};
+    const juce::dsp::ProcessSpec spec{ sampleRate, (juce::uint32) juce::jmax (0, samplesPerBlock), 2 };
 
     delayLine.prepare (spec);
-    delayLine.setMaximumDelayInSamples ((int)(delayLineSeconds * sampleRate) + 1);
-    delayLine.reset ();
+    delayLine.setMaximumDelayInSamples ((int) (delayLineSeconds * sampleRate) + 1);
+    delayLine.reset();
 
     reverbPreDelay.prepare (spec);
-    reverbPreDelay.setMaximumDelayInSamples ((int)(preDelaySeconds * sampleRate) + 1);
-    reverbPreDelay.reset ();
+    reverbPreDelay.setMaximumDelayInSamples ((int) (preDelaySeconds * sampleRate) + 1);
+    reverbPreDelay.reset();
 
     // The filters start first-order; giving them second-order unit coefficients here means the
     // audio thread's in-place rebuild never changes their order, which would reallocate their state.
-    for (auto* bands : {reverbEqLow, reverbEqMid, reverbEqHigh})
+    for (auto* bands : { reverbEqLow, reverbEqMid, reverbEqHigh })
     {
         for (int ch = 0; ch < 2; ++ch)
         {
-            *bands[ch].coefficients = std::array<float, 6>{1.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f};
-            bands[ch].reset ();
+            *bands[ch].coefficients = std::array<float, 6>{ 1.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f };
+            bands[ch].reset();
         }
     }
 
@@ -146,25 +146,25 @@ void ZendravoxAudioProcessor::prepareEffects (double sampleRate, int samplesPerB
     // instead of leaking the constructor's dry level for 10 ms.
     reverb.setParameters (reverbParametersFrom (effectParameters));
     reverb.setSampleRate (sampleRate);
-    reverb.reset ();
+    reverb.reset();
     reverbQuietSamples = 0;
     reverbCleared = true;
     reverbEqSettled = true;
 }
 
-void ZendravoxAudioProcessor::updateHostTempo ()
+void ZendravoxAudioProcessor::updateHostTempo()
 {
-    auto* head = getPlayHead ();
+    auto* head = getPlayHead();
     if (head == nullptr)
         return;
 
-    const auto position = head->getPosition ();
-    if (!position.hasValue ())
+    const auto position = head->getPosition();
+    if (! position.hasValue())
         return;
 
     // A host tempo of NaN or infinity would reach the delay's index arithmetic; 0 is allowed.
-    if (const auto bpm = position->getBpm (); bpm.hasValue () && std::isfinite (*bpm))
-        hostBpm = (float)*bpm;
+    if (const auto bpm = position->getBpm(); bpm.hasValue() && std::isfinite (*bpm))
+        hostBpm = (float) *bpm;
 }
 
 float ZendravoxAudioProcessor::advanceProcessorLfo (int index, int numSamples)
@@ -173,7 +173,7 @@ float ZendravoxAudioProcessor::advanceProcessorLfo (int index, int numSamples)
     const auto& params = effectParameters.lfo[index];
 
     lfo.shape = truncated (params.wave);
-    lfo.depth = params.depth->load ();
+    lfo.depth = params.depth->load();
 
     if (isOn (params.sync))
     {
@@ -182,7 +182,7 @@ float ZendravoxAudioProcessor::advanceProcessorLfo (int index, int numSamples)
     }
     else
     {
-        lfo.increment = lfo.sampleRate > 0.0 ? params.rate->load () / lfo.sampleRate : 0.0;
+        lfo.increment = lfo.sampleRate > 0.0 ? params.rate->load() / lfo.sampleRate : 0.0;
     }
 
     // Stepped once per host sample so the phase follows time exactly; only the last value is used,
@@ -193,9 +193,9 @@ float ZendravoxAudioProcessor::advanceProcessorLfo (int index, int numSamples)
     if (shape == Lfo::sine)
         lfo.shape = Lfo::sawUp;
     for (int i = 1; i < numSamples; ++i)
-        lfo.nextSample ();
+        lfo.nextSample();
     lfo.shape = shape;
-    return lfo.nextSample ();
+    return lfo.nextSample();
 }
 
 void ZendravoxAudioProcessor::readNewestVoiceSources (float* sourceValues)
@@ -203,11 +203,10 @@ void ZendravoxAudioProcessor::readNewestVoiceSources (float* sourceValues)
     // The newest active voice speaks for the instrument; a later voice wins only with a
     // strictly greater serial.
     const ZendravoxVoice* chosen = nullptr;
-    for (int i = 0; i < synth.getNumVoices (); ++i)
+    for (int i = 0; i < synth.getNumVoices(); ++i)
     {
         const auto* voice = dynamic_cast<const ZendravoxVoice*> (synth.getVoice (i));
-        if (voice != nullptr && voice->isVoiceActive () &&
-            (chosen == nullptr || voice->noteSerial > chosen->noteSerial))
+        if (voice != nullptr && voice->isVoiceActive() && (chosen == nullptr || voice->noteSerial > chosen->noteSerial))
             chosen = voice;
     }
 
@@ -218,9 +217,9 @@ void ZendravoxAudioProcessor::readNewestVoiceSources (float* sourceValues)
     sourceValues[ModSource::envFilter] = chosen->filterEnvelopeValue;
     sourceValues[ModSource::velocity] = chosen->velocity;
     sourceValues[ModSource::keyTrack] =
-        juce::jlimit (-1.0f, 1.0f, (float)(chosen->getCurrentlyPlayingNote () - 60) / 60.0f);
+        juce::jlimit (-1.0f, 1.0f, (float) (chosen->getCurrentlyPlayingNote() - 60) / 60.0f);
     sourceValues[ModSource::gate] = chosen->gate ? 1.0f : 0.0f;
-    sourceValues[ModSource::drift] = chosen->drift.getValue ();
+    sourceValues[ModSource::drift] = chosen->drift.getValue();
 }
 
 ProcessorModulation ZendravoxAudioProcessor::evaluateProcessorModulation (int numSamples)
@@ -237,11 +236,11 @@ ProcessorModulation ZendravoxAudioProcessor::evaluateProcessorModulation (int nu
     {
         const int source = truncated (slot.source);
         const int dest = truncated (slot.dest);
-        if (!isProcessorModDestination (dest) || source < ModSource::lfo1 || source > ModSource::drift)
+        if (! isProcessorModDestination (dest) || source < ModSource::lfo1 || source > ModSource::drift)
             continue;
 
         const int d = dest - ProcessorModulation::firstDestination;
-        mod.to[d] += slot.amount->load () * sourceValues[source];
+        mod.to[d] += slot.amount->load() * sourceValues[source];
         mod.routed[d] = true;
     }
 
@@ -251,40 +250,40 @@ ProcessorModulation ZendravoxAudioProcessor::evaluateProcessorModulation (int nu
         previousModValues[d] = mod.to[d];
     }
 
-    mod.invN = 1.0f / (float)juce::jmax (numSamples, 1);
+    mod.invN = 1.0f / (float) juce::jmax (numSamples, 1);
     return mod;
 }
 
 void ZendravoxAudioProcessor::renderEffects (juce::AudioBuffer<float>& buffer)
 {
-    updateHostTempo ();
+    updateHostTempo();
 
-    const int numSamples = buffer.getNumSamples ();
+    const int numSamples = buffer.getNumSamples();
     const auto mod = evaluateProcessorModulation (numSamples);
 
     // Without a known rate no time, pre-delay or EQ frequency can be computed.
-    const double rate = getSampleRate ();
-    if (rate <= 0.0 || buffer.getNumChannels () < 2)
+    const double rate = getSampleRate();
+    if (rate <= 0.0 || buffer.getNumChannels() < 2)
         return;
 
-    const float coef = (float)(1.0 - std::exp (-1.0 / (0.01 * rate)));
-    renderDelay (buffer, mod, (float)rate, coef);
-    renderReverb (buffer, mod, (float)rate, coef);
+    const float coef = (float) (1.0 - std::exp (-1.0 / (0.01 * rate)));
+    renderDelay (buffer, mod, (float) rate, coef);
+    renderReverb (buffer, mod, (float) rate, coef);
 }
 
 void ZendravoxAudioProcessor::renderDelay (juce::AudioBuffer<float>& buffer, const ProcessorModulation& mod, float rate,
                                            float coef)
 {
     const auto& params = effectParameters;
-    const float mixTarget = params.delayMix->load ();
-    const float feedback = params.delayFeedback->load ();
+    const float mixTarget = params.delayMix->load();
+    const float feedback = params.delayFeedback->load();
 
     if (smoothedDelayMix < 0.0f)
         smoothedDelayMix = mixTarget;
 
     const bool runs = mixTarget > 0.001f || smoothedDelayMix > 0.0001f || mod.routed[ProcessorModulation::delayMix] ||
                       std::abs (mod.from[ProcessorModulation::delayMix]) > 0.0001f;
-    if (!runs)
+    if (! runs)
     {
         smoothedDelayMix = mixTarget;
         return;
@@ -292,11 +291,11 @@ void ZendravoxAudioProcessor::renderDelay (juce::AudioBuffer<float>& buffer, con
 
     // A synced time has no lower bound on the tempo: at 0 BPM it is infinite and held at the limit.
     const float seconds = isOn (params.delaySync) ? noteValueBeats[noteIndex (params.delayNote)] * 60.0f / hostBpm
-                                                  : params.delayTime->load ();
-    const float limit = (float)(delayLine.getMaximumDelayInSamples () - 1);
+                                                  : params.delayTime->load();
+    const float limit = (float) (delayLine.getMaximumDelayInSamples() - 1);
     const int mode = truncated (params.delayMode);
     const bool pingPong = mode == 2;
-    const float ratio = mode == 1 ? params.delayStereoRatio->load () : 1.0f;
+    const float ratio = mode == 1 ? params.delayStereoRatio->load() : 1.0f;
 
     auto* left = buffer.getWritePointer (0);
     auto* right = buffer.getWritePointer (1);
@@ -306,7 +305,7 @@ void ZendravoxAudioProcessor::renderDelay (juce::AudioBuffer<float>& buffer, con
     const bool sameTimes = mode != 1;
     const bool timeMoves = mod.from[ProcessorModulation::delayTime] != mod.to[ProcessorModulation::delayTime];
 
-    for (int i = 0; i < buffer.getNumSamples (); ++i)
+    for (int i = 0; i < buffer.getNumSamples(); ++i)
     {
         const float inL = left[i];
         const float inR = right[i];
@@ -316,7 +315,7 @@ void ZendravoxAudioProcessor::renderDelay (juce::AudioBuffer<float>& buffer, con
         const float fb = clampNanLow (mod.at (ProcessorModulation::delayFeedback, i) + feedback, 0.0f, 0.95f);
 
         float wetL, wetR;
-        if (sameTimes && !timeMoves && i > 0)
+        if (sameTimes && ! timeMoves && i > 0)
         {
             wetL = delayLine.popSample (0);
             wetR = delayLine.popSample (1);
@@ -352,7 +351,7 @@ void ZendravoxAudioProcessor::renderDelay (juce::AudioBuffer<float>& buffer, con
 void ZendravoxAudioProcessor::updateReverbEq (float rate)
 {
     const auto& params = effectParameters;
-    const auto gainOf = [] (const std::atomic<float>* dB) { return juce::Decibels::decibelsToGain (dB->load ()); };
+    const auto gainOf = [] (const std::atomic<float>* dB) { return juce::Decibels::decibelsToGain (dB->load()); };
 
     using Make = juce::dsp::IIR::ArrayCoefficients<float>;
     const auto low = Make::makeLowShelf (rate, 200.0f, eqQ, gainOf (params.reverbEqLow));
@@ -380,7 +379,7 @@ bool ZendravoxAudioProcessor::runReverbChunk (int n, float rate)
     };
 
     const bool inputQuiet = juce::jmax (peakOf (reverbWet[0]), peakOf (reverbWet[1])) < reverbQuietInput;
-    if (!inputQuiet)
+    if (! inputQuiet)
         reverbCleared = false;
 
     // A cleared reverb rounds such faint input away in its combs and answers exact zeros,
@@ -396,9 +395,9 @@ bool ZendravoxAudioProcessor::runReverbChunk (int n, float rate)
 
     const float wetPeak = juce::jmax (peakOf (reverbWet[0]), peakOf (reverbWet[1]));
     reverbQuietSamples = (inputQuiet && wetPeak < reverbGateLevel) ? reverbQuietSamples + n : 0;
-    if ((double)reverbQuietSamples >= reverbGateSeconds * rate)
+    if ((double) reverbQuietSamples >= reverbGateSeconds * rate)
     {
-        reverb.reset ();
+        reverb.reset();
         reverbCleared = true;
         reverbQuietSamples = 0;
     }
@@ -429,7 +428,7 @@ void ZendravoxAudioProcessor::renderReverb (juce::AudioBuffer<float>& buffer, co
                                             float rate, float coef)
 {
     const auto& params = effectParameters;
-    const float mixTarget = params.reverbMix->load ();
+    const float mixTarget = params.reverbMix->load();
 
     if (smoothedReverbMix < 0.0f)
         smoothedReverbMix = mixTarget;
@@ -437,7 +436,7 @@ void ZendravoxAudioProcessor::renderReverb (juce::AudioBuffer<float>& buffer, co
     const bool wanted = mixTarget > 0.001f || smoothedReverbMix > 0.0001f ||
                         mod.routed[ProcessorModulation::reverbMix] ||
                         std::abs (mod.from[ProcessorModulation::reverbMix]) > 0.0001f;
-    if (!(reverbDepth > 0.001f && wanted))
+    if (! (reverbDepth > 0.001f && wanted))
     {
         smoothedReverbMix = mixTarget;
         return;
@@ -445,15 +444,15 @@ void ZendravoxAudioProcessor::renderReverb (juce::AudioBuffer<float>& buffer, co
 
     reverb.setParameters (reverbParametersFrom (params));
 
-    const float limit = (float)(reverbPreDelay.getMaximumDelayInSamples () - 1);
-    const float preDelay = clampNanLow (rate * (params.reverbPreDelay->load () * 0.001f), 0.0f, limit);
+    const float limit = (float) (reverbPreDelay.getMaximumDelayInSamples() - 1);
+    const float preDelay = clampNanLow (rate * (params.reverbPreDelay->load() * 0.001f), 0.0f, limit);
     const bool readsPreDelay = preDelay > 0.5f;
 
     updateReverbEq (rate);
     reverbPreDelay.setDelay (readsPreDelay ? preDelay : 0.0f);
 
-    float* channels[2] = {buffer.getWritePointer (0), buffer.getWritePointer (1)};
-    const int numSamples = buffer.getNumSamples ();
+    float* channels[2] = { buffer.getWritePointer (0), buffer.getWritePointer (1) };
+    const int numSamples = buffer.getNumSamples();
 
     // The wet signal is built in chunks of the work buffer; every stage keeps its state per
     // sample, so the result does not depend on where the chunks fall.
@@ -476,7 +475,7 @@ void ZendravoxAudioProcessor::renderReverb (juce::AudioBuffer<float>& buffer, co
         }
 
         const bool wetSilent = runReverbChunk (n, rate);
-        if (!(wetSilent && reverbEqSettled))
+        if (! (wetSilent && reverbEqSettled))
             runReverbEq (n, wetSilent);
 
         for (int i = 0; i < n; ++i)

@@ -62,6 +62,6 @@ struct ProcessorModulation
 
     float at (int index, int sample) const noexcept
     {
-        return from[index] + (to[index] - from[index]) * (float)(sample + 1) * invN;
+        return from[index] + (to[index] - from[index]) * (float) (sample + 1) * invN;
     }
 };

@@ -38,7 +38,7 @@ bool isChannelMessage (const juce::MidiMessageMetadata& meta)
 
 void addNoteMessage (juce::MidiBuffer& midi, int status, int channel, int note, int velocity, int position)
 {
-    const juce::uint8 bytes[3] = {(juce::uint8) (status | (channel - 1)), (juce::uint8)note, (juce::uint8)velocity};
+    const juce::uint8 bytes[3] = { (juce::uint8) (status | (channel - 1)), (juce::uint8) note, (juce::uint8) velocity };
     midi.addEvent (bytes, 3, position);
 }
 } // namespace
@@ -47,10 +47,10 @@ void ZendravoxAudioProcessor::runMidiPass (const juce::MidiBuffer& hostMidi)
 {
     readControllers (hostMidi);
 
-    const int mode = voiceModeValue != nullptr ? (int)voiceModeValue->load () : poly;
-    const int stackCount = stackVoicesValue != nullptr ? juce::jlimit (1, 4, (int)stackVoicesValue->load ()) : 1;
+    const int mode = voiceModeValue != nullptr ? (int) voiceModeValue->load() : poly;
+    const int stackCount = stackVoicesValue != nullptr ? juce::jlimit (1, 4, (int) stackVoicesValue->load()) : 1;
 
-    blockMidi.clear ();
+    blockMidi.clear();
     updateStackLayers (mode, stackCount);
 
     if (isLayeredMode (mode))
@@ -69,19 +69,19 @@ void ZendravoxAudioProcessor::readControllers (const juce::MidiBuffer& hostMidi)
         const int channel = (meta.data[0] & 0x0f) + 1;
 
         if (kind == 0xd0)
-            sharedVoiceState.aftertouch = (float)meta.data[1] / 127.0f;
+            sharedVoiceState.aftertouch = (float) meta.data[1] / 127.0f;
         else if (kind == 0xa0 && meta.numBytes >= 3)
-            sharedVoiceState.aftertouch = (float)meta.data[2] / 127.0f;
+            sharedVoiceState.aftertouch = (float) meta.data[2] / 127.0f;
         else if (kind == 0xb0 && meta.numBytes >= 3)
         {
             const int value = meta.data[2];
             switch (meta.data[1])
             {
             case 1:
-                sharedVoiceState.modWheel = (float)value / 127.0f;
+                sharedVoiceState.modWheel = (float) value / 127.0f;
                 break;
             case 91:
-                reverbDepth = (float)value / 127.0f;
+                reverbDepth = (float) value / 127.0f;
                 break;
             case 120:
                 synth.allNotesOff (channel, false);
@@ -101,7 +101,7 @@ void ZendravoxAudioProcessor::updateStackLayers (int mode, int stackCount)
     if (mode != previousVoiceMode)
     {
         synth.allNotesOff (0, true);
-        heldNotes.clear ();
+        heldNotes.clear();
         monoNote = -1;
         std::fill (std::begin (keyVelocity), std::end (keyVelocity), 0.0f);
         previousVoiceMode = mode;
@@ -134,7 +134,7 @@ void ZendravoxAudioProcessor::rewriteLayered (const juce::MidiBuffer& hostMidi, 
 {
     for (const auto meta : hostMidi)
     {
-        if (!isChannelMessage (meta))
+        if (! isChannelMessage (meta))
         {
             blockMidi.addEvent (meta.data, meta.numBytes, meta.samplePosition);
             continue;
@@ -142,14 +142,14 @@ void ZendravoxAudioProcessor::rewriteLayered (const juce::MidiBuffer& hostMidi, 
 
         const bool noteOn = isNoteOn (meta);
         if (noteOn)
-            keyVelocity[meta.data[1] & 0x7f] = (float)meta.data[2] * byteToUnit;
+            keyVelocity[meta.data[1] & 0x7f] = (float) meta.data[2] * byteToUnit;
         else if (isNoteOff (meta))
             keyVelocity[meta.data[1] & 0x7f] = 0.0f;
 
         // Releases, pedals, bend and controllers reach every possible layer.
         const int copies = noteOn ? stackCount : 4;
-        juce::uint8 bytes[3] = {0, meta.numBytes > 1 ? meta.data[1] : (juce::uint8)0,
-                                meta.numBytes > 2 ? meta.data[2] : (juce::uint8)0};
+        juce::uint8 bytes[3] = { 0, meta.numBytes > 1 ? meta.data[1] : (juce::uint8) 0,
+                                 meta.numBytes > 2 ? meta.data[2] : (juce::uint8) 0 };
         for (int layer = 0; layer < copies; ++layer)
         {
             bytes[0] = (juce::uint8) ((meta.data[0] & 0xf0) | layer);
@@ -162,20 +162,20 @@ void ZendravoxAudioProcessor::rewriteSingleVoice (const juce::MidiBuffer& hostMi
 {
     // Whether voice 0 holds a note at this point of the block: it may have been freed by
     // an all-notes-off or a steal while keys are still listed, or started earlier here.
-    bool voiceSounding = isMonoVoiceActive ();
+    bool voiceSounding = isMonoVoiceActive();
 
     for (const auto meta : hostMidi)
     {
         if (isNoteOn (meta))
         {
             const int note = meta.data[1] & 0x7f;
-            const float velocity = (float)meta.data[2] * byteToUnit;
-            heldNotes.erase (std::remove_if (heldNotes.begin (), heldNotes.end (),
+            const float velocity = (float) meta.data[2] * byteToUnit;
+            heldNotes.erase (std::remove_if (heldNotes.begin(), heldNotes.end(),
                                              [note] (const HeldNote& h) { return h.note == note; }),
-                             heldNotes.end ());
-            heldNotes.push_back ({note, velocity});
+                             heldNotes.end());
+            heldNotes.push_back ({ note, velocity });
 
-            if (heldNotes.size () == 1 || !voiceSounding)
+            if (heldNotes.size() == 1 || ! voiceSounding)
             {
                 // A new phrase: the synthesiser starts voice 0 under this note and channel.
                 monoNote = note;
@@ -191,11 +191,11 @@ void ZendravoxAudioProcessor::rewriteSingleVoice (const juce::MidiBuffer& hostMi
         else if (isNoteOff (meta))
         {
             const int note = meta.data[1] & 0x7f;
-            heldNotes.erase (std::remove_if (heldNotes.begin (), heldNotes.end (),
+            heldNotes.erase (std::remove_if (heldNotes.begin(), heldNotes.end(),
                                              [note] (const HeldNote& h) { return h.note == note; }),
-                             heldNotes.end ());
+                             heldNotes.end());
 
-            if (heldNotes.empty ())
+            if (heldNotes.empty())
             {
                 // After a mode change nothing was started, so there is nothing to end.
                 if (monoNote >= 0)
@@ -203,7 +203,7 @@ void ZendravoxAudioProcessor::rewriteSingleVoice (const juce::MidiBuffer& hostMi
             }
             else if (voiceSounding)
             {
-                retargetMonoVoice (heldNotes.back ().note, heldNotes.back ().velocity);
+                retargetMonoVoice (heldNotes.back().note, heldNotes.back().velocity);
             }
         }
         else

@@ -16,7 +16,7 @@ std::unique_ptr<juce::dsp::Oversampling<float>> makeOversampler (size_t factorEx
 {
     auto os = std::make_unique<juce::dsp::Oversampling<float>> (
         2, factorExponent, juce::dsp::Oversampling<float>::filterHalfBandPolyphaseIIR, true, true);
-    os->initProcessing ((size_t)maxBlock);
+    os->initProcessing ((size_t) maxBlock);
     return os;
 }
 } // namespace
@@ -34,8 +34,8 @@ void ZendravoxAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBl
     oversamplers[1] = makeOversampler (2, maxBlockSize);
 
     renderBuffer.setSize (6, 4 * maxBlockSize);
-    oversampledMidi.ensureSize ((size_t)midiBufferBytes (maxBlockSize));
-    blockMidi.ensureSize ((size_t)midiBufferBytes (maxBlockSize));
+    oversampledMidi.ensureSize ((size_t) midiBufferBytes (maxBlockSize));
+    blockMidi.ensureSize ((size_t) midiBufferBytes (maxBlockSize));
     // Capacity only: the held keys themselves survive a preparation.
     heldNotes.reserve (128);
 
@@ -45,17 +45,17 @@ void ZendravoxAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBl
     smoothedReverbMix = -1.0f;
     smoothedDelayMix = -1.0f;
 
-    updateOversampling ();
+    updateOversampling();
 
     // Delay lines, reverb with its pre-delay and EQ, processor LFOs and modulation memory.
     prepareEffects (sampleRate, samplesPerBlock);
 }
 
-void ZendravoxAudioProcessor::releaseResources () {}
+void ZendravoxAudioProcessor::releaseResources() {}
 
-void ZendravoxAudioProcessor::updateOversampling ()
+void ZendravoxAudioProcessor::updateOversampling()
 {
-    const bool wantsHq = isNonRealtime () || hqValue == nullptr || hqValue->load () > 0.5f;
+    const bool wantsHq = isNonRealtime() || hqValue == nullptr || hqValue->load() > 0.5f;
     const int wanted = wantsHq ? 4 : 2;
 
     pendingOversamplingFactor = 0;
@@ -78,29 +78,29 @@ void ZendravoxAudioProcessor::applyOversamplingFactor (int factor)
     changeVoiceRenderRates (factor * currentSampleRate);
 
     auto& oversampler = *oversamplers[factor == 4 ? 1 : 0];
-    oversampler.reset ();
-    setLatencySamples (juce::roundToInt (oversampler.getLatencyInSamples ()));
+    oversampler.reset();
+    setLatencySamples (juce::roundToInt (oversampler.getLatencyInSamples()));
 }
 
 void ZendravoxAudioProcessor::applyRenderRateFade (juce::AudioBuffer<float>& buffer)
 {
-    if (pendingOversamplingFactor == 0 && !fadeInPending)
+    if (pendingOversamplingFactor == 0 && ! fadeInPending)
         return;
 
-    const int numSamples = buffer.getNumSamples ();
-    const int len = juce::jmin (juce::jmax (juce::roundToInt (0.005 * getSampleRate ()), 1), numSamples);
+    const int numSamples = buffer.getNumSamples();
+    const int len = juce::jmin (juce::jmax (juce::roundToInt (0.005 * getSampleRate()), 1), numSamples);
 
     if (len > 0)
     {
-        const float invLen = 1.0f / (float)len;
-        for (int ch = 0; ch < buffer.getNumChannels (); ++ch)
+        const float invLen = 1.0f / (float) len;
+        for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
         {
             auto* data = buffer.getWritePointer (ch);
             for (int i = 0; i < numSamples; ++i)
             {
-                const float gIn = (fadeInPending && i < len) ? (float)i * invLen : 1.0f;
+                const float gIn = (fadeInPending && i < len) ? (float) i * invLen : 1.0f;
                 const float gOut = (pendingOversamplingFactor != 0 && i >= numSamples - len)
-                                       ? (float)(numSamples - 1 - i) * invLen
+                                       ? (float) (numSamples - 1 - i) * invLen
                                        : 1.0f;
                 data[i] *= gOut * gIn;
             }
@@ -119,16 +119,16 @@ void ZendravoxAudioProcessor::applyRenderRateFade (juce::AudioBuffer<float>& buf
 void ZendravoxAudioProcessor::renderVoicesInChunks (juce::AudioBuffer<float>& buffer,
                                                     juce::dsp::Oversampling<float>& oversampler)
 {
-    const int numSamples = buffer.getNumSamples ();
+    const int numSamples = buffer.getNumSamples();
     const int factor = oversamplingFactor;
-    float* const hostChannels[2] = {buffer.getWritePointer (0), buffer.getWritePointer (1)};
+    float* const hostChannels[2] = { buffer.getWritePointer (0), buffer.getWritePointer (1) };
 
     for (int start = 0; start < numSamples; start += maxBlockSize)
     {
         const int n = juce::jmin (numSamples - start, maxBlockSize);
         const int m = n * factor;
 
-        oversampledMidi.clear ();
+        oversampledMidi.clear();
         for (const auto meta : blockMidi)
         {
             const int p = meta.samplePosition;
@@ -139,15 +139,15 @@ void ZendravoxAudioProcessor::renderVoicesInChunks (juce::AudioBuffer<float>& bu
         renderBuffer.clear (0, m);
         synth.renderNextBlock (renderBuffer, oversampledMidi, 0, m);
 
-        juce::dsp::AudioBlock<float> hostBlock (hostChannels, 2, (size_t)start, (size_t)n);
+        juce::dsp::AudioBlock<float> hostBlock (hostChannels, 2, (size_t) start, (size_t) n);
         auto up = oversampler.processSamplesUp (hostBlock);
 
-        const float* const pairs[6] = {renderBuffer.getReadPointer (0), renderBuffer.getReadPointer (1),
-                                       renderBuffer.getReadPointer (2), renderBuffer.getReadPointer (3),
-                                       renderBuffer.getReadPointer (4), renderBuffer.getReadPointer (5)};
+        const float* const pairs[6] = { renderBuffer.getReadPointer (0), renderBuffer.getReadPointer (1),
+                                        renderBuffer.getReadPointer (2), renderBuffer.getReadPointer (3),
+                                        renderBuffer.getReadPointer (4), renderBuffer.getReadPointer (5) };
         for (int c = 0; c < 2; ++c)
         {
-            auto* out = up.getChannelPointer ((size_t)c);
+            auto* out = up.getChannelPointer ((size_t) c);
             for (int i = 0; i < m; ++i)
                 out[i] = outputstage::saturate (pairs[c + 2][i] + pairs[c][i] + pairs[c + 4][i]);
         }
@@ -170,14 +170,14 @@ void ZendravoxAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, ju
 
     juce::ScopedNoDenormals noDenormals;
 
-    buffer.clear ();
-    const int numSamples = buffer.getNumSamples ();
+    buffer.clear();
+    const int numSamples = buffer.getNumSamples();
 
     runMidiPass (midiMessages);
 
-    updateOversampling ();
+    updateOversampling();
     // A host that skipped preparation, or an output that is not stereo, gets silence.
-    if (oversamplers[0] == nullptr || buffer.getNumChannels () < 2)
+    if (oversamplers[0] == nullptr || buffer.getNumChannels() < 2)
         return;
     auto& oversampler = *oversamplers[oversamplingFactor == 4 ? 1 : 0];
 
@@ -187,7 +187,7 @@ void ZendravoxAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, ju
 
     applyRenderRateFade (buffer);
 
-    for (int ch = 0; ch < buffer.getNumChannels (); ++ch)
+    for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
     {
         auto* data = buffer.getWritePointer (ch);
         for (int i = 0; i < numSamples; ++i)
@@ -197,7 +197,7 @@ void ZendravoxAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, ju
     for (int c = 0; c < 2; ++c)
     {
         const float peak = buffer.getMagnitude (c, 0, numSamples);
-        if (peak > outputPeak[c].load ())
+        if (peak > outputPeak[c].load())
             outputPeak[c].exchange (peak);
     }
 }

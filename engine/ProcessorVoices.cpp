@@ -4,7 +4,7 @@
 
 void ZendravoxAudioProcessor::changeVoiceRenderRates (double newRate)
 {
-    for (int i = 0; i < synth.getNumVoices (); ++i)
+    for (int i = 0; i < synth.getNumVoices(); ++i)
         if (auto* voice = dynamic_cast<ZendravoxVoice*> (synth.getVoice (i)))
             voice->changeRenderRate (newRate);
 }
@@ -15,7 +15,7 @@ void ZendravoxAudioProcessor::retargetMonoVoice (int note, float velocity)
         monoVoice->retargetNote (note, velocity);
 }
 
-bool ZendravoxAudioProcessor::isMonoVoiceActive () const
+bool ZendravoxAudioProcessor::isMonoVoiceActive() const
 {
-    return monoVoice != nullptr && monoVoice->isVoiceActive ();
+    return monoVoice != nullptr && monoVoice->isVoiceActive();
 }

@@ -22,4 +22,7 @@ constexpr int numOscWaves = 6;
 extern const int oscKindForWave[numOscWaves];
 
 // Destinations 35 to 38 are evaluated once per block by the processor, not by the voices.
-constexpr bool isProcessorModDestination (int index) noexcept { return index >= 35 && index <= 38; }
+constexpr bool isProcessorModDestination (int index) noexcept
+{
+    return index >= 35 && index <= 38;
+}

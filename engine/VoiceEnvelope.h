@@ -31,7 +31,7 @@ public:
             standIn.sustain = 1.0f;
             standIn.release = remaining;
             juce::ADSR::setParameters (standIn);
-            juce::ADSR::noteOff ();
+            juce::ADSR::noteOff();
         }
         else
         {
@@ -43,56 +43,56 @@ public:
     void setParameters (const Parameters& newParameters) noexcept
     {
         wanted = newParameters;
-        if (!releasing)
-            applyWanted ();
+        if (! releasing)
+            applyWanted();
     }
 
-    const Parameters& getParameters () const noexcept { return wanted; }
+    const Parameters& getParameters() const noexcept { return wanted; }
 
-    void noteOn () noexcept
+    void noteOn() noexcept
     {
         // Start first: applying settings during a release with sustain 0 would drop the
         // level to 0 before the attack could begin from it.
-        juce::ADSR::noteOn ();
+        juce::ADSR::noteOn();
         releasing = false;
-        applyWanted ();
+        applyWanted();
     }
 
-    void noteOff () noexcept
+    void noteOff() noexcept
     {
         // A second note-off (all-notes-off reaches releasing voices too) must not stretch
         // the release that already runs.
-        if (releasing || !isActive ())
+        if (releasing || ! isActive())
             return;
 
-        applyWanted ();
+        applyWanted();
         releaseStartLevel = value;
         releaseSeconds = wanted.release;
-        juce::ADSR::noteOff ();
-        releasing = isActive ();
+        juce::ADSR::noteOff();
+        releasing = isActive();
     }
 
-    void reset () noexcept
+    void reset() noexcept
     {
-        juce::ADSR::reset ();
+        juce::ADSR::reset();
         releasing = false;
         value = 0.0f;
     }
 
-    float getNextSample () noexcept
+    float getNextSample() noexcept
     {
-        value = juce::ADSR::getNextSample ();
-        if (releasing && !isActive ())
+        value = juce::ADSR::getNextSample();
+        if (releasing && ! isActive())
             releasing = false;
         return value;
     }
 
-    bool isReleasing () const noexcept { return releasing; }
+    bool isReleasing() const noexcept { return releasing; }
 
 private:
-    void applyWanted () noexcept
+    void applyWanted() noexcept
     {
-        const auto& applied = juce::ADSR::getParameters ();
+        const auto& applied = juce::ADSR::getParameters();
         if (needsApply || applied.attack != wanted.attack || applied.decay != wanted.decay ||
             applied.sustain != wanted.sustain || applied.release != wanted.release)
         {

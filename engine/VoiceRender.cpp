@@ -23,7 +23,7 @@ inline float read (const std::atomic<float>* value) noexcept
 
 inline int readWhole (const std::atomic<float>* value) noexcept
 {
-    return (int)value->load (std::memory_order_relaxed);
+    return (int) value->load (std::memory_order_relaxed);
 }
 
 inline bool readSwitch (const std::atomic<float>* value) noexcept
@@ -128,7 +128,7 @@ struct ZendravoxVoice::BlockSettings
     float unisonGainTarget = 1.0f;
 };
 
-void ZendravoxVoice::updateLfoSettings () noexcept
+void ZendravoxVoice::updateLfoSettings() noexcept
 {
     for (int n = 0; n < 2; ++n)
     {
@@ -151,34 +151,34 @@ void ZendravoxVoice::updateLfoSettings () noexcept
 
 void ZendravoxVoice::prepareBlock (BlockSettings& b, int numSamples) noexcept
 {
-    const int mode = readVoiceMode ();
-    const int note = getCurrentlyPlayingNote ();
+    const int mode = readVoiceMode();
+    const int note = getCurrentlyPlayingNote();
 
     // Pitch bend
-    const float wheel = (float)(pitchWheel - 8192) / 8192.0f;
+    const float wheel = (float) (pitchWheel - 8192) / 8192.0f;
     const float bendRange = read (wheel >= 0.0f ? params.pitchbendUp : params.pitchbendDown);
     pitchBendFactor = std::exp2 (bendRange * wheel / 12.0f);
 
     // LFOs, block sources, matrix, envelopes
-    updateLfoSettings ();
+    updateLfoSettings();
     auto& src = b.sources;
     src[ModSource::none] = 0.0f;
-    src[ModSource::lfo1] = lfos[0].nextSample ();
-    src[ModSource::lfo2] = lfos[1].nextSample ();
+    src[ModSource::lfo1] = lfos[0].nextSample();
+    src[ModSource::lfo2] = lfos[1].nextSample();
     src[ModSource::envAmp] = ampEnvelopeValue;
     src[ModSource::envFilter] = filterEnvelopeValue;
     src[ModSource::velocity] = velocity;
     src[ModSource::aftertouch] = sharedState->aftertouch;
     src[ModSource::modWheel] = sharedState->modWheel;
-    src[ModSource::keyTrack] = juce::jlimit (-1.0f, 1.0f, (float)(note - 60) / 60.0f);
+    src[ModSource::keyTrack] = juce::jlimit (-1.0f, 1.0f, (float) (note - 60) / 60.0f);
     src[ModSource::gate] = gate ? 1.0f : 0.0f;
-    src[ModSource::drift] = drift.getValue ();
+    src[ModSource::drift] = drift.getValue();
 
     ModSlots slots;
     for (int n = 0; n < numModSlots; ++n)
-        slots[(size_t)n] = {juce::jlimit (0, numModSources - 1, readWhole (modSlotParams[n][0])),
-                            juce::jlimit (0, numModDestinations - 1, readWhole (modSlotParams[n][1])),
-                            read (modSlotParams[n][2])};
+        slots[(size_t) n] = { juce::jlimit (0, numModSources - 1, readWhole (modSlotParams[n][0])),
+                              juce::jlimit (0, numModDestinations - 1, readWhole (modSlotParams[n][1])),
+                              read (modSlotParams[n][2]) };
 
     // Cutoff, pitch, level and pan follow the sources in every sample, and so does the pulse
     // width wherever a slot targets it.
@@ -186,10 +186,10 @@ void ZendravoxVoice::prepareBlock (BlockSettings& b, int numSamples) noexcept
     b.perSamplePulseWidth = false;
     for (int n = 0; n < numModSlots; ++n)
     {
-        const auto& slot = slots[(size_t)n];
+        const auto& slot = slots[(size_t) n];
         const bool pulseWidth =
             slot.destination >= ModDest::osc1PulseWidth && slot.destination < ModDest::osc1PulseWidth + numOscillators;
-        if (slot.source == ModSource::none || (slot.destination > ModDest::pan && !pulseWidth))
+        if (slot.source == ModSource::none || (slot.destination > ModDest::pan && ! pulseWidth))
             continue;
         b.perSampleSlots[b.numPerSampleSlots++] = n;
         b.perSamplePulseWidth = b.perSamplePulseWidth || pulseWidth;
@@ -203,20 +203,20 @@ void ZendravoxVoice::prepareBlock (BlockSettings& b, int numSamples) noexcept
     // Times and drives scale by 1 + m, never below a tenth.
     const auto floorTenth = [] (float mod) { return juce::jmax (1.0f + mod, 0.1f); };
     ampEnvelope.setParameters (
-        {juce::jlimit (0.001f, 10.0f,
-                       read (params.attack) * floorTenth (m[ModDest::ampAttack]) * juce::jmax (ccAttackScale, 0.1f)),
-         juce::jlimit (0.001f, 10.0f, read (params.decay) * floorTenth (m[ModDest::ampDecay])),
-         juce::jlimit (0.0f, 1.0f, read (params.sustain) + m[ModDest::ampSustain]),
-         juce::jlimit (0.001f, 10.0f,
-                       read (params.release) * floorTenth (m[ModDest::ampRelease]) *
-                           juce::jmax (ccReleaseScale, 0.1f))});
+        { juce::jlimit (0.001f, 10.0f,
+                        read (params.attack) * floorTenth (m[ModDest::ampAttack]) * juce::jmax (ccAttackScale, 0.1f)),
+          juce::jlimit (0.001f, 10.0f, read (params.decay) * floorTenth (m[ModDest::ampDecay])),
+          juce::jlimit (0.0f, 1.0f, read (params.sustain) + m[ModDest::ampSustain]),
+          juce::jlimit (0.001f, 10.0f,
+                        read (params.release) * floorTenth (m[ModDest::ampRelease]) *
+                            juce::jmax (ccReleaseScale, 0.1f)) });
     filterEnvelope.setParameters (
-        {juce::jlimit (0.001f, 10.0f, read (params.filterAttack) * floorTenth (m[ModDest::filterAttack])),
-         juce::jlimit (0.001f, 10.0f, read (params.filterDecay) * floorTenth (m[ModDest::filterDecay])),
-         juce::jlimit (0.0f, 1.0f, read (params.filterSustain) + m[ModDest::filterSustain]),
-         juce::jlimit (0.001f, 10.0f, read (params.filterRelease) * floorTenth (m[ModDest::filterRelease]))});
+        { juce::jlimit (0.001f, 10.0f, read (params.filterAttack) * floorTenth (m[ModDest::filterAttack])),
+          juce::jlimit (0.001f, 10.0f, read (params.filterDecay) * floorTenth (m[ModDest::filterDecay])),
+          juce::jlimit (0.0f, 1.0f, read (params.filterSustain) + m[ModDest::filterSustain]),
+          juce::jlimit (0.001f, 10.0f, read (params.filterRelease) * floorTenth (m[ModDest::filterRelease])) });
     osc1Envelope.setParameters (
-        {read (params.osc1Attack), read (params.osc1Decay), read (params.osc1Sustain), read (params.osc1Release)});
+        { read (params.osc1Attack), read (params.osc1Decay), read (params.osc1Sustain), read (params.osc1Release) });
 
     // Master level
     const float level = read (params.level) * juce::jmax (1.0f + m[ModDest::masterLevel], 0.0f) * ccVolume *
@@ -230,8 +230,8 @@ void ZendravoxVoice::prepareBlock (BlockSettings& b, int numSamples) noexcept
     b.filter.k = 1.0f / q;
     b.envAmount = juce::jlimit (-1.0f, 1.0f, read (params.filterEnvAmount) + m[ModDest::envAmount]);
     b.filter.slope24 = readWhole (b.filter.highPass ? params.filterSlopeHp : params.filterSlopeLp) == 1;
-    b.renderRate = getSampleRate ();
-    b.maxCutoff = juce::jmax (20.0f, juce::jmin (20000.0f, maxCutoffFraction * (float)b.renderRate));
+    b.renderRate = getSampleRate();
+    b.maxCutoff = juce::jmax (20.0f, juce::jmin (20000.0f, maxCutoffFraction * (float) b.renderRate));
 
     // Stack layer
     const int stackCount = juce::jlimit (1, 4, readWhole (params.stackVoices));
@@ -247,19 +247,19 @@ void ZendravoxVoice::prepareBlock (BlockSettings& b, int numSamples) noexcept
                 layer = channel - 1;
                 break;
             }
-        const float offset = (float)layer / (float)(stackCount - 1) - 0.5f;
+        const float offset = (float) layer / (float) (stackCount - 1) - 0.5f;
         stackDetune = 16.0f * offset;
         b.stackPan = 0.8f * offset;
-        b.stackGain = 1.0f / std::sqrt ((float)stackCount);
+        b.stackGain = 1.0f / std::sqrt ((float) stackCount);
     }
 
     // Tuning
     const float cents = read (params.masterTune) + 100.0f * m[ModDest::masterTune] + stackDetune;
-    const int octave = juce::jlimit (-3, 3, readWhole (params.masterOctave) + (int)(3.0f * m[ModDest::masterOctave]));
+    const int octave = juce::jlimit (-3, 3, readWhole (params.masterOctave) + (int) (3.0f * m[ModDest::masterOctave]));
     const double tune = std::exp2 (cents / 1200.0 + octave);
 
     // Key follow and drift
-    b.keyFollow = (float)(note - 60) * read (params.filterKeyfollow) / 12.0f;
+    b.keyFollow = (float) (note - 60) * read (params.filterKeyfollow) / 12.0f;
     drift.rate = read (params.driftRate);
     drift.depth = read (params.driftDepth);
     drift.advance (numSamples);
@@ -269,11 +269,12 @@ void ZendravoxVoice::prepareBlock (BlockSettings& b, int numSamples) noexcept
     b.driftCutoff = 0.5f * d2;
 
     // Unison
-    const int n = juce::jlimit (1, maxUnison, readWhole (params.unisonVoices) + (int)(8.0f * m[ModDest::unisonVoices]));
+    const int n =
+        juce::jlimit (1, maxUnison, readWhole (params.unisonVoices) + (int) (8.0f * m[ModDest::unisonVoices]));
     b.unison = n;
     const float detune = juce::jlimit (0.0f, 200.0f, read (params.unisonDetune) + 100.0f * m[ModDest::unisonDetune]);
     const float spread = juce::jlimit (0.0f, 1.0f, read (params.unisonSpread) + m[ModDest::unisonSpread]);
-    b.unisonGainTarget = 1.0f / std::sqrt ((float)n);
+    b.unisonGainTarget = 1.0f / std::sqrt ((float) n);
 
     // Sync and distortion
     b.hardSync = readSwitch (params.hardSync);
@@ -292,7 +293,7 @@ void ZendravoxVoice::prepareBlock (BlockSettings& b, int numSamples) noexcept
 
         const int kind = oscKindForWave[juce::jlimit (0, numOscWaves - 1, readWhole (p[oscWave]))];
         const double detuneFactor = std::exp2 ((read (p[oscDetune]) + 100.0 * m[ModDest::osc1Detune + i]) / 1200.0);
-        const double octaveFactor = std::exp2 ((double)readWhole (p[oscOctave]));
+        const double octaveFactor = std::exp2 ((double) readWhole (p[oscOctave]));
         const double semitoneFactor = std::exp2 (readWhole (p[oscSemitone]) / 12.0);
         const float pulseWidth =
             juce::jlimit (0.01f, 0.99f, b.pulseWidthBase[i] + 0.45f * m[ModDest::osc1PulseWidth + i]);
@@ -314,7 +315,7 @@ void ZendravoxVoice::prepareBlock (BlockSettings& b, int numSamples) noexcept
     b.fxSidePaths = b.fxPlus != 0.0f || b.fxMinus != 0.0f;
 
     // Silent side paths hold no state
-    if (!b.fxSidePaths)
+    if (! b.fxSidePaths)
         for (int path = osc1PlusL; path <= osc1MinusR; ++path)
             filterStates[path] = {};
     for (int path = 2; path <= 5; ++path)
@@ -323,7 +324,7 @@ void ZendravoxVoice::prepareBlock (BlockSettings& b, int numSamples) noexcept
     // Unison pitch ratios and equal-power pan targets
     for (int j = 0; j < n; ++j)
     {
-        const float o = n > 1 ? (float)j / (float)(n - 1) - 0.5f : 0.0f;
+        const float o = n > 1 ? (float) j / (float) (n - 1) - 0.5f : 0.0f;
         b.unisonRatio[j] = std::exp2 (o * detune / 1200.0);
         for (int i = 0; i < numOscillators; ++i)
         {
@@ -338,7 +339,7 @@ void ZendravoxVoice::prepareBlock (BlockSettings& b, int numSamples) noexcept
     b.subOn = readSwitch (params.subOn);
     if (b.subOn)
     {
-        static constexpr int subKinds[3] = {0, 1, 3};
+        static constexpr int subKinds[3] = { 0, 1, 3 };
         subOscillator.kind = subKinds[juce::jlimit (0, 2, readWhole (params.subWave))];
         subOscillator.frequency = currentFrequency;
         subOscillator.increment = subOscillator.frequency / subOscillator.sampleRate;
@@ -382,11 +383,11 @@ void ZendravoxVoice::prepareBlock (BlockSettings& b, int numSamples) noexcept
 
 void ZendravoxVoice::renderNextBlock (juce::AudioBuffer<float>& buffer, int startSample, int numSamples)
 {
-    if (!ampEnvelope.isActive () && !osc1Envelope.isActive ())
+    if (! ampEnvelope.isActive() && ! osc1Envelope.isActive())
         return;
 
-    jassert (buffer.getNumChannels () >= numRenderChannels);
-    if (buffer.getNumChannels () < numRenderChannels || numSamples <= 0)
+    jassert (buffer.getNumChannels() >= numRenderChannels);
+    if (buffer.getNumChannels() < numRenderChannels || numSamples <= 0)
         return;
 
     juce::ScopedNoDenormals noDenormals;
@@ -411,7 +412,7 @@ void ZendravoxVoice::renderSamples (BlockSettings& b, juce::AudioBuffer<float>& 
         for (int i = 0; i < numOscillators; ++i)
             drive[i] = (oscDistSend[i] * 11.0f + 1.0f) * b.globalDrive;
     };
-    updateDrives ();
+    updateDrives();
 
     // Each oscillator's distortion stages stay in lanes for the block.
     AdaaDistortionLanes distortionLanes[numOscillators];
@@ -428,7 +429,7 @@ void ZendravoxVoice::renderSamples (BlockSettings& b, juce::AudioBuffer<float>& 
     bool inLanes[numOscillators];
     for (int i = 0; i < numOscillators; ++i)
     {
-        inLanes[i] = n > 1 && b.runOscillator[i] && !b.hardSync && OscillatorLanes::canRun (oscillators[0][i].kind);
+        inLanes[i] = n > 1 && b.runOscillator[i] && ! b.hardSync && OscillatorLanes::canRun (oscillators[0][i].kind);
         if (inLanes[i])
             oscillatorLanes[i].load (&oscillators[0][i], numOscillators, n);
     }
@@ -436,7 +437,7 @@ void ZendravoxVoice::renderSamples (BlockSettings& b, juce::AudioBuffer<float>& 
     float x[numOscillators][maxUnison]{}; // a silent oscillator's copies stay at 0
     bool stepRecords = b.hardSync;
     for (int i = 0; i < numOscillators; ++i)
-        stepRecords = stepRecords || (b.runOscillator[i] && !inLanes[i]);
+        stepRecords = stepRecords || (b.runOscillator[i] && ! inLanes[i]);
     FilterLanes filterLanes;
     filterLanes.load (filterStates, b.fxSidePaths ? FilterLanes::maxPaths : 4);
     const auto storeLanes = [&]
@@ -452,11 +453,11 @@ void ZendravoxVoice::renderSamples (BlockSettings& b, juce::AudioBuffer<float>& 
     };
 
     bool smoothing = true; // Settles within the block once every value has reached its target
-    float lastExponent = std::numeric_limits<float>::quiet_NaN (), cutoff = 0.0f, lastCutoff = -1.0f;
+    float lastExponent = std::numeric_limits<float>::quiet_NaN(), cutoff = 0.0f, lastCutoff = -1.0f;
     FilterCoefficients filter = b.filter;
 
     // Paths 2-5 never carry a signal, and 8-11 only while oscillator 1 has an FX weight.
-    const int pathsEnd = b.fxSidePaths ? numFilterPaths : (int)osc1PlusL;
+    const int pathsEnd = b.fxSidePaths ? numFilterPaths : (int) osc1PlusL;
     const auto scalePaths = [pathsEnd] (float* sums, float left, float right)
     {
         sums[mainL] *= left;
@@ -486,14 +487,14 @@ void ZendravoxVoice::renderSamples (BlockSettings& b, juce::AudioBuffer<float>& 
             moving |= smoothTowards (subDistSend, b.subSendTarget, c);
             moving |= smoothTowards (outputGain, b.outputGainTarget, c);
             moving |= smoothTowards (unisonGain, b.unisonGainTarget, c);
-            updateDrives ();
+            updateDrives();
             smoothing = moving;
         }
 
         // Envelopes
-        const float eA = ampEnvelope.getNextSample ();
-        const float eO = osc1Envelope.getNextSample ();
-        const float eF = filterEnvelope.getNextSample ();
+        const float eA = ampEnvelope.getNextSample();
+        const float eO = osc1Envelope.getNextSample();
+        const float eF = filterEnvelope.getNextSample();
         ampEnvelopeValue = eA;
         filterEnvelopeValue = eF;
 
@@ -509,16 +510,16 @@ void ZendravoxVoice::renderSamples (BlockSettings& b, juce::AudioBuffer<float>& 
             glideFactor = std::exp2 (glideOctaves);
 
         // LFOs and per-sample modulation
-        sources[ModSource::lfo1] = lfos[0].nextSample ();
-        sources[ModSource::lfo2] = lfos[1].nextSample ();
+        sources[ModSource::lfo1] = lfos[0].nextSample();
+        sources[ModSource::lfo2] = lfos[1].nextSample();
         sources[ModSource::envAmp] = eA;
         sources[ModSource::envFilter] = eF;
         float m[4]{};
         float mPulse[numOscillators]{};
         for (int k = 0; k < b.numPerSampleSlots; ++k)
         {
-            const auto& slot = b.slots[(size_t)b.perSampleSlots[k]];
-            const float value = sources[(size_t)slot.source] * slot.amount;
+            const auto& slot = b.slots[(size_t) b.perSampleSlots[k]];
+            const float value = sources[(size_t) slot.source] * slot.amount;
             if (slot.destination <= ModDest::pan)
                 m[slot.destination] += value;
             else
@@ -552,7 +553,7 @@ void ZendravoxVoice::renderSamples (BlockSettings& b, juce::AudioBuffer<float>& 
             for (int j = 0; j < n; ++j)
             {
                 for (int i = 0; i < numOscillators; ++i)
-                    if (b.runOscillator[i] && !inLanes[i])
+                    if (b.runOscillator[i] && ! inLanes[i])
                         x[i][j] = oscillators[j][i].nextSample (multiplier[j]);
 
                 if (b.hardSync && oscillators[j][0].wrapped)
@@ -646,7 +647,7 @@ void ZendravoxVoice::renderSamples (BlockSettings& b, juce::AudioBuffer<float>& 
         if (cutoff != lastCutoff)
         {
             lastCutoff = cutoff;
-            filter.g = (float)std::tan ((double)pi * cutoff / b.renderRate);
+            filter.g = (float) std::tan ((double) pi * cutoff / b.renderRate);
             filter.h1 = 1.0f / (1.0f + filter.k * filter.g + filter.g * filter.g);
             filter.h2 = 1.0f / (1.0f + sqrt2 * filter.g + filter.g * filter.g);
         }
@@ -667,12 +668,12 @@ void ZendravoxVoice::renderSamples (BlockSettings& b, juce::AudioBuffer<float>& 
             out[5][s] += path[osc1MinusR] * o1;
         }
 
-        if (!ampEnvelope.isActive () && !osc1Envelope.isActive ())
+        if (! ampEnvelope.isActive() && ! osc1Envelope.isActive())
         {
-            storeLanes ();
-            clearCurrentNote ();
+            storeLanes();
+            clearCurrentNote();
             return;
         }
     }
-    storeLanes ();
+    storeLanes();
 }

@@ -16,7 +16,7 @@ protected:
     juce::SynthesiserVoice* findVoiceToSteal (juce::SynthesiserSound* soundToPlay, int midiChannel,
                                               int midiNoteNumber) const override
     {
-        if (voices.size () > (int)maxCandidates)
+        if (voices.size() > (int) maxCandidates)
             return juce::Synthesiser::findVoiceToSteal (soundToPlay, midiChannel, midiNoteNumber);
 
         std::array<juce::SynthesiserVoice*, maxCandidates> candidates{};
@@ -26,37 +26,37 @@ protected:
 
         for (auto* voice : voices)
         {
-            if (!voice->canPlaySound (soundToPlay))
+            if (! voice->canPlaySound (soundToPlay))
                 continue;
             candidates[count++] = voice;
-            if (!voice->isPlayingButReleased ())
+            if (! voice->isPlayingButReleased())
             {
-                const int note = voice->getCurrentlyPlayingNote ();
-                if (low == nullptr || note < low->getCurrentlyPlayingNote ())
+                const int note = voice->getCurrentlyPlayingNote();
+                if (low == nullptr || note < low->getCurrentlyPlayingNote())
                     low = voice;
-                if (top == nullptr || note > top->getCurrentlyPlayingNote ())
+                if (top == nullptr || note > top->getCurrentlyPlayingNote())
                     top = voice;
             }
         }
 
-        std::sort (candidates.begin (), candidates.begin () + (std::ptrdiff_t)count,
+        std::sort (candidates.begin(), candidates.begin() + (std::ptrdiff_t) count,
                    [] (const juce::SynthesiserVoice* a, const juce::SynthesiserVoice* b)
                    { return a->wasStartedBefore (*b); });
-        const auto first = candidates.begin ();
-        const auto last = candidates.begin () + (std::ptrdiff_t)count;
+        const auto first = candidates.begin();
+        const auto last = candidates.begin() + (std::ptrdiff_t) count;
 
         // With one note sounding, the lowest note alone is protected.
         if (top == low)
             top = nullptr;
 
         for (auto it = first; it != last; ++it)
-            if ((*it)->getCurrentlyPlayingNote () == midiNoteNumber)
+            if ((*it)->getCurrentlyPlayingNote() == midiNoteNumber)
                 return *it;
         for (auto it = first; it != last; ++it)
-            if (*it != low && *it != top && (*it)->isPlayingButReleased ())
+            if (*it != low && *it != top && (*it)->isPlayingButReleased())
                 return *it;
         for (auto it = first; it != last; ++it)
-            if (*it != low && *it != top && !(*it)->isKeyDown ())
+            if (*it != low && *it != top && ! (*it)->isKeyDown())
                 return *it;
         for (auto it = first; it != last; ++it)
             if (*it != low && *it != top)

@@ -4,13 +4,12 @@
 
 namespace
 {
-const juce::String startupPresetName { "Enter The Zelvor" };
+const juce::String startupPresetName{ "Enter The Zelvor" };
 }
 
 ZendravoxAudioProcessor::ZendravoxAudioProcessor()
     : juce::AudioProcessor (BusesProperties().withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
-      apvts (*this, nullptr, "Parameters", createParameterLayout()),
-      presetManager (apvts)
+      apvts (*this, nullptr, "Parameters", createParameterLayout()), presetManager (apvts)
 {
     // The synthesiser's rate is still 0 here; the first prepareToPlay sets every voice's rate.
     for (int index = 0; index < numVoices; ++index)
@@ -51,25 +50,43 @@ void ZendravoxAudioProcessor::loadStartupPreset()
     }
 }
 
-const juce::String ZendravoxAudioProcessor::getName() const { return "Quorvane"; }
+const juce::String ZendravoxAudioProcessor::getName() const
+{
+    return "Quorvane";
+}
 
-double ZendravoxAudioProcessor::getTailLengthSeconds() const { return 15.0; }
-bool ZendravoxAudioProcessor::acceptsMidi() const { return true; }
-bool ZendravoxAudioProcessor::producesMidi() const { return false; }
+double ZendravoxAudioProcessor::getTailLengthSeconds() const
+{
+    return 15.0;
+}
+bool ZendravoxAudioProcessor::acceptsMidi() const
+{
+    return true;
+}
+bool ZendravoxAudioProcessor::producesMidi() const
+{
+    return false;
+}
 
 juce::AudioProcessorEditor* ZendravoxAudioProcessor::createEditor()
 {
     return new juce::GenericAudioProcessorEditor (*this);
 }
 
-bool ZendravoxAudioProcessor::hasEditor() const { return true; }
+bool ZendravoxAudioProcessor::hasEditor() const
+{
+    return true;
+}
 
 int ZendravoxAudioProcessor::getNumPrograms()
 {
     return juce::jmax (1, presetManager.factoryPresets.size());
 }
 
-int ZendravoxAudioProcessor::getCurrentProgram() { return currentProgram; }
+int ZendravoxAudioProcessor::getCurrentProgram()
+{
+    return currentProgram;
+}
 
 void ZendravoxAudioProcessor::setCurrentProgram (int index)
 {

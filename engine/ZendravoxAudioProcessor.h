@@ -52,10 +52,10 @@ public:
 
     juce::AudioProcessorValueTreeState apvts;
     int editorWidth = 0;
-    std::atomic<bool> noteOnSeen { false };
-    std::atomic<float> outputPeak[2] { { 0.0f }, { 0.0f } };
+    std::atomic<bool> noteOnSeen{ false };
+    std::atomic<float> outputPeak[2]{ { 0.0f }, { 0.0f } };
     int editorHeight = 840;
-    juce::String presetName { "Init" };
+    juce::String presetName{ "Init" };
     PresetManager presetManager;
     int currentProgram = 0;
 
@@ -72,14 +72,14 @@ private:
     float reverbDepth = 1.0f;
     SharedVoiceState sharedVoiceState;
     Lfo processorLfos[2];
-    float previousModValues[4] {};
+    float previousModValues[4]{};
     ZendravoxVoice* monoVoice = nullptr;
     std::vector<HeldNote> heldNotes;
     int monoNote = -1;
     int monoChannel = 1; // channel the single-voice modes started their voice on; the final note-off goes there
     int previousVoiceMode = -1;
     int previousStackCount = -1;
-    float keyVelocity[128] {};
+    float keyVelocity[128]{};
     std::unique_ptr<juce::dsp::Oversampling<float>> oversamplers[2];
     juce::AudioBuffer<float> renderBuffer;
     juce::MidiBuffer oversampledMidi;
@@ -94,8 +94,8 @@ private:
     // Effect working state: parameter pointers found once, and the reverb's wet signal,
     // built in chunks of this size so no block length ever needs more room.
     static constexpr int reverbChunkSize = 512;
-    EffectParameters effectParameters { apvts };
-    float reverbWet[2][reverbChunkSize] {};
+    EffectParameters effectParameters{ apvts };
+    float reverbWet[2][reverbChunkSize]{};
     // The reverb's comb filters settle into a faint limit cycle instead of silence; these
     // track how long it has been fed silence and sounded below the gate, and whether it was cleared.
     int reverbQuietSamples = 0;

@@ -5,10 +5,10 @@
 
 namespace
 {
-constexpr const char* lfoSuffixes[8] = {"_sync", "_wave", "_depth", "_delay", "_fadein", "_note", "_rate", "_retrig"};
-constexpr const char* modSlotSuffixes[3] = {"_source", "_dest", "_amount"};
-constexpr const char* oscSuffixes[8] = {"_wave",   "_level",    "_pan",         "_detune",
-                                        "_octave", "_semitone", "_pulse_width", "_dist_send"};
+constexpr const char* lfoSuffixes[8] = { "_sync", "_wave", "_depth", "_delay", "_fadein", "_note", "_rate", "_retrig" };
+constexpr const char* modSlotSuffixes[3] = { "_source", "_dest", "_amount" };
+constexpr const char* oscSuffixes[8] = { "_wave",   "_level",    "_pan",         "_detune",
+                                         "_octave", "_semitone", "_pulse_width", "_dist_send" };
 
 enum LfoParam
 {
@@ -27,7 +27,7 @@ double noteFrequency (int midiNote) noexcept
 
 float smoothingCoefficientFor (double rate) noexcept
 {
-    return (float)(1.0 - std::exp (-1.0 / (rate * 0.01)));
+    return (float) (1.0 - std::exp (-1.0 / (rate * 0.01)));
 }
 
 bool isSingleVoiceMode (int mode) noexcept
@@ -106,11 +106,11 @@ ZendravoxVoice::ZendravoxVoice (juce::AudioProcessorValueTreeState& tree, float*
     params.subToFilter = raw ("sub_to_filter");
 }
 
-ZendravoxVoice::~ZendravoxVoice () = default;
+ZendravoxVoice::~ZendravoxVoice() = default;
 
-int ZendravoxVoice::readVoiceMode () const noexcept
+int ZendravoxVoice::readVoiceMode() const noexcept
 {
-    return (int)params.voiceMode->load (std::memory_order_relaxed);
+    return (int) params.voiceMode->load (std::memory_order_relaxed);
 }
 
 bool ZendravoxVoice::canPlaySound (juce::SynthesiserSound* sound)
@@ -118,7 +118,7 @@ bool ZendravoxVoice::canPlaySound (juce::SynthesiserSound* sound)
     if (dynamic_cast<ZendravoxSound*> (sound) == nullptr)
         return false;
 
-    return isSingleVoiceMode (readVoiceMode ()) ? voiceIndex == 0 : true;
+    return isSingleVoiceMode (readVoiceMode()) ? voiceIndex == 0 : true;
 }
 
 void ZendravoxVoice::setOscillatorFrequencies (double frequency) noexcept
@@ -131,15 +131,15 @@ void ZendravoxVoice::setOscillatorFrequencies (double frequency) noexcept
         }
 }
 
-void ZendravoxVoice::retrigger () noexcept
+void ZendravoxVoice::retrigger() noexcept
 {
-    ampEnvelope.noteOn ();
-    osc1Envelope.noteOn ();
-    filterEnvelope.noteOn ();
-    restartLfos ();
+    ampEnvelope.noteOn();
+    osc1Envelope.noteOn();
+    filterEnvelope.noteOn();
+    restartLfos();
 }
 
-void ZendravoxVoice::restartLfos () noexcept
+void ZendravoxVoice::restartLfos() noexcept
 {
     for (int n = 0; n < 2; ++n)
         lfos[n].restartForNote (lfoParams[n][lfoRetrig]->load (std::memory_order_relaxed) > 0.5f);
@@ -156,7 +156,7 @@ void ZendravoxVoice::startNote (int midiNote, float newVelocity, juce::Synthesis
 
     // Single-voice modes glide from this voice's own last note, the others from the last note
     // any voice started; a very short glide in the polyphonic modes is no glide at all.
-    const int mode = readVoiceMode ();
+    const int mode = readVoiceMode();
     const float glideTime = params.glideTime->load (std::memory_order_relaxed);
     const double glideStart = isSingleVoiceMode (mode) ? lastFrequency : *lastNoteFrequency;
     if (glideStart > 0.0 && (isSingleVoiceMode (mode) || glideTime > 0.0005f))
@@ -175,7 +175,7 @@ void ZendravoxVoice::startNote (int midiNote, float newVelocity, juce::Synthesis
             if (osc.resetPhaseOnNote)
                 osc.phase = 0.0;
             if (k >= 1)
-                osc.phase = random.nextDouble ();
+                osc.phase = random.nextDouble();
         }
 
     snapSmoothing = true;
@@ -184,7 +184,7 @@ void ZendravoxVoice::startNote (int midiNote, float newVelocity, juce::Synthesis
     if (subOscillator.resetPhaseOnNote)
         subOscillator.phase = 0.0;
 
-    retrigger ();
+    retrigger();
 }
 
 void ZendravoxVoice::stopNote (float, bool allowTailOff)
@@ -194,16 +194,16 @@ void ZendravoxVoice::stopNote (float, bool allowTailOff)
     if (allowTailOff)
     {
         // The voice ends itself once the amplitude and oscillator-1 envelopes are idle.
-        for (auto* envelope : {&ampEnvelope, &osc1Envelope, &filterEnvelope})
-            if (envelope->isActive ())
-                envelope->noteOff ();
+        for (auto* envelope : { &ampEnvelope, &osc1Envelope, &filterEnvelope })
+            if (envelope->isActive())
+                envelope->noteOff();
         return;
     }
 
-    ampEnvelope.reset ();
-    osc1Envelope.reset ();
-    filterEnvelope.reset ();
-    clearCurrentNote ();
+    ampEnvelope.reset();
+    osc1Envelope.reset();
+    filterEnvelope.reset();
+    clearCurrentNote();
 }
 
 void ZendravoxVoice::retargetNote (int midiNote, float newVelocity)
@@ -212,7 +212,7 @@ void ZendravoxVoice::retargetNote (int midiNote, float newVelocity)
     velocity = newVelocity;
     gate = true;
 
-    const int mode = readVoiceMode ();
+    const int mode = readVoiceMode();
     startGlide (lastFrequency, frequency, params.glideTime->load (std::memory_order_relaxed));
 
     // The framework's note number stays that of the started note, so key tracking follows it.
@@ -232,7 +232,7 @@ void ZendravoxVoice::retargetNote (int midiNote, float newVelocity)
     if (subOscillator.resetPhaseOnNote)
         subOscillator.phase = 0.0;
 
-    retrigger ();
+    retrigger();
 }
 
 void ZendravoxVoice::startGlide (double fromHz, double toHz, float glideTime)
@@ -244,7 +244,7 @@ void ZendravoxVoice::startGlide (double fromHz, double toHz, float glideTime)
     }
 
     glideOctaves = std::log2 (fromHz / toHz);
-    glideStep = -glideOctaves / juce::jmax ((double)glideTime * getSampleRate (), 1.0);
+    glideStep = -glideOctaves / juce::jmax ((double) glideTime * getSampleRate(), 1.0);
 }
 
 void ZendravoxVoice::pitchWheelMoved (int newValue)
@@ -254,7 +254,7 @@ void ZendravoxVoice::pitchWheelMoved (int newValue)
 
 void ZendravoxVoice::controllerMoved (int controller, int value)
 {
-    const float v = (float)value;
+    const float v = (float) value;
     switch (controller)
     {
     case 7:
@@ -294,7 +294,7 @@ void ZendravoxVoice::setCurrentPlaybackSampleRate (double newRate)
         for (auto& osc : copy)
         {
             osc.sampleRate = newRate;
-            osc.phase = random.nextDouble ();
+            osc.phase = random.nextDouble();
         }
 
     smoothingCoefficient = smoothingCoefficientFor (newRate);
@@ -311,12 +311,12 @@ void ZendravoxVoice::setCurrentPlaybackSampleRate (double newRate)
     subOscillator.sampleRate = newRate;
     subOscillator.phase = 0.0;
 
-    resetFilterStates ();
+    resetFilterStates();
 }
 
 void ZendravoxVoice::changeRenderRate (double newRate)
 {
-    const double oldRate = getSampleRate ();
+    const double oldRate = getSampleRate();
     if (newRate <= 0.0 || oldRate <= 0.0 || newRate == oldRate)
         return;
 
@@ -343,10 +343,10 @@ void ZendravoxVoice::changeRenderRate (double newRate)
     filterEnvelope.setSampleRate (newRate);
 
     smoothingCoefficient = smoothingCoefficientFor (newRate);
-    resetFilterStates ();
+    resetFilterStates();
 }
 
-void ZendravoxVoice::resetFilterStates ()
+void ZendravoxVoice::resetFilterStates()
 {
     for (auto& state : filterStates)
         state = {};

@@ -42,7 +42,7 @@ class ZendravoxVoice : public juce::SynthesiserVoice
 public:
     ZendravoxVoice (juce::AudioProcessorValueTreeState& apvts, float* hostBpm, double* lastNoteFrequency,
                     int voiceIndex, SharedVoiceState* sharedState);
-    ~ZendravoxVoice () override;
+    ~ZendravoxVoice() override;
 
     bool canPlaySound (juce::SynthesiserSound*) override;
     void startNote (int midiNote, float velocity, juce::SynthesiserSound*, int currentPitchWheelPosition) override;
@@ -59,7 +59,7 @@ public:
     void changeRenderRate (double newRate);
 
     void startGlide (double fromHz, double toHz, float glideTime);
-    void resetFilterStates ();
+    void resetFilterStates();
 
     using RawParameter = std::atomic<float>;
 
@@ -130,11 +130,11 @@ private:
     // Everything the per-sample loop needs that stays fixed for one render call.
     struct BlockSettings;
 
-    int readVoiceMode () const noexcept;
-    void restartLfos () noexcept;
-    void retrigger () noexcept; // envelopes from their present level, LFO delay and fade-in
+    int readVoiceMode() const noexcept;
+    void restartLfos() noexcept;
+    void retrigger() noexcept; // envelopes from their present level, LFO delay and fade-in
     void setOscillatorFrequencies (double frequency) noexcept;
-    void updateLfoSettings () noexcept;
+    void updateLfoSettings() noexcept;
     void prepareBlock (BlockSettings&, int numSamples) noexcept;
     void renderSamples (BlockSettings&, juce::AudioBuffer<float>&, int startSample, int numSamples) noexcept;
 

@@ -9,7 +9,7 @@
 
 namespace
 {
-constexpr int curves[] = {distortionTube, distortionClip, distortionOverdrive};
+constexpr int curves[] = { distortionTube, distortionClip, distortionOverdrive };
 
 const char* curveName (int type)
 {
@@ -18,9 +18,10 @@ const char* curveName (int type)
 
 std::vector<float> sineWave (double frequency, double sampleRate, float amplitude, int numSamples)
 {
-    std::vector<float> out ((size_t)numSamples);
+    std::vector<float> out ((size_t) numSamples);
     for (int i = 0; i < numSamples; ++i)
-        out[(size_t)i] = amplitude * (float)std::sin (juce::MathConstants<double>::twoPi * frequency * i / sampleRate);
+        out[(size_t) i] =
+            amplitude * (float) std::sin (juce::MathConstants<double>::twoPi * frequency * i / sampleRate);
     return out;
 }
 } // namespace
@@ -38,26 +39,26 @@ TEST (AdaaDistortion, AliasesLessThanThePlainCurveAtHighDrive)
         double bandTop, marginDb;
     };
     const Case cases[] = {
-        {4.0f, 20000.0, 5.0},
-        {12.0f, 20000.0, 12.0},
-        {12.0f, rate / 2, 5.0},
+        { 4.0f, 20000.0, 5.0 },
+        { 12.0f, 20000.0, 12.0 },
+        { 12.0f, rate / 2, 5.0 },
     };
     const auto input = sineWave (f0, rate, 0.8f, spectrum::fftSize);
 
     for (int type : curves)
         for (const auto& c : cases)
         {
-            SCOPED_TRACE (testing::Message () << curveName (type) << " drive " << c.drive << " below " << c.bandTop);
+            SCOPED_TRACE (testing::Message() << curveName (type) << " drive " << c.drive << " below " << c.bandTop);
             AdaaDistortion stage;
             std::vector<float> adaa, plain;
             for (float x : input)
             {
                 adaa.push_back (stage.processSample (x, c.drive, type));
-                plain.push_back ((float)distortionShape ((double)x * c.drive, type));
+                plain.push_back ((float) distortionShape ((double) x * c.drive, type));
             }
             const auto a = spectrum::splitHarmonics (adaa, f0, rate, c.bandTop);
             const auto p = spectrum::splitHarmonics (plain, f0, rate, c.bandTop);
-            EXPECT_LT (a.aliasToHarmonicDb (), p.aliasToHarmonicDb () - c.marginDb);
+            EXPECT_LT (a.aliasToHarmonicDb(), p.aliasToHarmonicDb() - c.marginDb);
         }
 }
 
@@ -77,7 +78,7 @@ TEST (AdaaDistortion, AntiderivativesAreContinuousAndDifferentiateToTheCurve)
         }
 
         const double knee = type == distortionClip ? 1.0 : (type == distortionOverdrive ? 0.55 / 1.8 : -1.1);
-        for (double k : {knee, -knee})
+        for (double k : { knee, -knee })
         {
             const double below = distortionAntiderivative (k - 1e-12, type);
             const double above = distortionAntiderivative (k + 1e-12, type);
@@ -100,17 +101,17 @@ TEST (AdaaDistortion, CurvesHaveTheirShapes)
         double x, expected;
     };
     const Case cases[] = {
-        {"tube passes through 0", distortionTube, 0.0, 0.0},
-        {"tube rises to 1 - bias", distortionTube, 50.0, 1.0 - std::tanh (1.1)},
-        {"tube falls to -1 - bias", distortionTube, -50.0, -1.0 - std::tanh (1.1)},
-        {"an unknown type shapes as tube", 7, 0.3, std::tanh (1.4) - std::tanh (1.1)},
-        {"clip passes small signals", distortionClip, 0.4, 0.4},
-        {"clip limits at 1", distortionClip, 3.0, 1.0},
-        {"clip limits at -1", distortionClip, -3.0, -1.0},
-        {"overdrive is linear below the knee", distortionOverdrive, 0.3, 0.54},
-        {"overdrive approaches 1", distortionOverdrive, 40.0, 1.0},
-        {"overdrive is odd", distortionOverdrive, -0.5,
-         -(0.55 + (1.0 - 0.55) * std::tanh ((0.9 - 0.55) / (1.0 - 0.55)))},
+        { "tube passes through 0", distortionTube, 0.0, 0.0 },
+        { "tube rises to 1 - bias", distortionTube, 50.0, 1.0 - std::tanh (1.1) },
+        { "tube falls to -1 - bias", distortionTube, -50.0, -1.0 - std::tanh (1.1) },
+        { "an unknown type shapes as tube", 7, 0.3, std::tanh (1.4) - std::tanh (1.1) },
+        { "clip passes small signals", distortionClip, 0.4, 0.4 },
+        { "clip limits at 1", distortionClip, 3.0, 1.0 },
+        { "clip limits at -1", distortionClip, -3.0, -1.0 },
+        { "overdrive is linear below the knee", distortionOverdrive, 0.3, 0.54 },
+        { "overdrive approaches 1", distortionOverdrive, 40.0, 1.0 },
+        { "overdrive is odd", distortionOverdrive, -0.5,
+          -(0.55 + (1.0 - 0.55) * std::tanh ((0.9 - 0.55) / (1.0 - 0.55))) },
     };
     for (const auto& c : cases)
         EXPECT_NEAR (distortionShape (c.x, c.type), c.expected, 1e-12) << c.name;
@@ -126,7 +127,7 @@ TEST (AdaaDistortion, DcBlockerRemovesTheTubeOffset)
     AdaaDistortion stage;
     double shapedSum = 0.0, outSum = 0.0, outPeak = 0.0;
     const size_t settled = 48000; // 16 time constants of the 0.9997 pole
-    for (size_t i = 0; i < input.size (); ++i)
+    for (size_t i = 0; i < input.size(); ++i)
     {
         const float out = stage.processSample (input[i], 6.0f, distortionTube);
         ASSERT_TRUE (std::isfinite (out));
@@ -134,10 +135,10 @@ TEST (AdaaDistortion, DcBlockerRemovesTheTubeOffset)
         {
             shapedSum += stage.lastShaped;
             outSum += out;
-            outPeak = std::max (outPeak, (double)std::abs (out));
+            outPeak = std::max (outPeak, (double) std::abs (out));
         }
     }
-    const double n = double (input.size () - settled);
+    const double n = double (input.size() - settled);
     EXPECT_LT (shapedSum / n, -0.5); // the curve alone sits well below zero
     EXPECT_NEAR (outSum / n, 0.0, 0.005);
     EXPECT_GT (outPeak, 0.5); // still sounds
@@ -149,16 +150,16 @@ TEST (AdaaDistortion, DcBlockerRemovesTheTubeOffset)
 TEST (AdaaDistortion, ClipAndOverdrivePeakNearOneAtAnyDrive)
 {
     const auto input = sineWave (110.0, 96000.0, 1.0f, 96000);
-    for (int type : {distortionClip, distortionOverdrive})
-        for (float drive : {2.0f, 10.0f, 100.0f})
+    for (int type : { distortionClip, distortionOverdrive })
+        for (float drive : { 2.0f, 10.0f, 100.0f })
         {
             AdaaDistortion stage;
             double peak = 0.0;
-            for (size_t i = 0; i < input.size (); ++i)
+            for (size_t i = 0; i < input.size(); ++i)
             {
                 const float out = stage.processSample (input[i], drive, type);
                 if (i > 48000)
-                    peak = std::max (peak, (double)std::abs (stage.lastShaped));
+                    peak = std::max (peak, (double) std::abs (stage.lastShaped));
                 ASSERT_LT (std::abs (out), 2.1f);
             }
             EXPECT_NEAR (peak, 1.0, 0.02) << curveName (type) << " drive " << drive;
@@ -173,13 +174,13 @@ TEST (AdaaDistortion, EdgeCases)
         AdaaDistortion stage;
         EXPECT_FLOAT_EQ (stage.processSample (0.5f, 1.0f, distortionClip), 0.25f);
         EXPECT_DOUBLE_EQ (stage.lastShaped, 0.25);
-        EXPECT_FLOAT_EQ (stage.processSample (0.5f, 1.0f, distortionClip), (float)(0.25 + 0.9997 * 0.25));
+        EXPECT_FLOAT_EQ (stage.processSample (0.5f, 1.0f, distortionClip), (float) (0.25 + 0.9997 * 0.25));
         EXPECT_DOUBLE_EQ (stage.lastShaped, 0.5); // equal inputs: the curve itself at the midpoint
         double expected = 0.25 + 0.9997 * 0.25;
         for (int i = 0; i < 100; ++i)
         {
             expected *= 0.9997;
-            ASSERT_FLOAT_EQ (stage.processSample (0.5f, 1.0f, distortionClip), (float)expected);
+            ASSERT_FLOAT_EQ (stage.processSample (0.5f, 1.0f, distortionClip), (float) expected);
         }
     }
 
@@ -188,8 +189,8 @@ TEST (AdaaDistortion, EdgeCases)
         AdaaDistortion stage;
         stage.processSample (0.3f, 2.0f, distortionTube);
         stage.processSample (0.300001f, 2.0f, distortionTube);
-        const double u = (double)0.300001f * 2.0;
-        EXPECT_DOUBLE_EQ (stage.lastShaped, distortionShape ((u + (double)0.3f * 2.0) * 0.5, distortionTube));
+        const double u = (double) 0.300001f * 2.0;
+        EXPECT_DOUBLE_EQ (stage.lastShaped, distortionShape ((u + (double) 0.3f * 2.0) * 0.5, distortionTube));
     }
 
     // A type switch recomputes the stored antiderivative with the new curve first.
@@ -198,7 +199,7 @@ TEST (AdaaDistortion, EdgeCases)
         stage.processSample (0.8f, 1.0f, distortionTube);
         stage.processSample (-0.4f, 1.0f, distortionOverdrive);
         EXPECT_EQ (stage.lastType, distortionOverdrive);
-        const double u0 = (double)0.8f, u1 = (double)-0.4f;
+        const double u0 = (double) 0.8f, u1 = (double) -0.4f;
         const double expected =
             (distortionAntiderivative (u1, distortionOverdrive) - distortionAntiderivative (u0, distortionOverdrive)) /
             (u1 - u0);
@@ -217,7 +218,7 @@ TEST (AdaaDistortion, EdgeCases)
         EXPECT_EQ (stage.lastType, -1);
         EXPECT_EQ (stage.processSample (0.9f, -1.0f, distortionClip), 0.0f);
         stage.processSample (0.2f, 1.0f, distortionClip);
-        const double u = (double)0.2f;
+        const double u = (double) 0.2f;
         EXPECT_DOUBLE_EQ (stage.lastShaped, (u * 0.5 * u) / u);
     }
 }
@@ -227,39 +228,39 @@ TEST (AdaaDistortion, EdgeCases)
 TEST (AdaaDistortion, BatchMatchesSingleStages)
 {
     constexpr int stride = 3; // the copies of one oscillator in a [copy][oscillator] array
-    for (int count : {1, 3, 8, 11})
+    for (int count : { 1, 3, 8, 11 })
     {
-        SCOPED_TRACE (testing::Message () << count << " stages");
-        std::vector<AdaaDistortion> batch ((size_t)(count * stride)), single ((size_t)count);
-        std::vector<float> input ((size_t)count), batchOut ((size_t)count);
+        SCOPED_TRACE (testing::Message() << count << " stages");
+        std::vector<AdaaDistortion> batch ((size_t) (count * stride)), single ((size_t) count);
+        std::vector<float> input ((size_t) count), batchOut ((size_t) count);
         juce::Random random (count);
         double worst = 0.0;
 
         for (int n = 0; n < 6000; ++n)
         {
             const int type = (n / 1000) % 4 == 3 ? 7 : (n / 1000) % 3; // every curve, and an unknown one
-            const float drive = n % 1700 == 5 ? 0.0f : 1.0f + 11.0f * (float)((n / 250) % 4) / 3.0f;
+            const float drive = n % 1700 == 5 ? 0.0f : 1.0f + 11.0f * (float) ((n / 250) % 4) / 3.0f;
             for (int k = 0; k < count; ++k)
             {
                 // Equal successive inputs take the midpoint branch: in every stage, or in every other one.
                 const bool held = (n / 40) % 5 == 1 || ((n / 40) % 5 == 3 && k % 2 == 0);
-                input[(size_t)k] = held ? 0.3f - 0.1f * (float)k : 2.0f * random.nextFloat () - 1.0f;
+                input[(size_t) k] = held ? 0.3f - 0.1f * (float) k : 2.0f * random.nextFloat() - 1.0f;
             }
 
-            processDistortionBatch (batch.data (), stride, input.data (), drive, type, batchOut.data (), count);
+            processDistortionBatch (batch.data(), stride, input.data(), drive, type, batchOut.data(), count);
             for (int k = 0; k < count; ++k)
             {
-                const float expected = single[(size_t)k].processSample (input[(size_t)k], drive, type);
-                ASSERT_TRUE (std::isfinite (batchOut[(size_t)k]));
-                worst = std::max (worst, (double)std::abs (batchOut[(size_t)k] - expected) /
-                                             std::max (1.0, (double)std::abs (expected)));
-                ASSERT_EQ (batch[(size_t)(k * stride)].lastType, single[(size_t)k].lastType);
+                const float expected = single[(size_t) k].processSample (input[(size_t) k], drive, type);
+                ASSERT_TRUE (std::isfinite (batchOut[(size_t) k]));
+                worst = std::max (worst, (double) std::abs (batchOut[(size_t) k] - expected) /
+                                             std::max (1.0, (double) std::abs (expected)));
+                ASSERT_EQ (batch[(size_t) (k * stride)].lastType, single[(size_t) k].lastType);
             }
         }
         EXPECT_LT (worst, 1e-6);
 
         // The stages between the strides are not touched.
-        for (size_t i = 0; i < batch.size (); ++i)
+        for (size_t i = 0; i < batch.size(); ++i)
             if (i % stride != 0)
             {
                 EXPECT_EQ (batch[i].lastType, -1);
@@ -274,10 +275,10 @@ TEST (AdaaDistortion, LanesMatchSingleStages)
 {
     constexpr int stride = 3;
     constexpr int blockLength = 64;
-    for (int count : {1, 3, 4, 8})
+    for (int count : { 1, 3, 4, 8 })
     {
-        SCOPED_TRACE (testing::Message () << count << " stages");
-        std::vector<AdaaDistortion> records ((size_t)(count * stride)), single ((size_t)count);
+        SCOPED_TRACE (testing::Message() << count << " stages");
+        std::vector<AdaaDistortion> records ((size_t) (count * stride)), single ((size_t) count);
         float input[AdaaDistortionLanes::maxLanes]{}, out[AdaaDistortionLanes::maxLanes]{};
         juce::Random random (count + 100);
         double worst = 0.0;
@@ -285,32 +286,32 @@ TEST (AdaaDistortion, LanesMatchSingleStages)
         for (int block = 0; block < 100; ++block)
         {
             AdaaDistortionLanes lanes;
-            lanes.load (records.data (), stride, count);
+            lanes.load (records.data(), stride, count);
             const int type = (block / 10) % 4 == 3 ? 7 : (block / 10) % 3;
             for (int n = 0; n < blockLength; ++n)
             {
-                const float drive = block % 17 == 5 && n == 3 ? 0.0f : 1.0f + 11.0f * (float)(block % 4) / 3.0f;
+                const float drive = block % 17 == 5 && n == 3 ? 0.0f : 1.0f + 11.0f * (float) (block % 4) / 3.0f;
                 for (int k = 0; k < count; ++k)
                 {
                     const bool held = (n / 8) % 5 == 1 || ((n / 8) % 5 == 3 && k % 2 == 0);
-                    input[k] = held ? 0.3f - 0.1f * (float)k : 2.0f * random.nextFloat () - 1.0f;
+                    input[k] = held ? 0.3f - 0.1f * (float) k : 2.0f * random.nextFloat() - 1.0f;
                 }
                 lanes.process (input, drive, type, out, count);
                 for (int k = 0; k < count; ++k)
                 {
-                    const float expected = single[(size_t)k].processSample (input[k], drive, type);
+                    const float expected = single[(size_t) k].processSample (input[k], drive, type);
                     ASSERT_TRUE (std::isfinite (out[k]));
-                    worst = std::max (worst, (double)std::abs (out[k] - expected) /
-                                                 std::max (1.0, (double)std::abs (expected)));
+                    worst = std::max (worst, (double) std::abs (out[k] - expected) /
+                                                 std::max (1.0, (double) std::abs (expected)));
                 }
             }
-            lanes.store (records.data (), stride, count);
+            lanes.store (records.data(), stride, count);
             for (int k = 0; k < count; ++k)
             {
-                const auto& record = records[(size_t)(k * stride)];
-                ASSERT_EQ (record.lastType, single[(size_t)k].lastType);
-                ASSERT_NEAR (record.dcOutput, single[(size_t)k].dcOutput, 1e-6);
-                ASSERT_NEAR (record.lastInput, single[(size_t)k].lastInput, 1e-12);
+                const auto& record = records[(size_t) (k * stride)];
+                ASSERT_EQ (record.lastType, single[(size_t) k].lastType);
+                ASSERT_NEAR (record.dcOutput, single[(size_t) k].dcOutput, 1e-6);
+                ASSERT_NEAR (record.lastInput, single[(size_t) k].lastInput, 1e-12);
             }
         }
         EXPECT_LT (worst, 1e-6);

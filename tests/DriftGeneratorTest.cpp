@@ -40,8 +40,8 @@ TEST (DriftGenerator, WalkIsFixedByTheVoiceIndex)
     for (int c = 0; c < DriftGenerator::numChannels; ++c)
     {
         EXPECT_EQ (drift.from[c], 0.0f);
-        EXPECT_EQ (drift.target[c], 2.0f * reference.nextFloat () - 1.0f);
-        EXPECT_EQ (drift.phase[c], (double)reference.nextFloat ());
+        EXPECT_EQ (drift.target[c], 2.0f * reference.nextFloat() - 1.0f);
+        EXPECT_EQ (drift.phase[c], (double) reference.nextFloat());
     }
 }
 
@@ -50,7 +50,7 @@ TEST (DriftGenerator, WandersSmoothlyWithinItsDepth)
 {
     const auto values = walk (3, 20000, 1.0f, 0.6f);
     float lowest = 1.0f, highest = -1.0f;
-    for (size_t i = 0; i < values.size (); ++i)
+    for (size_t i = 0; i < values.size(); ++i)
     {
         ASSERT_LE (std::abs (values[i]), 0.6f);
         lowest = std::min (lowest, values[i]);
@@ -72,9 +72,10 @@ TEST (DriftGenerator, TargetsChangeAtTheRateFrequency)
         float rate;
         double hz;
     };
-    for (const Case c : {Case{0.0f, 0.1}, Case{0.5f, 0.1 * std::sqrt (40.0)}, Case{1.0f, 4.0}, Case{3.0f, 4.0}})
+    for (const Case c :
+         { Case{ 0.0f, 0.1 }, Case{ 0.5f, 0.1 * std::sqrt (40.0) }, Case{ 1.0f, 4.0 }, Case{ 3.0f, 4.0 } })
     {
-        SCOPED_TRACE (testing::Message () << "rate " << c.rate);
+        SCOPED_TRACE (testing::Message() << "rate " << c.rate);
         EXPECT_NEAR (DriftGenerator::segmentFrequency (c.rate), c.hz, 1e-12);
 
         DriftGenerator drift (1);
@@ -113,9 +114,9 @@ TEST (DriftGenerator, EdgeCases)
             EXPECT_EQ (drift.phase[c], before.phase[c]);
             EXPECT_EQ (drift.target[c], before.target[c]);
         }
-        EXPECT_EQ (drift.getValue (), 0.0f);
+        EXPECT_EQ (drift.getValue(), 0.0f);
         drift.depth = 0.001f;
-        EXPECT_NE (drift.getValue (), 0.0f);
+        EXPECT_NE (drift.getValue(), 0.0f);
     }
 
     // Without a rate nothing moves.
@@ -124,7 +125,7 @@ TEST (DriftGenerator, EdgeCases)
         drift.depth = 1.0f;
         drift.advance (4096);
         EXPECT_EQ (drift.phase[0], 0.0);
-        EXPECT_EQ (drift.getValue (), 0.0f);
+        EXPECT_EQ (drift.getValue(), 0.0f);
     }
 
     // The value is the smoothstep between from and target, scaled by depth.
@@ -147,14 +148,14 @@ TEST (DriftGenerator, EdgeCases)
             drift.phase[c] = 0.5;
         juce::Random reference (4 * 7919 + 24301);
         for (int i = 0; i < 6; ++i)
-            reference.nextFloat (); // the reset's draws
+            reference.nextFloat(); // the reset's draws
 
         drift.advance (625); // 2.5 segments at 4 Hz
         for (int c = 0; c < 3; ++c)
         {
-            const float first = 2.0f * reference.nextFloat () - 1.0f;
-            const float second = 2.0f * reference.nextFloat () - 1.0f;
-            const float third = 2.0f * reference.nextFloat () - 1.0f;
+            const float first = 2.0f * reference.nextFloat() - 1.0f;
+            const float second = 2.0f * reference.nextFloat() - 1.0f;
+            const float third = 2.0f * reference.nextFloat() - 1.0f;
             juce::ignoreUnused (first);
             EXPECT_EQ (drift.from[c], second) << "channel " << c;
             EXPECT_EQ (drift.target[c], third) << "channel " << c;

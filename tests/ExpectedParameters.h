@@ -9,7 +9,14 @@
 
 namespace expected
 {
-enum class Kind { stepped, continuous, integer, boolean, choice };
+enum class Kind
+{
+    stepped,
+    continuous,
+    integer,
+    boolean,
+    choice
+};
 
 struct ParamRow
 {
@@ -24,8 +31,9 @@ inline std::vector<ParamRow> expectedParameters()
 {
     std::vector<ParamRow> rows;
     auto add = [&] (const juce::String& id, const juce::String& name, Kind kind, float mn, float mx,
-                    float skewOrChoices, float def, const char* group)
-    { rows.push_back ({ id, name, kind, mn, mx, skewOrChoices, def, group }); };
+                    float skewOrChoices, float def, const char* group) {
+        rows.push_back ({ id, name, kind, mn, mx, skewOrChoices, def, group });
+    };
 
     using K = Kind;
     const float waveDef[] = { 2, 2, 0 }, levelDef[] = { 1, 0, 0 };
@@ -134,14 +142,14 @@ inline float normalisedPosition (const ParamRow& row, float plain)
 {
     switch (row.kind)
     {
-        case Kind::stepped:
-        case Kind::continuous:
-            return std::pow ((plain - row.min) / (row.max - row.min), row.kind == Kind::stepped ? 1.0f : row.skewOrChoices);
-        case Kind::integer:
-        case Kind::choice:
-            return (plain - row.min) / (row.max - row.min);
-        case Kind::boolean:
-            return plain;
+    case Kind::stepped:
+    case Kind::continuous:
+        return std::pow ((plain - row.min) / (row.max - row.min), row.kind == Kind::stepped ? 1.0f : row.skewOrChoices);
+    case Kind::integer:
+    case Kind::choice:
+        return (plain - row.min) / (row.max - row.min);
+    case Kind::boolean:
+        return plain;
     }
     return 0.0f;
 }

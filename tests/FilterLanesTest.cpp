@@ -12,12 +12,12 @@ using namespace voice_filter;
 // under a cutoff that moves in every sample and across block edges.
 TEST (FilterLanes, MatchesEachPathFilteredAlone)
 {
-    for (const bool highPass : {false, true})
-        for (const bool slope24 : {false, true})
-            for (const int numPaths : {4, FilterLanes::maxPaths})
+    for (const bool highPass : { false, true })
+        for (const bool slope24 : { false, true })
+            for (const int numPaths : { 4, FilterLanes::maxPaths })
             {
-                SCOPED_TRACE (testing::Message () << (highPass ? "HP " : "LP ") << (slope24 ? "24 dB, " : "12 dB, ")
-                                                  << numPaths << " paths");
+                SCOPED_TRACE (testing::Message() << (highPass ? "HP " : "LP ") << (slope24 ? "24 dB, " : "12 dB, ")
+                                                 << numPaths << " paths");
                 SvfState lanesStates[numFilterPaths]{}, singleStates[numFilterPaths]{};
                 juce::Random random (numPaths * 4 + (highPass ? 2 : 0) + (slope24 ? 1 : 0));
                 FilterCoefficients f;
@@ -32,14 +32,14 @@ TEST (FilterLanes, MatchesEachPathFilteredAlone)
                     lanes.load (lanesStates, numPaths);
                     for (int n = 0; n < 64; ++n)
                     {
-                        const float cutoff = 200.0f + 15000.0f * random.nextFloat ();
-                        f.g = (float)std::tan (3.14159265 * cutoff / 96000.0);
+                        const float cutoff = 200.0f + 15000.0f * random.nextFloat();
+                        f.g = (float) std::tan (3.14159265 * cutoff / 96000.0);
                         f.h1 = 1.0f / (1.0f + f.k * f.g + f.g * f.g);
                         f.h2 = 1.0f / (1.0f + sqrt2 * f.g + f.g * f.g);
 
                         float path[numFilterPaths]{}, expected[numFilterPaths]{};
                         for (int k = 0; k < numPaths; ++k)
-                            path[FilterLanes::paths[k]] = 2.0f * random.nextFloat () - 1.0f;
+                            path[FilterLanes::paths[k]] = 2.0f * random.nextFloat() - 1.0f;
                         for (int k = 0; k < numPaths; ++k)
                         {
                             const int p = FilterLanes::paths[k];

@@ -26,17 +26,17 @@ TEST (Lfo, ShapesAtTheirPhases)
         float expected;
     };
     const Case cases[] = {
-        {Lfo::sine, 0.0, 0.0f},      {Lfo::sine, 0.25, 1.0f},     {Lfo::sine, 0.75, -1.0f},
-        {Lfo::triangle, 0.0, 1.0f},  {Lfo::triangle, 0.25, 0.0f}, {Lfo::triangle, 0.5, -1.0f},
-        {Lfo::triangle, 0.75, 0.0f}, {Lfo::sawUp, 0.0, -1.0f},    {Lfo::sawUp, 0.75, 0.5f},
-        {Lfo::sawDown, 0.0, 1.0f},   {Lfo::sawDown, 0.75, -0.5f}, {Lfo::square, 0.0, 1.0f},
-        {Lfo::square, 0.499, 1.0f},  {Lfo::square, 0.5, -1.0f},   {Lfo::sampleAndHold, 0.3, 0.0f},
+        { Lfo::sine, 0.0, 0.0f },      { Lfo::sine, 0.25, 1.0f },     { Lfo::sine, 0.75, -1.0f },
+        { Lfo::triangle, 0.0, 1.0f },  { Lfo::triangle, 0.25, 0.0f }, { Lfo::triangle, 0.5, -1.0f },
+        { Lfo::triangle, 0.75, 0.0f }, { Lfo::sawUp, 0.0, -1.0f },    { Lfo::sawUp, 0.75, 0.5f },
+        { Lfo::sawDown, 0.0, 1.0f },   { Lfo::sawDown, 0.75, -0.5f }, { Lfo::square, 0.0, 1.0f },
+        { Lfo::square, 0.499, 1.0f },  { Lfo::square, 0.5, -1.0f },   { Lfo::sampleAndHold, 0.3, 0.0f },
     };
     for (const auto& c : cases)
     {
         auto lfo = makeLfo (c.shape, 0.01, 0.5f);
         lfo.phase = c.phase;
-        EXPECT_NEAR (lfo.nextSample (), 0.5f * c.expected, 1e-6) << "shape " << c.shape << " phase " << c.phase;
+        EXPECT_NEAR (lfo.nextSample(), 0.5f * c.expected, 1e-6) << "shape " << c.shape << " phase " << c.phase;
         EXPECT_NEAR (lfo.phase, c.phase + 0.01, 1e-12);
     }
 }
@@ -46,11 +46,11 @@ TEST (Lfo, RendersItsRateAndDepth)
 {
     auto lfo = makeLfo (Lfo::sine, Lfo::freeIncrement (2.0f, 1000.0), 0.7f);
     int risingCrossings = 0;
-    float previous = lfo.nextSample (), peak = std::abs (previous);
+    float previous = lfo.nextSample(), peak = std::abs (previous);
     double sum = previous;
     for (int i = 1; i < 5000; ++i)
     {
-        const float s = lfo.nextSample ();
+        const float s = lfo.nextSample();
         risingCrossings += previous < 0.0f && s >= 0.0f;
         peak = std::max (peak, std::abs (s));
         sum += s;
@@ -64,7 +64,7 @@ TEST (Lfo, RendersItsRateAndDepth)
 // One second of delay at 88.2 kHz is exactly 88200 zeros, during which the phase stands still.
 TEST (Lfo, DelayIsCountedInSamples)
 {
-    for (bool retrigger : {false, true})
+    for (bool retrigger : { false, true })
     {
         SCOPED_TRACE (retrigger ? "retrigger" : "free running");
         auto lfo = makeLfo (Lfo::sawUp, 0.001);
@@ -76,13 +76,13 @@ TEST (Lfo, DelayIsCountedInSamples)
         const double startPhase = lfo.phase;
         EXPECT_EQ (startPhase, retrigger ? 0.0 : 0.6);
         for (int i = 0; i < 88200; ++i)
-            ASSERT_EQ (lfo.nextSample (), 0.0f) << "sample " << i;
+            ASSERT_EQ (lfo.nextSample(), 0.0f) << "sample " << i;
         EXPECT_EQ (lfo.phase, startPhase);
-        EXPECT_FLOAT_EQ (lfo.nextSample (), (float)(2.0 * startPhase - 1.0));
+        EXPECT_FLOAT_EQ (lfo.nextSample(), (float) (2.0 * startPhase - 1.0));
 
         // The next note restarts the delay.
         lfo.restartForNote (retrigger);
-        EXPECT_EQ (lfo.nextSample (), 0.0f);
+        EXPECT_EQ (lfo.nextSample(), 0.0f);
     }
 }
 
@@ -93,19 +93,19 @@ TEST (Lfo, FadeInFollowsTheDelay)
         const char* name;
         double delay, fade;
     };
-    const Case cases[] = {{"no fade", 0.0, 0.0}, {"fade only", 0.0, 100.0}, {"delay then fade", 50.0, 100.0}};
+    const Case cases[] = { { "no fade", 0.0, 0.0 }, { "fade only", 0.0, 100.0 }, { "delay then fade", 50.0, 100.0 } };
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.name);
         auto lfo = makeLfo (Lfo::square, 0.0); // constant +1, so the output is the fade itself
         lfo.delaySamples = c.delay;
         lfo.fadeSamples = c.fade;
-        for (int i = 0; i < (int)c.delay; ++i)
-            ASSERT_EQ (lfo.nextSample (), 0.0f);
+        for (int i = 0; i < (int) c.delay; ++i)
+            ASSERT_EQ (lfo.nextSample(), 0.0f);
         for (int i = 0; i < 150; ++i)
         {
-            const float expected = c.fade > 0.0 ? (float)std::min (i / c.fade, 1.0) : 1.0f;
-            ASSERT_FLOAT_EQ (lfo.nextSample (), expected) << "sample " << i << " after the delay";
+            const float expected = c.fade > 0.0 ? (float) std::min (i / c.fade, 1.0) : 1.0f;
+            ASSERT_FLOAT_EQ (lfo.nextSample(), expected) << "sample " << i << " after the delay";
         }
     }
 }
@@ -132,11 +132,11 @@ TEST (Lfo, SyncedRatesFollowTheNoteValuesAndTempo)
 
     // Rendered: a 1/16 note at 150 BPM and 1 kHz is 25 samples a cycle.
     auto lfo = makeLfo (Lfo::sawUp, Lfo::syncedIncrement (0, 150.0f, 1000.0));
-    float previous = lfo.nextSample ();
+    float previous = lfo.nextSample();
     int wraps = 0;
     for (int i = 1; i < 1010; ++i)
     {
-        const float s = lfo.nextSample ();
+        const float s = lfo.nextSample();
         wraps += s < previous;
         previous = s;
     }
@@ -152,25 +152,25 @@ TEST (Lfo, SampleAndHoldChangesOnlyAtWraps)
 
     // Without retrigger the rate reset's 0 holds until the first wrap.
     for (int i = 0; i < 100; ++i)
-        ASSERT_EQ (lfo.nextSample (), 0.0f) << "sample " << i;
+        ASSERT_EQ (lfo.nextSample(), 0.0f) << "sample " << i;
 
     std::set<float> values;
     for (int cycle = 0; cycle < 50; ++cycle)
     {
-        const float held = lfo.nextSample ();
+        const float held = lfo.nextSample();
         ASSERT_GE (held, -1.0f);
         ASSERT_LT (held, 1.0f);
         for (int i = 1; i < 100; ++i)
-            ASSERT_EQ (lfo.nextSample (), held) << "cycle " << cycle << " sample " << i;
+            ASSERT_EQ (lfo.nextSample(), held) << "cycle " << cycle << " sample " << i;
         values.insert (held);
     }
-    EXPECT_GT (values.size (), 40u);
+    EXPECT_GT (values.size(), 40u);
 
     // A retrigger draws a new value at once.
     lfo.heldRandom = 5.0f;
     lfo.restartForNote (true);
     EXPECT_EQ (lfo.phase, 0.0);
-    const float drawn = lfo.nextSample ();
+    const float drawn = lfo.nextSample();
     EXPECT_GE (drawn, -1.0f);
     EXPECT_LT (drawn, 1.0f);
 }
@@ -179,10 +179,10 @@ TEST (Lfo, FreeRateZeroHoldsItsValue)
 {
     auto lfo = makeLfo (Lfo::sine, Lfo::freeIncrement (0.0f, 48000.0));
     lfo.phase = 0.1;
-    const float first = lfo.nextSample ();
+    const float first = lfo.nextSample();
     EXPECT_NEAR (first, std::sin (0.2 * juce::MathConstants<double>::pi), 1e-6);
     for (int i = 0; i < 1000; ++i)
-        ASSERT_EQ (lfo.nextSample (), first);
+        ASSERT_EQ (lfo.nextSample(), first);
 }
 
 // A rate reset restarts phase, held value and fade, but keeps the delay's progress.

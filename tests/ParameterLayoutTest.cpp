@@ -59,40 +59,46 @@ TEST_F (ParameterLayoutTest, EveryParameterMatchesTheTableInHostOrder)
 
         switch (row.kind)
         {
-            case Kind::stepped:
-                ASSERT_NE (dynamic_cast<juce::AudioParameterFloat*> (p), nullptr);
-                EXPECT_FLOAT_EQ (range.interval, 0.01f);
-                EXPECT_FLOAT_EQ (range.skew, 1.0f);
-                break;
-            case Kind::continuous:
-                ASSERT_NE (dynamic_cast<juce::AudioParameterFloat*> (p), nullptr);
-                EXPECT_FLOAT_EQ (range.interval, 0.0f);
-                EXPECT_FLOAT_EQ (range.skew, row.skewOrChoices);
-                EXPECT_FALSE (range.symmetricSkew);
-                break;
-            case Kind::integer:
-                EXPECT_NE (dynamic_cast<juce::AudioParameterInt*> (p), nullptr);
-                break;
-            case Kind::boolean:
-                EXPECT_NE (dynamic_cast<juce::AudioParameterBool*> (p), nullptr);
-                break;
-            case Kind::choice:
-            {
-                auto* choice = dynamic_cast<juce::AudioParameterChoice*> (p);
-                ASSERT_NE (choice, nullptr);
-                EXPECT_EQ (choice->choices.size(), (int) row.skewOrChoices);
-                break;
-            }
+        case Kind::stepped:
+            ASSERT_NE (dynamic_cast<juce::AudioParameterFloat*> (p), nullptr);
+            EXPECT_FLOAT_EQ (range.interval, 0.01f);
+            EXPECT_FLOAT_EQ (range.skew, 1.0f);
+            break;
+        case Kind::continuous:
+            ASSERT_NE (dynamic_cast<juce::AudioParameterFloat*> (p), nullptr);
+            EXPECT_FLOAT_EQ (range.interval, 0.0f);
+            EXPECT_FLOAT_EQ (range.skew, row.skewOrChoices);
+            EXPECT_FALSE (range.symmetricSkew);
+            break;
+        case Kind::integer:
+            EXPECT_NE (dynamic_cast<juce::AudioParameterInt*> (p), nullptr);
+            break;
+        case Kind::boolean:
+            EXPECT_NE (dynamic_cast<juce::AudioParameterBool*> (p), nullptr);
+            break;
+        case Kind::choice:
+        {
+            auto* choice = dynamic_cast<juce::AudioParameterChoice*> (p);
+            ASSERT_NE (choice, nullptr);
+            EXPECT_EQ (choice->choices.size(), (int) row.skewOrChoices);
+            break;
+        }
         }
     }
 }
 
 TEST_F (ParameterLayoutTest, SevenGroupsHoldTheirParametersInOrder)
 {
-    struct GroupRow { const char* id; const char* name; int count; };
-    const GroupRow groups[] = { { "osc", "OSC", 41 }, { "filter", "FILTER", 11 }, { "mod", "MOD", 18 },
-                                { "modmatrix", "MOD MATRIX", 36 }, { "voice", "VOICE", 7 },
-                                { "fx", "FX", 16 }, { "sub", "SUB", 6 } };
+    struct GroupRow
+    {
+        const char* id;
+        const char* name;
+        int count;
+    };
+    const GroupRow groups[] = { { "osc", "OSC", 41 },    { "filter", "FILTER", 11 },
+                                { "mod", "MOD", 18 },    { "modmatrix", "MOD MATRIX", 36 },
+                                { "voice", "VOICE", 7 }, { "fx", "FX", 16 },
+                                { "sub", "SUB", 6 } };
 
     const auto rows = expectedParameters();
     const auto subgroups = processor.getParameterTree().getSubgroups (false);
@@ -120,19 +126,29 @@ TEST_F (ParameterLayoutTest, SevenGroupsHoldTheirParametersInOrder)
 
 TEST_F (ParameterLayoutTest, ChoiceTextsAreTheSharedLists)
 {
-    struct ChoiceRow { const char* id; juce::StringArray texts; };
-    const juce::StringArray noteValues { "1/64", "1/32", "1/16T", "1/16", "1/8T", "1/16D", "1/8", "1/4T",
-                                         "1/8D", "1/4", "1/2T", "1/4D", "1/2", "1/1T", "1/2D", "4/4",
-                                         "5/4", "6/4", "7/4", "8/4", "16/4", "32/4", "64/4" };
-    const juce::StringArray lfoWaves { "Sine", "Triangle", "Saw Up", "Saw Down", "Square", "S&H" };
-    const juce::StringArray oscWaves { "Sine", "Triangle", "Saw", "Square", "Noise", "Pulse" };
+    struct ChoiceRow
+    {
+        const char* id;
+        juce::StringArray texts;
+    };
+    const juce::StringArray noteValues{ "1/64", "1/32", "1/16T", "1/16", "1/8T", "1/16D", "1/8",  "1/4T",
+                                        "1/8D", "1/4",  "1/2T",  "1/4D", "1/2",  "1/1T",  "1/2D", "4/4",
+                                        "5/4",  "6/4",  "7/4",   "8/4",  "16/4", "32/4",  "64/4" };
+    const juce::StringArray lfoWaves{ "Sine", "Triangle", "Saw Up", "Saw Down", "Square", "S&H" };
+    const juce::StringArray oscWaves{ "Sine", "Triangle", "Saw", "Square", "Noise", "Pulse" };
     const ChoiceRow cases[] = {
-        { "osc1_wave", oscWaves }, { "osc3_wave", oscWaves },
+        { "osc1_wave", oscWaves },
+        { "osc3_wave", oscWaves },
         { "filter_type", { "LP", "HP" } },
-        { "filter_slope_lp", { "12 dB", "24 dB" } }, { "filter_slope_hp", { "12 dB", "24 dB" } },
-        { "lfo1_wave", lfoWaves }, { "lfo2_wave", lfoWaves },
-        { "lfo1_note", noteValues }, { "lfo2_note", noteValues }, { "fx_delay_note", noteValues },
-        { "mod1_source", modSourceNames }, { "mod12_dest", modDestinationNames },
+        { "filter_slope_lp", { "12 dB", "24 dB" } },
+        { "filter_slope_hp", { "12 dB", "24 dB" } },
+        { "lfo1_wave", lfoWaves },
+        { "lfo2_wave", lfoWaves },
+        { "lfo1_note", noteValues },
+        { "lfo2_note", noteValues },
+        { "fx_delay_note", noteValues },
+        { "mod1_source", modSourceNames },
+        { "mod12_dest", modDestinationNames },
         { "voice_mode", { "Poly", "Mono", "Legato", "Unison Mono", "Stack" } },
         { "fx_dist_type", { "Tube", "Clip", "Overdrive" } },
         { "fx_delay_mode", { "Mono", "Stereo", "Ping-Pong" } },
@@ -164,16 +180,18 @@ TEST_F (ParameterLayoutTest, FamiliesHaveNoStrayMembers)
 
 TEST_F (ParameterLayoutTest, ValuesSnapOrStayAsTheirRangeSays)
 {
-    struct Case { const char* id; float set; float expected; };
+    struct Case
+    {
+        const char* id;
+        float set;
+        float expected;
+    };
     const Case cases[] = {
-        { "osc1_level", 0.123f, 0.12f },                 // step 0.01 from the minimum
-        { "osc1_pulse_width", 0.5049f, 0.50f },
-        { "osc1_detune", 12.5f, 12.5f },                 // continuous
-        { "fx_delay_feedback", 2.0f, 0.95f },            // limited to the range
-        { "fx_delay_stereo_ratio", 0.0f, 0.25f },
-        { "osc2_pulse_width", 1.0f, 0.99f },
-        { "osc3_pulse_width", 0.0f, 0.01f },
-        { "unison_voices", 5.4f, 5.0f },
+        { "osc1_level", 0.123f, 0.12f },                                           // step 0.01 from the minimum
+        { "osc1_pulse_width", 0.5049f, 0.50f },   { "osc1_detune", 12.5f, 12.5f }, // continuous
+        { "fx_delay_feedback", 2.0f, 0.95f },                                      // limited to the range
+        { "fx_delay_stereo_ratio", 0.0f, 0.25f }, { "osc2_pulse_width", 1.0f, 0.99f },
+        { "osc3_pulse_width", 0.0f, 0.01f },      { "unison_voices", 5.4f, 5.0f },
     };
 
     for (const auto& c : cases)

@@ -23,7 +23,7 @@ PolyBlepOscillator makeOscillator (int kind, double frequency, double sampleRate
 
 std::vector<float> render (PolyBlepOscillator& osc, int numSamples, double pitchMultiplier = 1.0)
 {
-    std::vector<float> out ((size_t)numSamples);
+    std::vector<float> out ((size_t) numSamples);
     for (auto& s : out)
         s = osc.nextSample (pitchMultiplier);
     return out;
@@ -32,7 +32,7 @@ std::vector<float> render (PolyBlepOscillator& osc, int numSamples, double pitch
 // The same waveforms without band limiting, from the same phase accumulator.
 std::vector<float> renderNaive (int kind, double frequency, double sampleRate, float pulseWidth, int numSamples)
 {
-    std::vector<float> out ((size_t)numSamples);
+    std::vector<float> out ((size_t) numSamples);
     const double dt = frequency / sampleRate;
     double t = 0.0;
     for (auto& s : out)
@@ -42,7 +42,7 @@ std::vector<float> renderNaive (int kind, double frequency, double sampleRate, f
             raw = t < 0.5 ? 1.0 : -1.0;
         else if (kind == PolyBlepOscillator::pulse)
             raw = (t < pulseWidth ? 1.0 : -1.0) - (2.0 * pulseWidth - 1.0);
-        s = (float)raw;
+        s = (float) raw;
         t += dt;
         if (t >= 1.0)
             t -= 1.0;
@@ -65,27 +65,27 @@ TEST (PolyBlepOscillator, AliasesFarLessThanTheNaiveWaveformAtAHighNote)
         float width;
     };
     const Case cases[] = {
-        {"saw", PolyBlepOscillator::saw, 0.5f},
-        {"square", PolyBlepOscillator::square, 0.5f},
-        {"pulse 25 %", PolyBlepOscillator::pulse, 0.25f},
-        {"pulse 10 %", PolyBlepOscillator::pulse, 0.1f},
+        { "saw", PolyBlepOscillator::saw, 0.5f },
+        { "square", PolyBlepOscillator::square, 0.5f },
+        { "pulse 25 %", PolyBlepOscillator::pulse, 0.25f },
+        { "pulse 10 %", PolyBlepOscillator::pulse, 0.1f },
     };
     struct Band
     {
         double top, marginDb;
     };
-    const Band bands[] = {{20000.0, 25.0}, {rate / 2, 10.0}};
+    const Band bands[] = { { 20000.0, 25.0 }, { rate / 2, 10.0 } };
 
     for (const auto& c : cases)
         for (const auto& band : bands)
         {
-            SCOPED_TRACE (testing::Message () << c.name << " below " << band.top << " Hz");
+            SCOPED_TRACE (testing::Message() << c.name << " below " << band.top << " Hz");
             auto osc = makeOscillator (c.kind, f0, rate, c.width);
             const auto blep = spectrum::splitHarmonics (render (osc, spectrum::fftSize), f0, rate, band.top);
             const auto naive = spectrum::splitHarmonics (renderNaive (c.kind, f0, rate, c.width, spectrum::fftSize), f0,
                                                          rate, band.top);
 
-            EXPECT_LT (blep.aliasToHarmonicDb (), naive.aliasToHarmonicDb () - band.marginDb);
+            EXPECT_LT (blep.aliasToHarmonicDb(), naive.aliasToHarmonicDb() - band.marginDb);
             if (band.top < rate / 2)
             {
                 // Band limiting must not buy its margin by dulling the audible partials. The
@@ -103,19 +103,19 @@ TEST (PolyBlepOscillator, PulseAndSquareHaveNoDcAtAnyWidth)
     constexpr double rate = 48000.0;
     constexpr double f0 = 480.0; // 100 samples a cycle
     constexpr int cycles = 50;
-    for (float width : {0.01f, 0.1f, 0.25f, 0.5f, 0.73f, 0.9f, 0.99f})
-        for (int kind : {PolyBlepOscillator::pulse, PolyBlepOscillator::square})
+    for (float width : { 0.01f, 0.1f, 0.25f, 0.5f, 0.73f, 0.9f, 0.99f })
+        for (int kind : { PolyBlepOscillator::pulse, PolyBlepOscillator::square })
         {
-            SCOPED_TRACE (testing::Message () << "kind " << kind << " width " << width);
+            SCOPED_TRACE (testing::Message() << "kind " << kind << " width " << width);
             auto osc = makeOscillator (kind, f0, rate, width);
             const auto out = render (osc, 100 * cycles);
             double sum = 0.0, peak = 0.0;
             for (float s : out)
             {
                 sum += s;
-                peak = std::max (peak, (double)std::abs (s));
+                peak = std::max (peak, (double) std::abs (s));
             }
-            EXPECT_NEAR (sum / (double)out.size (), 0.0, 1e-4);
+            EXPECT_NEAR (sum / (double) out.size(), 0.0, 1e-4);
             EXPECT_GT (peak, 0.5); // it does sound
         }
 }
@@ -131,8 +131,8 @@ TEST (PolyBlepOscillator, SineTriangleAndNoiseFollowTheirDefinitions)
     double t = 0.0;
     for (int i = 0; i < 1000; ++i)
     {
-        const auto expectedSine = (float)std::sin (juce::MathConstants<double>::twoPi * t) * 0.5f * 0.8165f;
-        const auto expectedTriangle = (float)(2.0 * std::abs (2.0 * t - 1.0) - 1.0) * 0.5f;
+        const auto expectedSine = (float) std::sin (juce::MathConstants<double>::twoPi * t) * 0.5f * 0.8165f;
+        const auto expectedTriangle = (float) (2.0 * std::abs (2.0 * t - 1.0) - 1.0) * 0.5f;
         ASSERT_FLOAT_EQ (sine.nextSample (1.0), expectedSine) << "sample " << i;
         ASSERT_FLOAT_EQ (triangle.nextSample (1.0), expectedTriangle) << "sample " << i;
         t += dt;
@@ -153,7 +153,7 @@ TEST (PolyBlepOscillator, SineTriangleAndNoiseFollowTheirDefinitions)
         const float s = noise.nextSample (1.0);
         ASSERT_FALSE (noise.wrapped);
         sum += s;
-        sumSquares += (double)s * s;
+        sumSquares += (double) s * s;
         lowest = std::min (lowest, s);
         highest = std::max (highest, s);
     }
@@ -180,14 +180,14 @@ TEST (PolyBlepOscillator, EdgeCases)
         bool expectedWrap;
     };
     const Case cases[] = {
-        {"saw inside the step after the edge", PolyBlepOscillator::saw, 0.005, 0.01, 0.5f, -0.74f, 0.015, false},
-        {"saw mid-cycle", PolyBlepOscillator::saw, 0.5, 0.01, 0.5f, 0.0f, 0.51, false},
-        {"triangle starts at +1", PolyBlepOscillator::triangle, 0.0, 0.01, 0.5f, 1.0f, 0.01, false},
-        {"triangle at half cycle", PolyBlepOscillator::triangle, 0.5, 0.01, 0.5f, -1.0f, 0.51, false},
-        {"pulse at 99 % high part", PolyBlepOscillator::pulse, 0.5, 0.001, 0.99f, 0.02f * 0.5774f, 0.501, false},
-        {"pulse at 99 % low part", PolyBlepOscillator::pulse, 0.995, 0.001, 0.99f, -1.98f * 0.5774f, 0.996, false},
-        {"lands exactly on 1.0", PolyBlepOscillator::saw, 0.75, 0.25, 0.5f, (float)(0.5 - polyBlep (0.75, 0.25)), 0.0,
-         true},
+        { "saw inside the step after the edge", PolyBlepOscillator::saw, 0.005, 0.01, 0.5f, -0.74f, 0.015, false },
+        { "saw mid-cycle", PolyBlepOscillator::saw, 0.5, 0.01, 0.5f, 0.0f, 0.51, false },
+        { "triangle starts at +1", PolyBlepOscillator::triangle, 0.0, 0.01, 0.5f, 1.0f, 0.01, false },
+        { "triangle at half cycle", PolyBlepOscillator::triangle, 0.5, 0.01, 0.5f, -1.0f, 0.51, false },
+        { "pulse at 99 % high part", PolyBlepOscillator::pulse, 0.5, 0.001, 0.99f, 0.02f * 0.5774f, 0.501, false },
+        { "pulse at 99 % low part", PolyBlepOscillator::pulse, 0.995, 0.001, 0.99f, -1.98f * 0.5774f, 0.996, false },
+        { "lands exactly on 1.0", PolyBlepOscillator::saw, 0.75, 0.25, 0.5f, (float) (0.5 - polyBlep (0.75, 0.25)), 0.0,
+          true },
     };
 
     for (const auto& c : cases)
@@ -228,11 +228,11 @@ TEST (PolyBlepOscillator, HardSyncRestartsTheSlaveAtTheMastersFraction)
         double masterPhase, masterStep, slaveStep, expectedPhase;
     };
     const Case cases[] = {
-        {"half a sample after the wrap", 0.15, 0.3, 0.2, 0.1},
-        {"slave step too large is held below 1", 0.15, 0.3, 4.0, 0.999999},
-        {"master wrapped exactly", 0.0, 0.3, 0.2, 0.0},
-        {"master without a step restarts at 0", 0.15, 0.0, 0.2, 0.0},
-        {"backwards master restarts at 0", 0.9, -0.3, 0.2, 0.0},
+        { "half a sample after the wrap", 0.15, 0.3, 0.2, 0.1 },
+        { "slave step too large is held below 1", 0.15, 0.3, 4.0, 0.999999 },
+        { "master wrapped exactly", 0.0, 0.3, 0.2, 0.0 },
+        { "master without a step restarts at 0", 0.15, 0.0, 0.2, 0.0 },
+        { "backwards master restarts at 0", 0.9, -0.3, 0.2, 0.0 },
     };
     for (const auto& c : cases)
     {
@@ -259,7 +259,7 @@ TEST (PolyBlepOscillator, HardSyncRestartsTheSlaveAtTheMastersFraction)
             hardSyncRestart (master, slave);
     }
     for (int i = 100; i < 300; ++i)
-        EXPECT_NEAR (out[(size_t)i + 100], out[(size_t)i], 1e-4) << "sample " << i;
+        EXPECT_NEAR (out[(size_t) i + 100], out[(size_t) i], 1e-4) << "sample " << i;
 }
 
 // Steps of a whole cycle or more, or below 0, come from extreme pitch settings and modulation.
@@ -274,20 +274,20 @@ TEST (PolyBlepOscillator, PhaseStaysInItsCycleForAnyStep)
         bool wrapsFirst;
     };
     const Case cases[] = {
-        {"ordinary step", 0.3, 0.55, false},
-        {"ordinary step crossing the end", 0.8, 0.05, true},
-        {"a whole cycle", 1.0, 0.25, true},
-        {"two and a half cycles", 2.5, 0.75, true},
-        {"backwards", -0.3, 0.95, true},
-        {"backwards by more than a cycle", -1.75, 0.5, true},
-        {"a tiny step backwards from 0", -1e-20, 0.25, false},
+        { "ordinary step", 0.3, 0.55, false },
+        { "ordinary step crossing the end", 0.8, 0.05, true },
+        { "a whole cycle", 1.0, 0.25, true },
+        { "two and a half cycles", 2.5, 0.75, true },
+        { "backwards", -0.3, 0.95, true },
+        { "backwards by more than a cycle", -1.75, 0.5, true },
+        { "a tiny step backwards from 0", -1e-20, 0.25, false },
     };
 
     for (const auto& c : cases)
-        for (int kind : {PolyBlepOscillator::saw, PolyBlepOscillator::square, PolyBlepOscillator::pulse,
-                         PolyBlepOscillator::triangle, PolyBlepOscillator::sine})
+        for (int kind : { PolyBlepOscillator::saw, PolyBlepOscillator::square, PolyBlepOscillator::pulse,
+                          PolyBlepOscillator::triangle, PolyBlepOscillator::sine })
         {
-            SCOPED_TRACE (testing::Message () << c.name << ", kind " << kind);
+            SCOPED_TRACE (testing::Message() << c.name << ", kind " << kind);
             auto osc = makeOscillator (kind, 1.0, 1.0, 0.3f);
             osc.phase = 0.25;
             osc.increment = c.step;
@@ -318,17 +318,17 @@ TEST (PolyBlepOscillator, PhaseStaysInItsCycleForAnyStep)
 TEST (PolyBlepOscillator, LanesMatchRecords)
 {
     constexpr int stride = 3;
-    for (int kind :
-         {PolyBlepOscillator::triangle, PolyBlepOscillator::saw, PolyBlepOscillator::square, PolyBlepOscillator::pulse})
-        for (int count : {1, 3, 8})
+    for (int kind : { PolyBlepOscillator::triangle, PolyBlepOscillator::saw, PolyBlepOscillator::square,
+                      PolyBlepOscillator::pulse })
+        for (int count : { 1, 3, 8 })
         {
-            if (!OscillatorLanes::canRun (kind))
-                GTEST_SKIP () << "no AVX2 on this machine";
-            SCOPED_TRACE (testing::Message () << "kind " << kind << ", " << count << " copies");
-            std::vector<PolyBlepOscillator> records ((size_t)(count * stride)), single ((size_t)count);
+            if (! OscillatorLanes::canRun (kind))
+                GTEST_SKIP() << "no AVX2 on this machine";
+            SCOPED_TRACE (testing::Message() << "kind " << kind << ", " << count << " copies");
+            std::vector<PolyBlepOscillator> records ((size_t) (count * stride)), single ((size_t) count);
             juce::Random random (kind * 10 + count);
             for (int k = 0; k < count; ++k)
-                for (auto* osc : {&records[(size_t)(k * stride)], &single[(size_t)k]})
+                for (auto* osc : { &records[(size_t) (k * stride)], &single[(size_t) k] })
                 {
                     osc->kind = kind;
                     osc->sampleRate = 96000.0;
@@ -338,7 +338,7 @@ TEST (PolyBlepOscillator, LanesMatchRecords)
                     osc->semitoneFactor = std::exp2 (3.0 / 12.0);
                     osc->detuneFactor = std::exp2 (7.0 / 1200.0);
                     osc->gain = 0.9f;
-                    osc->phase = (double)k / 8.0;
+                    osc->phase = (double) k / 8.0;
                 }
 
             float worst = 0.0f;
@@ -347,29 +347,29 @@ TEST (PolyBlepOscillator, LanesMatchRecords)
             for (int block = 0; block < 40; ++block)
             {
                 OscillatorLanes lanes;
-                lanes.load (records.data (), stride, count);
+                lanes.load (records.data(), stride, count);
                 for (int n = 0; n < 100; ++n)
                 {
                     const double sweep = block == 7 ? -3.0 : (block == 9 ? 90.0 : 1.0 + 0.5 * std::sin (n * 0.1));
-                    const float width = 0.1f + 0.8f * random.nextFloat ();
+                    const float width = 0.1f + 0.8f * random.nextFloat();
                     for (int k = 0; k < count; ++k)
                         multiplier[k] = sweep * (1.0 + 0.003 * k);
                     lanes.process (multiplier, width, out);
                     for (int k = 0; k < count; ++k)
                     {
-                        single[(size_t)k].pulseWidth = width;
-                        const float expected = single[(size_t)k].nextSample (multiplier[k]);
+                        single[(size_t) k].pulseWidth = width;
+                        const float expected = single[(size_t) k].nextSample (multiplier[k]);
                         ASSERT_TRUE (std::isfinite (out[k]));
                         worst = std::max (worst, std::abs (out[k] - expected));
                     }
                 }
-                lanes.store (records.data (), stride);
+                lanes.store (records.data(), stride);
                 for (int k = 0; k < count; ++k)
                 {
-                    const auto& record = records[(size_t)(k * stride)];
-                    ASSERT_EQ (record.phase, single[(size_t)k].phase);
-                    ASSERT_EQ (record.lastIncrement, single[(size_t)k].lastIncrement);
-                    ASSERT_EQ (record.wrapped, single[(size_t)k].wrapped);
+                    const auto& record = records[(size_t) (k * stride)];
+                    ASSERT_EQ (record.phase, single[(size_t) k].phase);
+                    ASSERT_EQ (record.lastIncrement, single[(size_t) k].lastIncrement);
+                    ASSERT_EQ (record.wrapped, single[(size_t) k].wrapped);
                     ASSERT_GE (record.phase, 0.0);
                     ASSERT_LT (record.phase, 1.0);
                 }

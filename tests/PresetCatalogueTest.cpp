@@ -148,7 +148,7 @@ TEST_F (PresetCatalogue, CategoriesOutsideTheTableComeLastAndNamesSortNaturally)
     const auto byCategory = p.presetManager.getPresetsByCategory();
     ASSERT_EQ (byCategory.size(), 111);
     EXPECT_EQ (byCategory[106].category, "FX");
-    const juce::StringArray tail { "Lowercase", "Pad 2", "pad 3", "Pad 10" };
+    const juce::StringArray tail{ "Lowercase", "Pad 2", "pad 3", "Pad 10" };
     for (int i = 0; i < 4; ++i)
         EXPECT_EQ (byCategory[107 + i].name, tail[i]);
 }

@@ -40,9 +40,9 @@ struct TestPlayHead : juce::AudioPlayHead
     bool hasPosition = true;
     juce::Optional<double> bpm;
 
-    juce::Optional<PositionInfo> getPosition () const override
+    juce::Optional<PositionInfo> getPosition() const override
     {
-        if (!hasPosition)
+        if (! hasPosition)
             return {};
         PositionInfo info;
         info.setBpm (bpm);
@@ -54,8 +54,8 @@ struct Stereo
 {
     std::vector<float> left, right;
 
-    explicit Stereo (int n = 0) : left ((size_t)n, 0.0f), right ((size_t)n, 0.0f) {}
-    int size () const { return (int)left.size (); }
+    explicit Stereo (int n = 0) : left ((size_t) n, 0.0f), right ((size_t) n, 0.0f) {}
+    int size() const { return (int) left.size(); }
     const std::vector<float>& channel (int ch) const { return ch == 0 ? left : right; }
 };
 
@@ -65,7 +65,7 @@ float setParam (ZendravoxAudioProcessor& p, const juce::String& id, float plain)
     auto* param = p.apvts.getParameter (id);
     EXPECT_NE (param, nullptr) << id;
     param->setValueNotifyingHost (param->convertTo0to1 (plain));
-    return p.apvts.getRawParameterValue (id)->load ();
+    return p.apvts.getRawParameterValue (id)->load();
 }
 
 using Settings = std::initializer_list<std::pair<const char*, float>>;
@@ -79,10 +79,10 @@ void setParams (ZendravoxAudioProcessor& p, Settings settings)
 // Renders the signal in place through the effects, in blocks of the given size.
 void renderBlocks (ZendravoxAudioProcessor& p, Stereo& s, int block = 512)
 {
-    for (int start = 0; start < s.size (); start += block)
+    for (int start = 0; start < s.size(); start += block)
     {
-        const int n = juce::jmin (block, s.size () - start);
-        float* channels[] = {s.left.data () + start, s.right.data () + start};
+        const int n = juce::jmin (block, s.size() - start);
+        float* channels[] = { s.left.data() + start, s.right.data() + start };
         juce::AudioBuffer<float> buffer (channels, 2, n);
         ProcessorEffectsTestAccess::render (p, buffer);
     }
@@ -91,8 +91,8 @@ void renderBlocks (ZendravoxAudioProcessor& p, Stereo& s, int block = 512)
 Stereo constant (int n, float value)
 {
     Stereo s (n);
-    std::fill (s.left.begin (), s.left.end (), value);
-    std::fill (s.right.begin (), s.right.end (), value);
+    std::fill (s.left.begin(), s.left.end(), value);
+    std::fill (s.right.begin(), s.right.end(), value);
     return s;
 }
 
@@ -108,8 +108,8 @@ protected:
     void route (int slot, int source, int dest, float amount)
     {
         const auto id = "mod" + juce::String (slot) + "_";
-        set (id + "source", (float)source);
-        set (id + "dest", (float)dest);
+        set (id + "source", (float) source);
+        set (id + "dest", (float) dest);
         set (id + "amount", amount);
     }
 
@@ -141,8 +141,8 @@ protected:
         Stereo s (n);
         for (int i = 0; i < n; ++i)
         {
-            s.left[(size_t)i] = random.nextFloat () * 2.0f - 1.0f;
-            s.right[(size_t)i] = random.nextFloat () * 2.0f - 1.0f;
+            s.left[(size_t) i] = random.nextFloat() * 2.0f - 1.0f;
+            s.right[(size_t) i] = random.nextFloat() * 2.0f - 1.0f;
         }
         return s;
     }
@@ -151,24 +151,24 @@ protected:
     {
         Stereo s (n);
         for (int i = 0; i < n; ++i)
-            s.left[(size_t)i] = s.right[(size_t)i] =
-                (float)(0.5 * std::sin (juce::MathConstants<double>::twoPi * hz * i / sampleRate));
+            s.left[(size_t) i] = s.right[(size_t) i] =
+                (float) (0.5 * std::sin (juce::MathConstants<double>::twoPi * hz * i / sampleRate));
         return s;
     }
 
     static int indexOfPeak (const std::vector<float>& x)
     {
         int best = 0;
-        for (int i = 1; i < (int)x.size (); ++i)
-            if (std::abs (x[(size_t)i]) > std::abs (x[(size_t)best]))
+        for (int i = 1; i < (int) x.size(); ++i)
+            if (std::abs (x[(size_t) i]) > std::abs (x[(size_t) best]))
                 best = i;
         return best;
     }
 
     static int firstAbove (const std::vector<float>& x, float threshold)
     {
-        for (int i = 0; i < (int)x.size (); ++i)
-            if (std::abs (x[(size_t)i]) > threshold)
+        for (int i = 0; i < (int) x.size(); ++i)
+            if (std::abs (x[(size_t) i]) > threshold)
                 return i;
         return -1;
     }
@@ -177,7 +177,7 @@ protected:
     {
         double sum = 0.0;
         for (int i = from; i < to; ++i)
-            sum += (double)x[(size_t)i] * x[(size_t)i];
+            sum += (double) x[(size_t) i] * x[(size_t) i];
         return std::sqrt (sum / juce::jmax (1, to - from));
     }
 
@@ -185,16 +185,16 @@ protected:
     {
         for (int ch = 0; ch < 2; ++ch)
             for (float v : s.channel (ch))
-                if (!std::isfinite (v))
+                if (! std::isfinite (v))
                     return false;
         return true;
     }
 
     static bool identical (const Stereo& a, const Stereo& b)
     {
-        return a.size () == b.size () &&
-               std::memcmp (a.left.data (), b.left.data (), a.left.size () * sizeof (float)) == 0 &&
-               std::memcmp (a.right.data (), b.right.data (), a.right.size () * sizeof (float)) == 0;
+        return a.size() == b.size() &&
+               std::memcmp (a.left.data(), b.left.data(), a.left.size() * sizeof (float)) == 0 &&
+               std::memcmp (a.right.data(), b.right.data(), a.right.size() * sizeof (float)) == 0;
     }
 
     void delayOnly (float mix = 1.0f, float feedback = 0.0f)
@@ -213,7 +213,7 @@ protected:
 
 TEST_F (Effects, DelayReturnsAnImpulseAfterTheSetTime)
 {
-    const float nan = std::numeric_limits<float>::quiet_NaN ();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
     struct Case
     {
         const char* name;
@@ -227,16 +227,16 @@ TEST_F (Effects, DelayReturnsAnImpulseAfterTheSetTime)
         float bpmOverride; // written straight into the processor when not 0
     };
     const Case cases[] = {
-        {"free quarter second", 48000.0, 0, false, 120.0, 9, 0.25f, 0.75f, 0.0f},
-        {"synced 1/4 at 120", 48000.0, 0, true, 120.0, 9, 0.0f, 0.75f, 0.0f},
-        {"synced 1/4 at 120, stereo 0.75", 48000.0, 1, true, 120.0, 9, 0.0f, 0.75f, 0.0f},
-        {"free, stereo 0.5", 44100.0, 1, false, 120.0, 9, 0.1f, 0.5f, 0.0f},
-        {"synced 1/8 at 90", 44100.0, 0, true, 90.0, 6, 0.0f, 0.75f, 0.0f},
-        {"64/4 at 60 held at the 32 s limit", 8000.0, 0, true, 60.0, 22, 0.0f, 0.75f, 0.0f},
-        {"tempo 0 held at the limit", 8000.0, 1, true, 0.0, 9, 0.0f, 0.5f, 0.0f},
-        {"NaN time falls to one sample", 48000.0, 0, true, 120.0, 9, 0.0f, 0.75f, nan},
-        {"a time under one sample is held at one on both sides", 48000.0, 1, true, 1.0e6, 0, 0.0f, 0.25f, 0.0f},
-        {"a negative host tempo falls to one sample", 48000.0, 0, true, -120.0, 9, 0.0f, 0.75f, 0.0f},
+        { "free quarter second", 48000.0, 0, false, 120.0, 9, 0.25f, 0.75f, 0.0f },
+        { "synced 1/4 at 120", 48000.0, 0, true, 120.0, 9, 0.0f, 0.75f, 0.0f },
+        { "synced 1/4 at 120, stereo 0.75", 48000.0, 1, true, 120.0, 9, 0.0f, 0.75f, 0.0f },
+        { "free, stereo 0.5", 44100.0, 1, false, 120.0, 9, 0.1f, 0.5f, 0.0f },
+        { "synced 1/8 at 90", 44100.0, 0, true, 90.0, 6, 0.0f, 0.75f, 0.0f },
+        { "64/4 at 60 held at the 32 s limit", 8000.0, 0, true, 60.0, 22, 0.0f, 0.75f, 0.0f },
+        { "tempo 0 held at the limit", 8000.0, 1, true, 0.0, 9, 0.0f, 0.5f, 0.0f },
+        { "NaN time falls to one sample", 48000.0, 0, true, 120.0, 9, 0.0f, 0.75f, nan },
+        { "a time under one sample is held at one on both sides", 48000.0, 1, true, 1.0e6, 0, 0.0f, 0.25f, 0.0f },
+        { "a negative host tempo falls to one sample", 48000.0, 0, true, -120.0, 9, 0.0f, 0.75f, 0.0f },
     };
 
     for (const auto& c : cases)
@@ -250,9 +250,9 @@ TEST_F (Effects, DelayReturnsAnImpulseAfterTheSetTime)
 
         setParam (fresh, "fx_delay_mix", 1.0f);
         setParam (fresh, "fx_delay_feedback", 0.0f);
-        setParam (fresh, "fx_delay_mode", (float)c.mode);
+        setParam (fresh, "fx_delay_mode", (float) c.mode);
         setParam (fresh, "fx_delay_sync", c.synced ? 1.0f : 0.0f);
-        setParam (fresh, "fx_delay_note", (float)c.note);
+        setParam (fresh, "fx_delay_note", (float) c.note);
         const float seconds = c.synced ? 0.0f : setParam (fresh, "fx_delay_time", c.seconds);
         const float ratio = setParam (fresh, "fx_delay_stereo_ratio", c.ratio);
         Access::prepare (fresh, c.sampleRate, 512);
@@ -266,13 +266,13 @@ TEST_F (Effects, DelayReturnsAnImpulseAfterTheSetTime)
         }
         const double expectedR = c.mode == 1 ? juce::jmax (1.0, expectedL * ratio) : expectedL;
 
-        const int length = (int)juce::jmax (expectedL, expectedR) + 600;
+        const int length = (int) juce::jmax (expectedL, expectedR) + 600;
         Stereo in = impulse (length);
         Stereo out = in;
         for (int start = 0; start < length; start += 512)
         {
             const int n = juce::jmin (512, length - start);
-            float* channels[] = {out.left.data () + start, out.right.data () + start};
+            float* channels[] = { out.left.data() + start, out.right.data() + start };
             juce::AudioBuffer<float> buffer (channels, 2, n);
             if (c.bpmOverride != 0.0f)
                 Access::hostBpm (fresh) = c.bpmOverride;
@@ -280,15 +280,15 @@ TEST_F (Effects, DelayReturnsAnImpulseAfterTheSetTime)
         }
 
         ASSERT_TRUE (allFinite (out));
-        EXPECT_EQ (indexOfPeak (out.left), (int)std::lround (expectedL));
-        EXPECT_EQ (indexOfPeak (out.right), (int)std::lround (expectedR));
+        EXPECT_EQ (indexOfPeak (out.left), (int) std::lround (expectedL));
+        EXPECT_EQ (indexOfPeak (out.right), (int) std::lround (expectedR));
         // The echo's energy sits on the two samples around a fractional time.
         for (int ch = 0; ch < 2; ++ch)
         {
             const auto& x = out.channel (ch);
             const int peak = indexOfPeak (x);
             const float around =
-                std::abs (x[(size_t)peak]) + std::abs (x[(size_t)peak - 1]) + std::abs (x[(size_t)peak + 1]);
+                std::abs (x[(size_t) peak]) + std::abs (x[(size_t) peak - 1]) + std::abs (x[(size_t) peak + 1]);
             EXPECT_NEAR (around, 1.0f, 1.0e-3f) << "channel " << ch;
             EXPECT_FLOAT_EQ (x[0], 0.0f) << "a full mix passes no dry signal";
         }
@@ -298,7 +298,7 @@ TEST_F (Effects, DelayReturnsAnImpulseAfterTheSetTime)
 
 TEST_F (Effects, HostTempoIsTakenOnlyWhenFinite)
 {
-    const double inf = std::numeric_limits<double>::infinity ();
+    const double inf = std::numeric_limits<double>::infinity();
     struct Case
     {
         const char* name;
@@ -307,14 +307,14 @@ TEST_F (Effects, HostTempoIsTakenOnlyWhenFinite)
         float expected;
     };
     const Case cases[] = {
-        {"reported tempo", true, true, true, 93.5, 93.5f},
-        {"tempo 0 is allowed", true, true, true, 0.0, 0.0f},
-        {"NaN keeps the last tempo", true, true, true, std::nan (""), 120.0f},
-        {"infinity keeps the last tempo", true, true, true, inf, 120.0f},
-        {"minus infinity keeps the last tempo", true, true, true, -inf, 120.0f},
-        {"position without a tempo", true, true, false, 0.0, 120.0f},
-        {"play head without a position", true, false, false, 0.0, 120.0f},
-        {"no play head", false, false, false, 0.0, 120.0f},
+        { "reported tempo", true, true, true, 93.5, 93.5f },
+        { "tempo 0 is allowed", true, true, true, 0.0, 0.0f },
+        { "NaN keeps the last tempo", true, true, true, std::nan (""), 120.0f },
+        { "infinity keeps the last tempo", true, true, true, inf, 120.0f },
+        { "minus infinity keeps the last tempo", true, true, true, -inf, 120.0f },
+        { "position without a tempo", true, true, false, 0.0, 120.0f },
+        { "play head without a position", true, false, false, 0.0, 120.0f },
+        { "no play head", false, false, false, 0.0, 120.0f },
     };
 
     for (const auto& c : cases)
@@ -329,7 +329,7 @@ TEST_F (Effects, HostTempoIsTakenOnlyWhenFinite)
         Access::prepare (fresh, rate, 512);
 
         // The synced delay runs on the tempo, so a bad one would show as NaN in the output.
-        setParams (fresh, {{"fx_delay_sync", 1.0f}, {"fx_delay_mix", 1.0f}});
+        setParams (fresh, { { "fx_delay_sync", 1.0f }, { "fx_delay_mix", 1.0f } });
 
         Stereo out = noise (512);
         renderBlocks (fresh, out, 512);
@@ -346,20 +346,20 @@ TEST_F (Effects, PingPongAlternatesSidesAndDecaysByTheFeedback)
     set ("fx_delay_mode", 2.0f);
     set ("fx_delay_sync", 1.0f);
     set ("fx_delay_note", 3.0f); // 1/16 at 120 BPM: 0.125 s
-    prepare ();
+    prepare();
 
     const int T = 6000;
     const auto out = run (impulse (5 * T + 100, true, false));
-    const float fb = p.apvts.getRawParameterValue ("fx_delay_feedback")->load ();
+    const float fb = p.apvts.getRawParameterValue ("fx_delay_feedback")->load();
 
     // The mono sum enters the left line, each side's output feeds the other.
     for (int k = 1; k <= 5; ++k)
     {
         SCOPED_TRACE (k);
         const bool onLeft = (k % 2) == 1;
-        const float expected = 0.5f * std::pow (fb, (float)(k - 1));
-        EXPECT_NEAR ((onLeft ? out.left : out.right)[(size_t)(k * T)], expected, 1.0e-6f);
-        EXPECT_EQ ((onLeft ? out.right : out.left)[(size_t)(k * T)], 0.0f);
+        const float expected = 0.5f * std::pow (fb, (float) (k - 1));
+        EXPECT_NEAR ((onLeft ? out.left : out.right)[(size_t) (k * T)], expected, 1.0e-6f);
+        EXPECT_EQ ((onLeft ? out.right : out.left)[(size_t) (k * T)], 0.0f);
     }
 
     // Nothing between the echoes.
@@ -367,7 +367,7 @@ TEST_F (Effects, PingPongAlternatesSidesAndDecaysByTheFeedback)
     {
         if (i % T == 0)
             continue;
-        ASSERT_EQ (out.left[(size_t)i] + out.right[(size_t)i], 0.0f) << i;
+        ASSERT_EQ (out.left[(size_t) i] + out.right[(size_t) i], 0.0f) << i;
     }
 }
 
@@ -381,10 +381,10 @@ TEST_F (Effects, FeedbackIsHeldAtNinetyFivePercent)
         float expectedRatio;
     };
     const Case cases[] = {
-        {"0.95 alone", 0.95f, 0.0f, 0.95f},
-        {"0.95 plus positive modulation", 0.95f, 1.0f, 0.95f},
-        {"0.3 plus 0.4 of modulation", 0.3f, 0.4f, 0.7f},
-        {"negative modulation stops at 0", 0.5f, -1.0f, 0.0f},
+        { "0.95 alone", 0.95f, 0.0f, 0.95f },
+        { "0.95 plus positive modulation", 0.95f, 1.0f, 0.95f },
+        { "0.3 plus 0.4 of modulation", 0.3f, 0.4f, 0.7f },
+        { "negative modulation stops at 0", 0.5f, -1.0f, 0.0f },
     };
 
     for (const auto& c : cases)
@@ -394,7 +394,7 @@ TEST_F (Effects, FeedbackIsHeldAtNinetyFivePercent)
         setParam (fresh, "fx_delay_mix", 1.0f);
         const float feedback = setParam (fresh, "fx_delay_feedback", c.feedback);
         setParam (fresh, "fx_delay_time", 0.01f);
-        setParam (fresh, "mod1_source", (float)modWheelSource);
+        setParam (fresh, "mod1_source", (float) modWheelSource);
         setParam (fresh, "mod1_dest", 36.0f);
         const float amount = setParam (fresh, "mod1_amount", c.modulation);
         Access::modWheel (fresh) = 1.0f;
@@ -404,20 +404,20 @@ TEST_F (Effects, FeedbackIsHeldAtNinetyFivePercent)
         Stereo warm (512);
         renderBlocks (fresh, warm);
 
-        const float seconds = fresh.apvts.getRawParameterValue ("fx_delay_time")->load ();
-        const int T = (int)std::lround (seconds * rate);
-        ASSERT_NEAR (seconds * rate, (float)T, 0.01f);
+        const float seconds = fresh.apvts.getRawParameterValue ("fx_delay_time")->load();
+        const int T = (int) std::lround (seconds * rate);
+        ASSERT_NEAR (seconds * rate, (float) T, 0.01f);
 
         Stereo out = impulse (20 * T + 10);
         renderBlocks (fresh, out);
 
         const float expectedRatio = juce::jlimit (0.0f, 0.95f, feedback + amount);
         EXPECT_NEAR (expectedRatio, c.expectedRatio, 0.011f);
-        float previous = out.left[(size_t)T];
+        float previous = out.left[(size_t) T];
         EXPECT_NEAR (previous, 1.0f, 1.0e-3f);
         for (int k = 2; k <= 20; ++k)
         {
-            const float echo = out.left[(size_t)(k * T)];
+            const float echo = out.left[(size_t) (k * T)];
             EXPECT_NEAR (echo, previous * expectedRatio, 1.0e-3f * previous + 1.0e-7f) << "echo " << k;
             EXPECT_LE (std::abs (echo), std::abs (previous) * 0.95f + 1.0e-6f) << "echo " << k;
             previous = echo;
@@ -433,7 +433,7 @@ TEST_F (Effects, DelayTimeModulationScalesTheTime)
         float factor;
     };
     // 1 + m, at least a tenth.
-    const Case cases[] = {{0.0f, 1.0f}, {1.0f, 2.0f}, {-0.5f, 0.5f}, {-0.9f, 0.1f}, {-1.0f, 0.1f}};
+    const Case cases[] = { { 0.0f, 1.0f }, { 1.0f, 2.0f }, { -0.5f, 0.5f }, { -0.9f, 0.1f }, { -1.0f, 0.1f } };
 
     for (const auto& c : cases)
     {
@@ -443,7 +443,7 @@ TEST_F (Effects, DelayTimeModulationScalesTheTime)
         setParam (fresh, "fx_delay_feedback", 0.0f);
         setParam (fresh, "fx_delay_sync", 1.0f);
         setParam (fresh, "fx_delay_note", 9.0f); // 0.5 s at the default 120 BPM
-        setParam (fresh, "mod1_source", (float)modWheelSource);
+        setParam (fresh, "mod1_source", (float) modWheelSource);
         setParam (fresh, "mod1_dest", 35.0f);
         const float amount = setParam (fresh, "mod1_amount", c.amount);
         Access::modWheel (fresh) = 1.0f;
@@ -466,13 +466,13 @@ TEST_F (Effects, DelayMixModulationRampsAcrossTheBlock)
     delayOnly (0.0f);
     route (1, modWheelSource, 37, 1.0f);
     Access::modWheel (p) = 1.0f;
-    prepare ();
+    prepare();
 
     // The line is longer than the block, so the wet signal is silent and the output is 1 - mix.
     Stereo dc = constant (256, 1.0f);
     const auto out = run (dc, 256);
     for (int i = 0; i < 256; ++i)
-        ASSERT_NEAR (out.left[(size_t)i], 1.0f - (float)(i + 1) / 256.0f, 1.0e-6f) << i;
+        ASSERT_NEAR (out.left[(size_t) i], 1.0f - (float) (i + 1) / 256.0f, 1.0e-6f) << i;
 }
 
 TEST_F (Effects, ProcessorLfoRunsPerHostSampleFreeOrSynced)
@@ -487,11 +487,11 @@ TEST_F (Effects, ProcessorLfoRunsPerHostSampleFreeOrSynced)
         float lfoDelaySeconds; // acts on the voices' copies only
     };
     const Case cases[] = {
-        {"free 1.5 Hz", false, 1.5f, 9, 120.0f, 0.0f},
-        {"synced 1/4 at 120", true, 0.0f, 9, 120.0f, 0.0f},
-        {"synced 1/2 at 90", true, 0.0f, 12, 90.0f, 0.0f},
-        {"synced at tempo 0 uses 1 BPM", true, 0.0f, 0, 0.0f, 0.0f},
-        {"delay and fade-in do not hold it back", false, 1.5f, 9, 120.0f, 4.0f},
+        { "free 1.5 Hz", false, 1.5f, 9, 120.0f, 0.0f },
+        { "synced 1/4 at 120", true, 0.0f, 9, 120.0f, 0.0f },
+        { "synced 1/2 at 90", true, 0.0f, 12, 90.0f, 0.0f },
+        { "synced at tempo 0 uses 1 BPM", true, 0.0f, 0, 0.0f, 0.0f },
+        { "delay and fade-in do not hold it back", false, 1.5f, 9, 120.0f, 4.0f },
     };
 
     for (const auto& c : cases)
@@ -501,7 +501,7 @@ TEST_F (Effects, ProcessorLfoRunsPerHostSampleFreeOrSynced)
         setParam (fresh, "lfo1_wave", 2.0f); // saw up: the value tells the phase
         setParam (fresh, "lfo1_depth", 1.0f);
         setParam (fresh, "lfo1_sync", c.synced ? 1.0f : 0.0f);
-        setParam (fresh, "lfo1_note", (float)c.note);
+        setParam (fresh, "lfo1_note", (float) c.note);
         setParam (fresh, "lfo1_delay", c.lfoDelaySeconds);
         setParam (fresh, "lfo1_fadein", c.lfoDelaySeconds);
         const float rateHz = c.synced ? 0.0f : setParam (fresh, "lfo1_rate", c.rateHz);
@@ -524,9 +524,9 @@ TEST_F (Effects, ProcessorLfoRunsPerHostSampleFreeOrSynced)
             renderBlocks (fresh, dc, n);
 
             // The block's value is the one of its last sample, whose phase is before its step.
-            const double t = std::fmod ((double)(k * n - 1) * increment, 1.0);
-            const float lfo = (float)(2.0 * t - 1.0);
-            EXPECT_NEAR (1.0f - 2.0f * dc.left[(size_t)n - 1], lfo, 2.0e-4f) << "block " << k;
+            const double t = std::fmod ((double) (k * n - 1) * increment, 1.0);
+            const float lfo = (float) (2.0 * t - 1.0);
+            EXPECT_NEAR (1.0f - 2.0f * dc.left[(size_t) n - 1], lfo, 2.0e-4f) << "block " << k;
         }
     }
 }
@@ -546,18 +546,18 @@ TEST_F (Effects, VoiceSourcesComeFromTheNewestSoundingVoice)
         float expected;
     };
     const Case cases[] = {
-        {"idle voices give 0", ModSource::velocity, {}, 0.0f},
-        {"velocity as received", ModSource::velocity, {{60, 100}}, 100.0f / 127.0f},
-        {"the newest of two notes", ModSource::velocity, {{60, 127}, {72, 64}}, 64.0f / 127.0f},
-        {"a released newer note speaks while it still sounds",
-         ModSource::velocity,
-         {{60, 127}, {72, 64}, {72, 0}},
-         64.0f / 127.0f},
-        {"key track", ModSource::keyTrack, {{90, 100}}, 0.5f},
-        {"key track held at 1", ModSource::keyTrack, {{127, 100}}, 1.0f},
-        {"gate while held", ModSource::gate, {{64, 100}}, 1.0f},
-        {"gate closed in the release", ModSource::gate, {{64, 100}, {64, 0}}, 0.0f},
-        {"amp envelope of an idle instrument", ModSource::envAmp, {}, 0.0f},
+        { "idle voices give 0", ModSource::velocity, {}, 0.0f },
+        { "velocity as received", ModSource::velocity, { { 60, 100 } }, 100.0f / 127.0f },
+        { "the newest of two notes", ModSource::velocity, { { 60, 127 }, { 72, 64 } }, 64.0f / 127.0f },
+        { "a released newer note speaks while it still sounds",
+          ModSource::velocity,
+          { { 60, 127 }, { 72, 64 }, { 72, 0 } },
+          64.0f / 127.0f },
+        { "key track", ModSource::keyTrack, { { 90, 100 } }, 0.5f },
+        { "key track held at 1", ModSource::keyTrack, { { 127, 100 } }, 1.0f },
+        { "gate while held", ModSource::gate, { { 64, 100 } }, 1.0f },
+        { "gate closed in the release", ModSource::gate, { { 64, 100 }, { 64, 0 } }, 0.0f },
+        { "amp envelope of an idle instrument", ModSource::envAmp, {}, 0.0f },
     };
 
     for (const auto& c : cases)
@@ -568,7 +568,7 @@ TEST_F (Effects, VoiceSourcesComeFromTheNewestSoundingVoice)
         setParam (fresh, "fx_delay_mix", 0.0f);
         setParam (fresh, "fx_delay_time", 2.0f);
         setParam (fresh, "release", 2.0f);
-        setParam (fresh, "mod1_source", (float)c.source);
+        setParam (fresh, "mod1_source", (float) c.source);
         setParam (fresh, "mod1_dest", 37.0f);
         setParam (fresh, "mod1_amount", 1.0f);
         fresh.setRateAndBufferSizeDetails (rate, 512);
@@ -578,7 +578,7 @@ TEST_F (Effects, VoiceSourcesComeFromTheNewestSoundingVoice)
         for (const auto& n : c.blocks)
         {
             juce::MidiBuffer midi;
-            midi.addEvent (n.velocity > 0 ? juce::MidiMessage::noteOn (1, n.note, (juce::uint8)n.velocity)
+            midi.addEvent (n.velocity > 0 ? juce::MidiMessage::noteOn (1, n.note, (juce::uint8) n.velocity)
                                           : juce::MidiMessage::noteOff (1, n.note),
                            0);
             fresh.processBlock (played, midi);
@@ -599,7 +599,7 @@ TEST_F (Effects, WithBothMixesAtZeroAndNothingRoutedTheBufferPassesUntouched)
     set ("fx_delay_mix", 0.0f);
     set ("fx_reverb_mix", 0.0f);
     set ("fx_delay_time", 0.05f);
-    prepare ();
+    prepare();
 
     const auto in = noise (4096);
     EXPECT_TRUE (identical (run (in), in));
@@ -608,7 +608,7 @@ TEST_F (Effects, WithBothMixesAtZeroAndNothingRoutedTheBufferPassesUntouched)
     set ("fx_delay_mix", 1.0f);
     set ("fx_reverb_mix", 1.0f);
     const auto after = run (silence (24000));
-    EXPECT_EQ (rms (after.left, 0, after.size ()) + rms (after.right, 0, after.size ()), 0.0);
+    EXPECT_EQ (rms (after.left, 0, after.size()) + rms (after.right, 0, after.size()), 0.0);
 }
 
 TEST_F (Effects, WhichSlotsKeepEachEffectRunning)
@@ -620,15 +620,15 @@ TEST_F (Effects, WhichSlotsKeepEachEffectRunning)
         bool delayRuns, reverbRuns;
     };
     const Case cases[] = {
-        {"nothing routed", 0, noDestination, false, false},
-        {"Mod Wheel to Delay Mix", modWheelSource, 37, true, false},
-        {"LFO1 to Delay Mix", 1, 37, true, false},
-        {"source None to Delay Mix", 0, 37, false, false},
-        {"Mod Wheel to Delay Time", modWheelSource, 35, false, false},
-        {"Mod Wheel to Delay Feedback", modWheelSource, 36, false, false},
-        {"Mod Wheel to Reverb Mix", modWheelSource, 38, false, true},
-        {"Mod Wheel below the processor's range", modWheelSource, 34, false, false},
-        {"Mod Wheel above the processor's range", modWheelSource, 39, false, false},
+        { "nothing routed", 0, noDestination, false, false },
+        { "Mod Wheel to Delay Mix", modWheelSource, 37, true, false },
+        { "LFO1 to Delay Mix", 1, 37, true, false },
+        { "source None to Delay Mix", 0, 37, false, false },
+        { "Mod Wheel to Delay Time", modWheelSource, 35, false, false },
+        { "Mod Wheel to Delay Feedback", modWheelSource, 36, false, false },
+        { "Mod Wheel to Reverb Mix", modWheelSource, 38, false, true },
+        { "Mod Wheel below the processor's range", modWheelSource, 34, false, false },
+        { "Mod Wheel above the processor's range", modWheelSource, 39, false, false },
     };
 
     for (const auto& c : cases)
@@ -640,8 +640,8 @@ TEST_F (Effects, WhichSlotsKeepEachEffectRunning)
         setParam (fresh, "fx_delay_time", 0.05f);
         setParam (fresh, "fx_delay_feedback", 0.5f);
         // A routed slot with amount 0 adds nothing but still keeps its effect running.
-        setParam (fresh, "mod1_source", (float)c.source);
-        setParam (fresh, "mod1_dest", (float)c.dest);
+        setParam (fresh, "mod1_source", (float) c.source);
+        setParam (fresh, "mod1_dest", (float) c.dest);
         setParam (fresh, "mod1_amount", 0.0f);
         Access::prepare (fresh, rate, 512);
 
@@ -654,17 +654,17 @@ TEST_F (Effects, WhichSlotsKeepEachEffectRunning)
         // What each took in shows once the slot is gone and only that effect's mix is raised;
         // the delay stays skipped meanwhile (no slot, mix 0), and the reverb is switched off
         // through its depth before the delay's turn.
-        setParam (fresh, "mod1_dest", (float)noDestination);
+        setParam (fresh, "mod1_dest", (float) noDestination);
         setParam (fresh, "fx_reverb_mix", 1.0f);
         Stereo reverbTail (48000);
         renderBlocks (fresh, reverbTail);
-        EXPECT_EQ (rms (reverbTail.left, 4800, reverbTail.size ()) > 1.0e-4, c.reverbRuns);
+        EXPECT_EQ (rms (reverbTail.left, 4800, reverbTail.size()) > 1.0e-4, c.reverbRuns);
 
         Access::reverbDepth (fresh) = 0.0f;
         setParam (fresh, "fx_delay_mix", 1.0f);
         Stereo delayTail (4800);
         renderBlocks (fresh, delayTail);
-        EXPECT_EQ (rms (delayTail.left, 0, delayTail.size ()) > 0.01, c.delayRuns);
+        EXPECT_EQ (rms (delayTail.left, 0, delayTail.size()) > 0.01, c.delayRuns);
     }
 }
 
@@ -674,12 +674,12 @@ TEST_F (Effects, RemovedDelayMixModulationRunsOneMoreBlock)
     set ("fx_delay_time", 0.001f); // 48 samples: the wet signal differs from the dry within a block
     route (1, modWheelSource, 37, 0.5f);
     Access::modWheel (p) = 1.0f;
-    prepare ();
+    prepare();
 
     const auto in = noise (512);
     EXPECT_FALSE (identical (run (in), in)) << "routed";
 
-    set ("mod1_dest", (float)noDestination);
+    set ("mod1_dest", (float) noDestination);
     EXPECT_FALSE (identical (run (in), in)) << "one more block ramps the modulation back to 0";
     EXPECT_TRUE (identical (run (in), in)) << "then the delay stops";
 }
@@ -695,11 +695,11 @@ TEST_F (Effects, ReverbPreDelayShiftsTheTail)
         int blocksBefore; // blocks run at 0 ms before the pre-delay is set
     };
     const Case cases[] = {
-        {"0 ms", 48000.0, 0.0f, 0, 0},
-        {"under half a sample feeds the reverb directly", 44100.0, 0.011f, 0, 0},
-        {"50 ms", 48000.0, 50.0f, 2400, 0},
-        {"200 ms at 44.1 kHz is exactly the line's limit", 44100.0, 200.0f, 8820, 0},
-        {"50 ms set after running without pre-delay", 48000.0, 50.0f, 2400, 37},
+        { "0 ms", 48000.0, 0.0f, 0, 0 },
+        { "under half a sample feeds the reverb directly", 44100.0, 0.011f, 0, 0 },
+        { "50 ms", 48000.0, 50.0f, 2400, 0 },
+        { "200 ms at 44.1 kHz is exactly the line's limit", 44100.0, 200.0f, 8820, 0 },
+        { "50 ms set after running without pre-delay", 48000.0, 50.0f, 2400, 37 },
     };
 
     auto renderReverb = [] (double sampleRate, float ms, int blocksBefore, float& msHeld)
@@ -725,24 +725,25 @@ TEST_F (Effects, ReverbPreDelayShiftsTheTail)
         const auto reference = renderReverb (c.sampleRate, 0.0f, 0, ignored);
         const auto delayed = renderReverb (c.sampleRate, c.ms, c.blocksBefore, held);
 
-        const float shift = juce::jmin ((float)c.sampleRate * held * 0.001f, (float)std::floor (0.2 * c.sampleRate));
-        EXPECT_NEAR (shift, (float)c.expectedShift, 0.5f);
+        const float shift = juce::jmin ((float) c.sampleRate * held * 0.001f, (float) std::floor (0.2 * c.sampleRate));
+        EXPECT_NEAR (shift, (float) c.expectedShift, 0.5f);
 
         for (int ch = 0; ch < 2; ++ch)
         {
             const auto& ref = reference.channel (ch);
             const auto& del = delayed.channel (ch);
-            const float threshold = 1.0e-3f * std::abs (ref[(size_t)indexOfPeak (ref)]);
+            const float threshold = 1.0e-3f * std::abs (ref[(size_t) indexOfPeak (ref)]);
             const int onsetRef = firstAbove (ref, threshold);
             ASSERT_GT (onsetRef, 0);
             EXPECT_NEAR (firstAbove (del, threshold) - onsetRef, c.expectedShift, 1) << "channel " << ch;
 
             // Past the onset the tail is the reference moved by the pre-delay.
-            const int s = (int)std::lround (shift);
-            if (std::abs (shift - (float)s) < 0.01f)
+            const int s = (int) std::lround (shift);
+            if (std::abs (shift - (float) s) < 0.01f)
             {
                 for (int i = onsetRef; i < onsetRef + 2000; ++i)
-                    ASSERT_NEAR (del[(size_t)(i + s)], ref[(size_t)i], 1.0e-5f) << "channel " << ch << " sample " << i;
+                    ASSERT_NEAR (del[(size_t) (i + s)], ref[(size_t) i], 1.0e-5f)
+                        << "channel " << ch << " sample " << i;
             }
         }
     }
@@ -754,7 +755,7 @@ TEST_F (Effects, FirstBlockAfterPreparationIsFullyWet)
     set ("fx_reverb_predelay", 0.0f);
 
     // The reverb has no direct path, so a dry leak would show in the very first samples.
-    for (double sampleRate : {48000.0, 96000.0, 44100.0})
+    for (double sampleRate : { 48000.0, 96000.0, 44100.0 })
     {
         SCOPED_TRACE (sampleRate);
         prepare (sampleRate);
@@ -769,7 +770,7 @@ TEST_F (Effects, FlatEqLeavesTheReverbAsItIs)
     reverbOnly (1.0f);
     const float size = set ("fx_reverb_size", 0.8f);
     const float damp = set ("fx_reverb_damp", 0.3f);
-    prepare ();
+    prepare();
 
     juce::Reverb reference;
     juce::Reverb::Parameters params;
@@ -784,12 +785,12 @@ TEST_F (Effects, FlatEqLeavesTheReverbAsItIs)
     const auto in = noise (8192);
     const auto out = run (in);
     Stereo expected = in;
-    reference.processStereo (expected.left.data (), expected.right.data (), expected.size ());
+    reference.processStereo (expected.left.data(), expected.right.data(), expected.size());
 
-    for (int i = 0; i < in.size (); ++i)
+    for (int i = 0; i < in.size(); ++i)
     {
-        ASSERT_NEAR (out.left[(size_t)i], expected.left[(size_t)i], 1.0e-5f) << i;
-        ASSERT_NEAR (out.right[(size_t)i], expected.right[(size_t)i], 1.0e-5f) << i;
+        ASSERT_NEAR (out.left[(size_t) i], expected.left[(size_t) i], 1.0e-5f) << i;
+        ASSERT_NEAR (out.right[(size_t) i], expected.right[(size_t) i], 1.0e-5f) << i;
     }
 }
 
@@ -804,11 +805,11 @@ TEST_F (Effects, EachEqBandChangesTheWetSignalAroundItsFrequency)
         double tolerance;
     };
     const Case cases[] = {
-        {"fx_reverb_eq_low", 12.0f, 40.0, 12.0, 1.0},     {"fx_reverb_eq_low", -12.0f, 40.0, -12.0, 1.0},
-        {"fx_reverb_eq_low", 12.0f, 5000.0, 0.0, 0.5},    {"fx_reverb_eq_mid", 12.0f, 1000.0, 12.0, 0.5},
-        {"fx_reverb_eq_mid", -6.0f, 1000.0, -6.0, 0.5},   {"fx_reverb_eq_mid", 12.0f, 80.0, 0.0, 0.5},
-        {"fx_reverb_eq_high", 12.0f, 16000.0, 12.0, 1.0}, {"fx_reverb_eq_high", -12.0f, 16000.0, -12.0, 1.0},
-        {"fx_reverb_eq_high", 12.0f, 200.0, 0.0, 0.5},
+        { "fx_reverb_eq_low", 12.0f, 40.0, 12.0, 1.0 },     { "fx_reverb_eq_low", -12.0f, 40.0, -12.0, 1.0 },
+        { "fx_reverb_eq_low", 12.0f, 5000.0, 0.0, 0.5 },    { "fx_reverb_eq_mid", 12.0f, 1000.0, 12.0, 0.5 },
+        { "fx_reverb_eq_mid", -6.0f, 1000.0, -6.0, 0.5 },   { "fx_reverb_eq_mid", 12.0f, 80.0, 0.0, 0.5 },
+        { "fx_reverb_eq_high", 12.0f, 16000.0, 12.0, 1.0 }, { "fx_reverb_eq_high", -12.0f, 16000.0, -12.0, 1.0 },
+        { "fx_reverb_eq_high", 12.0f, 200.0, 0.0, 0.5 },
     };
 
     // The reverb and the EQ are linear, so a sine comes out as a sine and the level ratio of
@@ -816,7 +817,7 @@ TEST_F (Effects, EachEqBandChangesTheWetSignalAroundItsFrequency)
     auto level = [] (const char* band, float dB, double hz)
     {
         InitSoundProcessor fresh;
-        setParams (fresh, {{"fx_reverb_mix", 1.0f}, {"fx_reverb_size", 0.3f}, {band, dB}});
+        setParams (fresh, { { "fx_reverb_mix", 1.0f }, { "fx_reverb_size", 0.3f }, { band, dB } });
         Access::prepare (fresh, rate, 512);
         Stereo s = sine (48000, hz);
         renderBlocks (fresh, s);
@@ -844,19 +845,19 @@ TEST_F (Effects, ReverbBlendFollowsMixModulationAndDepth)
         float expectedW;
     };
     const Case cases[] = {
-        {"full mix", 1.0f, 0.0f, 1.0f, 1.0f},
-        {"half mix", 0.5f, 0.0f, 1.0f, 0.5f},
-        {"modulation above 1 is held at the depth", 1.0f, 1.0f, 64.0f / 127.0f, 64.0f / 127.0f},
-        {"modulation adds to the mix", 0.25f, 0.5f, 1.0f, 0.75f},
-        {"negative modulation holds at 0", 0.5f, -1.0f, 1.0f, 0.0f},
-        {"depth scales the mix", 0.6f, 0.0f, 0.5f, 0.3f},
+        { "full mix", 1.0f, 0.0f, 1.0f, 1.0f },
+        { "half mix", 0.5f, 0.0f, 1.0f, 0.5f },
+        { "modulation above 1 is held at the depth", 1.0f, 1.0f, 64.0f / 127.0f, 64.0f / 127.0f },
+        { "modulation adds to the mix", 0.25f, 0.5f, 1.0f, 0.75f },
+        { "negative modulation holds at 0", 0.5f, -1.0f, 1.0f, 0.0f },
+        { "depth scales the mix", 0.6f, 0.0f, 0.5f, 0.3f },
     };
 
     auto renderWith = [] (float mix, float modulation, float depth, const Stereo& in, float& mixHeld)
     {
         InitSoundProcessor fresh;
         mixHeld = setParam (fresh, "fx_reverb_mix", mix);
-        setParam (fresh, "mod1_source", (float)modWheelSource);
+        setParam (fresh, "mod1_source", (float) modWheelSource);
         setParam (fresh, "mod1_dest", 38.0f);
         setParam (fresh, "mod1_amount", modulation);
         Access::modWheel (fresh) = 1.0f;
@@ -881,8 +882,9 @@ TEST_F (Effects, ReverbBlendFollowsMixModulationAndDepth)
         const auto out = renderWith (c.mix, c.modulation, c.depth, in, mixHeld);
         const float w = juce::jlimit (0.0f, 1.0f, mixHeld + c.modulation) * c.depth;
         EXPECT_NEAR (w, c.expectedW, 0.011f);
-        for (int i = 0; i < in.size (); ++i)
-            ASSERT_NEAR (out.left[(size_t)i], (1.0f - w) * in.left[(size_t)i] + w * wet.left[(size_t)i], 1.0e-5f) << i;
+        for (int i = 0; i < in.size(); ++i)
+            ASSERT_NEAR (out.left[(size_t) i], (1.0f - w) * in.left[(size_t) i] + w * wet.left[(size_t) i], 1.0e-5f)
+                << i;
     }
 }
 
@@ -912,7 +914,7 @@ TEST_F (Effects, ControllerDepthZeroSwitchesTheReverbOff)
     // The smoothed mix follows the parameter at once while the section is off.
     set ("fx_reverb_mix", 0.2f);
     run (in);
-    EXPECT_EQ (Access::smoothedReverbMix (p), p.apvts.getRawParameterValue ("fx_reverb_mix")->load ());
+    EXPECT_EQ (Access::smoothedReverbMix (p), p.apvts.getRawParameterValue ("fx_reverb_mix")->load());
 
     // The frozen tail is heard again when the depth returns.
     set ("fx_reverb_mix", 1.0f);
@@ -928,12 +930,12 @@ TEST_F (Effects, BlockLengthDoesNotChangeTheSound)
     auto renderWith = [] (int block, const Stereo& in)
     {
         InitSoundProcessor fresh;
-        setParams (fresh, {{"fx_reverb_mix", 0.7f},
-                           {"fx_delay_mix", 0.4f},
-                           {"fx_delay_feedback", 0.6f},
-                           {"fx_reverb_predelay", 12.5f},
-                           {"fx_reverb_eq_mid", 5.0f},
-                           {"fx_delay_mode", 2.0f}});
+        setParams (fresh, { { "fx_reverb_mix", 0.7f },
+                            { "fx_delay_mix", 0.4f },
+                            { "fx_delay_feedback", 0.6f },
+                            { "fx_reverb_predelay", 12.5f },
+                            { "fx_reverb_eq_mid", 5.0f },
+                            { "fx_delay_mode", 2.0f } });
         Access::prepare (fresh, rate, 512);
         Stereo out = in;
         renderBlocks (fresh, out, block);
@@ -942,7 +944,7 @@ TEST_F (Effects, BlockLengthDoesNotChangeTheSound)
 
     const auto in = noise (6000);
     const auto reference = renderWith (6000, in);
-    for (int block : {1, 37, 512, 513, 1500})
+    for (int block : { 1, 37, 512, 513, 1500 })
         EXPECT_TRUE (identical (renderWith (block, in), reference)) << block;
 }
 
@@ -958,27 +960,27 @@ TEST_F (Effects, TailsDecayToExactSilence)
         float size, damp, eq;
     };
     const Case cases[] = {
-        {"largest room, no damping, EQ boosted", 44100.0, 1.0f, 0.0f, 12.0f},
-        {"large room at 96 kHz", 96000.0, 0.9f, 0.5f, 0.0f},
-        {"small room, EQ cut", 48000.0, 0.1f, 1.0f, -12.0f},
+        { "largest room, no damping, EQ boosted", 44100.0, 1.0f, 0.0f, 12.0f },
+        { "large room at 96 kHz", 96000.0, 0.9f, 0.5f, 0.0f },
+        { "small room, EQ cut", 48000.0, 0.1f, 1.0f, -12.0f },
     };
 
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.name);
         InitSoundProcessor fresh;
-        setParams (fresh, {{"fx_delay_mix", 1.0f},
-                           {"fx_delay_feedback", 0.95f},
-                           {"fx_delay_time", 0.01f},
-                           {"fx_reverb_mix", 1.0f},
-                           {"fx_reverb_size", c.size},
-                           {"fx_reverb_damp", c.damp},
-                           {"fx_reverb_eq_low", c.eq},
-                           {"fx_reverb_eq_high", c.eq},
-                           {"fx_reverb_predelay", 30.0f}});
+        setParams (fresh, { { "fx_delay_mix", 1.0f },
+                            { "fx_delay_feedback", 0.95f },
+                            { "fx_delay_time", 0.01f },
+                            { "fx_reverb_mix", 1.0f },
+                            { "fx_reverb_size", c.size },
+                            { "fx_reverb_damp", c.damp },
+                            { "fx_reverb_eq_low", c.eq },
+                            { "fx_reverb_eq_high", c.eq },
+                            { "fx_reverb_predelay", 30.0f } });
         Access::prepare (fresh, c.sampleRate, 512);
 
-        const int block = (int)c.sampleRate / 10;
+        const int block = (int) c.sampleRate / 10;
 
         for (int b = 0; b < 10; ++b)
         {
@@ -1020,9 +1022,9 @@ TEST_F (Effects, APlayedNoteRingsOutToExactSilenceThroughTheWholeBlock)
 {
     // No denormal guard here: the processor's block must flush them itself.
     const std::pair<const char*, float> settings[] = {
-        {"fx_delay_mix", 1.0f},      {"fx_delay_feedback", 0.95f},  {"fx_delay_time", 0.01f},
-        {"fx_reverb_mix", 1.0f},     {"fx_reverb_size", 1.0f},      {"fx_reverb_damp", 0.0f},
-        {"fx_reverb_eq_low", 12.0f}, {"fx_reverb_predelay", 50.0f}, {"release", 0.05f},
+        { "fx_delay_mix", 1.0f },      { "fx_delay_feedback", 0.95f },  { "fx_delay_time", 0.01f },
+        { "fx_reverb_mix", 1.0f },     { "fx_reverb_size", 1.0f },      { "fx_reverb_damp", 0.0f },
+        { "fx_reverb_eq_low", 12.0f }, { "fx_reverb_predelay", 50.0f }, { "release", 0.05f },
     };
     for (const auto& [id, v] : settings)
         set (id, v);
@@ -1031,7 +1033,7 @@ TEST_F (Effects, APlayedNoteRingsOutToExactSilenceThroughTheWholeBlock)
 
     juce::AudioBuffer<float> buffer (2, 512);
     juce::MidiBuffer midi;
-    midi.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8)127), 0);
+    midi.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 127), 0);
     midi.addEvent (juce::MidiMessage::noteOff (1, 60), 400);
     p.processBlock (buffer, midi);
 
@@ -1065,25 +1067,25 @@ TEST_F (Effects, APlayedNoteRingsOutToExactSilenceThroughTheWholeBlock)
 
 TEST_F (Effects, NoParameterSettingProducesNaN)
 {
-    const char* ids[] = {"fx_delay_mix",
-                         "fx_delay_feedback",
-                         "fx_delay_time",
-                         "fx_delay_sync",
-                         "fx_delay_note",
-                         "fx_delay_mode",
-                         "fx_delay_stereo_ratio",
-                         "fx_reverb_mix",
-                         "fx_reverb_size",
-                         "fx_reverb_damp",
-                         "fx_reverb_predelay",
-                         "fx_reverb_eq_low",
-                         "fx_reverb_eq_mid",
-                         "fx_reverb_eq_high",
-                         "lfo1_wave",
-                         "lfo1_depth",
-                         "lfo1_sync",
-                         "lfo1_note",
-                         "lfo1_rate"};
+    const char* ids[] = { "fx_delay_mix",
+                          "fx_delay_feedback",
+                          "fx_delay_time",
+                          "fx_delay_sync",
+                          "fx_delay_note",
+                          "fx_delay_mode",
+                          "fx_delay_stereo_ratio",
+                          "fx_reverb_mix",
+                          "fx_reverb_size",
+                          "fx_reverb_damp",
+                          "fx_reverb_predelay",
+                          "fx_reverb_eq_low",
+                          "fx_reverb_eq_mid",
+                          "fx_reverb_eq_high",
+                          "lfo1_wave",
+                          "lfo1_depth",
+                          "lfo1_sync",
+                          "lfo1_note",
+                          "lfo1_rate" };
     juce::Random random (7);
 
     for (int trial = 0; trial < 60; ++trial)
@@ -1096,25 +1098,25 @@ TEST_F (Effects, NoParameterSettingProducesNaN)
             const int pick = random.nextInt (3);
             fresh.apvts.getParameter (id)->setValueNotifyingHost (pick == 0   ? 0.0f
                                                                   : pick == 1 ? 1.0f
-                                                                              : random.nextFloat ());
+                                                                              : random.nextFloat());
         }
         // All four processor destinations driven hard both ways.
         for (int d = 0; d < 4; ++d)
         {
             const auto id = "mod" + juce::String (d + 1) + "_";
-            setParam (fresh, id + "source", random.nextBool () ? (float)modWheelSource : 1.0f);
-            setParam (fresh, id + "dest", 35.0f + (float)d);
-            setParam (fresh, id + "amount", random.nextBool () ? -1.0f : 1.0f);
+            setParam (fresh, id + "source", random.nextBool() ? (float) modWheelSource : 1.0f);
+            setParam (fresh, id + "dest", 35.0f + (float) d);
+            setParam (fresh, id + "amount", random.nextBool() ? -1.0f : 1.0f);
         }
         Access::modWheel (fresh) = 1.0f;
-        Access::hostBpm (fresh) = random.nextBool () ? 0.0f : 300.0f;
-        Access::prepare (fresh, random.nextBool () ? 44100.0 : 96000.0, 512);
+        Access::hostBpm (fresh) = random.nextBool() ? 0.0f : 300.0f;
+        Access::prepare (fresh, random.nextBool() ? 44100.0 : 96000.0, 512);
 
         Stereo loud = noise (9000, trial);
         int start = 0;
-        for (int n : {0, 1, 511, 513, 1024, 2000, 4951})
+        for (int n : { 0, 1, 511, 513, 1024, 2000, 4951 })
         {
-            float* channels[] = {loud.left.data () + start, loud.right.data () + start};
+            float* channels[] = { loud.left.data() + start, loud.right.data() + start };
             juce::AudioBuffer<float> buffer (channels, 2, n);
             Access::render (fresh, buffer);
             start += n;

@@ -36,7 +36,11 @@ TEST (Processor, AnswersItsIdentity)
 TEST (Processor, SupportsStereoOutputWhateverTheInput)
 {
     ZendravoxAudioProcessor p;
-    struct Case { juce::AudioChannelSet in, out; bool supported; };
+    struct Case
+    {
+        juce::AudioChannelSet in, out;
+        bool supported;
+    };
     const Case cases[] = {
         { juce::AudioChannelSet::disabled(), juce::AudioChannelSet::stereo(), true },
         { juce::AudioChannelSet::mono(), juce::AudioChannelSet::stereo(), true },

@@ -25,8 +25,8 @@ struct ProcessorTestAccess
                                juce::SynthesiserSound* sound)
     {
         p.monoVoice = nullptr;
-        p.synth.clearVoices ();
-        p.synth.clearSounds ();
+        p.synth.clearVoices();
+        p.synth.clearSounds();
         for (auto* v : voices)
             p.synth.addVoice (v);
         p.synth.addSound (sound);

@@ -33,16 +33,16 @@ struct ConstantVoice : juce::SynthesiserVoice
         startedAt = rendered;
         startedNote = note;
     }
-    void stopNote (float, bool) override { clearCurrentNote (); }
+    void stopNote (float, bool) override { clearCurrentNote(); }
     void pitchWheelMoved (int) override {}
     void controllerMoved (int, int) override {}
     using juce::SynthesiserVoice::renderNextBlock;
     void renderNextBlock (juce::AudioBuffer<float>& buffer, int start, int n) override
     {
-        if (isVoiceActive ())
+        if (isVoiceActive())
             for (int ch = 0; ch < 6; ++ch)
                 for (int i = 0; i < n; ++i)
-                    buffer.addSample (ch, start + i, level[(size_t)ch]);
+                    buffer.addSample (ch, start + i, level[(size_t) ch]);
         rendered += n;
     }
 };
@@ -50,7 +50,7 @@ struct ConstantVoice : juce::SynthesiserVoice
 juce::MidiBuffer noteOnAt (int position, int note = 60, int channel = 1, int velocity = 100)
 {
     juce::MidiBuffer midi;
-    midi.addEvent (juce::MidiMessage::noteOn (channel, note, (juce::uint8)velocity), position);
+    midi.addEvent (juce::MidiMessage::noteOn (channel, note, (juce::uint8) velocity), position);
     return midi;
 }
 
@@ -66,9 +66,9 @@ protected:
     // Puts one constant voice in the synthesiser; the processor's own voices leave.
     ConstantVoice& useConstantVoice (std::array<float, 6> level)
     {
-        auto* voice = new ConstantVoice ();
+        auto* voice = new ConstantVoice();
         voice->level = level;
-        ProcessorTestAccess::replaceVoices (processor, {voice}, new AnySound ());
+        ProcessorTestAccess::replaceVoices (processor, { voice }, new AnySound());
         return *voice;
     }
 
@@ -94,13 +94,13 @@ TEST (OutputStage, SaturatorAndSoftClipFollowTheirCurves)
     };
     const float k = 1.0f - 0.891f;
     const Case cases[] = {
-        {0.0f, 0.0f, 0.0f},
-        {10.0f, 2.5f, 0.891f + k * std::tanh ((5.0f - 0.891f) / k)},
-        {-10.0f, -2.5f, -(0.891f + k * std::tanh ((5.0f - 0.891f) / k))},
-        {1.0f, 1.0f / 1.3f, 0.5f},
-        {1.782f, 1.782f / (0.3f * 1.782f + 1.0f), 0.891f}, // the threshold itself is kept
-        {2.0f, 2.0f / 1.6f, 0.97401f},
-        {-2.0f, -2.0f / 1.6f, -0.97401f},
+        { 0.0f, 0.0f, 0.0f },
+        { 10.0f, 2.5f, 0.891f + k * std::tanh ((5.0f - 0.891f) / k) },
+        { -10.0f, -2.5f, -(0.891f + k * std::tanh ((5.0f - 0.891f) / k)) },
+        { 1.0f, 1.0f / 1.3f, 0.5f },
+        { 1.782f, 1.782f / (0.3f * 1.782f + 1.0f), 0.891f }, // the threshold itself is kept
+        { 2.0f, 2.0f / 1.6f, 0.97401f },
+        { -2.0f, -2.0f / 1.6f, -0.97401f },
     };
     for (const auto& c : cases)
     {
@@ -128,7 +128,7 @@ TEST (OutputStage, SoftClipIsSmoothAtTheThresholdAndNeverReachesOne)
         ASSERT_GE (y, previous) << x;
         previous = y;
     }
-    EXPECT_LT (outputstage::gainAndSoftClip (std::numeric_limits<float>::max ()), 1.0f);
+    EXPECT_LT (outputstage::gainAndSoftClip (std::numeric_limits<float>::max()), 1.0f);
 }
 
 TEST (OutputStage, WidenerScalesTheSideSignalOnly)
@@ -138,10 +138,10 @@ TEST (OutputStage, WidenerScalesTheSideSignalOnly)
         float l, r, outL, outR;
     };
     const Case cases[] = {
-        {0.7f, 0.7f, 0.7f, 0.7f},     // mono passes unchanged
-        {1.0f, 0.0f, 1.06f, -0.06f},  // left only
-        {0.0f, -0.5f, 0.03f, -0.53f}, // right only
-        {0.5f, -0.5f, 0.56f, -0.56f}, // pure side
+        { 0.7f, 0.7f, 0.7f, 0.7f },     // mono passes unchanged
+        { 1.0f, 0.0f, 1.06f, -0.06f },  // left only
+        { 0.0f, -0.5f, 0.03f, -0.53f }, // right only
+        { 0.5f, -0.5f, 0.56f, -0.56f }, // pure side
     };
     for (const auto& c : cases)
     {
@@ -161,23 +161,23 @@ TEST_F (Render, PreparationSizesForAtLeast512SampleChunks)
 {
     prepare (48000.0, 128);
     EXPECT_EQ (ProcessorTestAccess::maxBlockSize (processor), 512);
-    EXPECT_EQ (ProcessorTestAccess::renderBuffer (processor).getNumChannels (), 6);
-    EXPECT_EQ (ProcessorTestAccess::renderBuffer (processor).getNumSamples (), 2048);
+    EXPECT_EQ (ProcessorTestAccess::renderBuffer (processor).getNumChannels(), 6);
+    EXPECT_EQ (ProcessorTestAccess::renderBuffer (processor).getNumSamples(), 2048);
 
     prepare (44100.0, 1024);
     EXPECT_EQ (ProcessorTestAccess::maxBlockSize (processor), 1024);
-    EXPECT_EQ (ProcessorTestAccess::renderBuffer (processor).getNumSamples (), 4096);
-    EXPECT_DOUBLE_EQ (ProcessorTestAccess::synth (processor).getSampleRate (), 4 * 44100.0);
+    EXPECT_EQ (ProcessorTestAccess::renderBuffer (processor).getNumSamples(), 4096);
+    EXPECT_DOUBLE_EQ (ProcessorTestAccess::synth (processor).getSampleRate(), 4 * 44100.0);
     // A new preparation at another rate reaches every voice.
     auto& synth = ProcessorTestAccess::synth (processor);
-    ASSERT_EQ (synth.getNumVoices (), 8);
-    for (int v = 0; v < synth.getNumVoices (); ++v)
-        EXPECT_DOUBLE_EQ (synth.getVoice (v)->getSampleRate (), 4 * 44100.0) << v;
+    ASSERT_EQ (synth.getNumVoices(), 8);
+    for (int v = 0; v < synth.getNumVoices(); ++v)
+        EXPECT_DOUBLE_EQ (synth.getVoice (v)->getSampleRate(), 4 * 44100.0) << v;
 
     setPlain (processor, "hq", 0.0f);
     prepare (96000.0, 512);
-    for (int v = 0; v < synth.getNumVoices (); ++v)
-        EXPECT_DOUBLE_EQ (synth.getVoice (v)->getSampleRate (), 2 * 96000.0) << v;
+    for (int v = 0; v < synth.getNumVoices(); ++v)
+        EXPECT_DOUBLE_EQ (synth.getVoice (v)->getSampleRate(), 2 * 96000.0) << v;
 }
 
 TEST_F (Render, RenderRateFollowsHqAndOfflineRendering)
@@ -188,36 +188,36 @@ TEST_F (Render, RenderRateFollowsHqAndOfflineRendering)
         int factor, latency;
     };
     const Case cases[] = {
-        {true, false, 4, 6},
-        {false, false, 2, 4},
-        {false, true, 4, 6},
-        {true, true, 4, 6},
+        { true, false, 4, 6 },
+        { false, false, 2, 4 },
+        { false, true, 4, 6 },
+        { true, true, 4, 6 },
     };
     for (const auto& c : cases)
     {
-        SCOPED_TRACE (testing::Message () << "hq " << c.hq << " offline " << c.offline);
+        SCOPED_TRACE (testing::Message() << "hq " << c.hq << " offline " << c.offline);
         setPlain (processor, "hq", c.hq ? 1.0f : 0.0f);
         processor.setNonRealtime (c.offline);
-        prepare ();
+        prepare();
         EXPECT_EQ (ProcessorTestAccess::oversamplingFactor (processor), c.factor);
-        EXPECT_EQ (processor.getLatencySamples (), c.latency);
-        EXPECT_DOUBLE_EQ (ProcessorTestAccess::synth (processor).getSampleRate (), c.factor * 48000.0);
+        EXPECT_EQ (processor.getLatencySamples(), c.latency);
+        EXPECT_DOUBLE_EQ (ProcessorTestAccess::synth (processor).getSampleRate(), c.factor * 48000.0);
     }
 }
 
 TEST_F (Render, SilenceIsExactlyZeroAndLeavesThePeaksAlone)
 {
-    prepare ();
+    prepare();
     for (int block = 0; block < 20; ++block)
     {
         const auto out = render (512);
         for (int ch = 0; ch < 2; ++ch)
-            for (int i = 0; i < out.getNumSamples (); ++i)
+            for (int i = 0; i < out.getNumSamples(); ++i)
                 ASSERT_EQ (out.getSample (ch, i), 0.0f) << block << " " << ch << " " << i;
     }
-    EXPECT_EQ (processor.outputPeak[0].load (), 0.0f);
-    EXPECT_EQ (processor.outputPeak[1].load (), 0.0f);
-    EXPECT_FALSE (processor.noteOnSeen.load ());
+    EXPECT_EQ (processor.outputPeak[0].load(), 0.0f);
+    EXPECT_EQ (processor.outputPeak[1].load(), 0.0f);
+    EXPECT_FALSE (processor.noteOnSeen.load());
 }
 
 TEST_F (Render, NoteOnFlagSeesEveryChannelButNotVelocityZero)
@@ -229,24 +229,24 @@ TEST_F (Render, NoteOnFlagSeesEveryChannelButNotVelocityZero)
         bool seen;
     };
     const Case cases[] = {
-        {"poly channel 1", 0, 1, 100, 512, true},
-        {"poly channel 16", 0, 16, 1, 512, true},
-        {"velocity 0 is a release", 0, 1, 0, 512, false},
-        {"single-voice mode", 2, 9, 64, 512, true},
-        {"empty block", 0, 3, 90, 0, true},
+        { "poly channel 1", 0, 1, 100, 512, true },
+        { "poly channel 16", 0, 16, 1, 512, true },
+        { "velocity 0 is a release", 0, 1, 0, 512, false },
+        { "single-voice mode", 2, 9, 64, 512, true },
+        { "empty block", 0, 3, 90, 0, true },
     };
-    prepare ();
+    prepare();
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.what);
-        setPlain (processor, "voice_mode", (float)c.mode);
+        setPlain (processor, "voice_mode", (float) c.mode);
         processor.noteOnSeen = false;
         processor.outputPeak[0] = 0.25f;
         render (c.blockSize, noteOnAt (0, 60, c.channel, c.velocity));
-        EXPECT_EQ (processor.noteOnSeen.load (), c.seen);
+        EXPECT_EQ (processor.noteOnSeen.load(), c.seen);
         if (c.blockSize == 0)
         {
-            EXPECT_EQ (processor.outputPeak[0].load (), 0.25f);
+            EXPECT_EQ (processor.outputPeak[0].load(), 0.25f);
         }
     }
 }
@@ -264,17 +264,17 @@ TEST_F (Render, SumSaturatesWidensAndClipsTheThreePairs)
         l = outputstage::saturate (l);
         r = outputstage::saturate (r);
         applyStereoWidth (&l, &r, 1);
-        return std::pair<float, float>{outputstage::gainAndSoftClip (l), outputstage::gainAndSoftClip (r)};
+        return std::pair<float, float>{ outputstage::gainAndSoftClip (l), outputstage::gainAndSoftClip (r) };
     };
     const Case cases[] = {
-        {"three pairs add before the saturator", {4.0f, 4.0f, 3.0f, 3.0f, 3.0f, 3.0f}, 10.0f, 10.0f},
-        {"left only is widened", {0.5f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f}, 0.5f, 0.0f},
-        {"fx pairs alone", {0.0f, 0.0f, 0.2f, 0.1f, 0.0f, -0.3f}, 0.2f, -0.2f},
+        { "three pairs add before the saturator", { 4.0f, 4.0f, 3.0f, 3.0f, 3.0f, 3.0f }, 10.0f, 10.0f },
+        { "left only is widened", { 0.5f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f }, 0.5f, 0.0f },
+        { "fx pairs alone", { 0.0f, 0.0f, 0.2f, 0.1f, 0.0f, -0.3f }, 0.2f, -0.2f },
     };
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.what);
-        prepare ();
+        prepare();
         useConstantVoice (c.level);
         render (512, noteOnAt (0));
         // Long enough for the down-sampler to settle on the constant.
@@ -286,7 +286,7 @@ TEST_F (Render, SumSaturatesWidensAndClipsTheThreePairs)
         // The chunk edges at 512 and 1024 leave no step in the settled output.
         for (int i = 1; i < 1300; ++i)
             ASSERT_NEAR (out.getSample (0, i), out.getSample (0, i - 1), 1.0e-4f) << i;
-        EXPECT_FLOAT_EQ (processor.outputPeak[0].load (), out.getMagnitude (0, 0, 1300));
+        EXPECT_FLOAT_EQ (processor.outputPeak[0].load(), out.getMagnitude (0, 0, 1300));
     }
 }
 
@@ -299,13 +299,13 @@ TEST_F (Render, LongBlocksRenderInChunksWithEventsAtTheirScaledPositions)
     };
     // Block of 1300 host samples in chunks of 512, 512 and 276.
     const Case cases[] = {
-        {0, 0}, {511, 511 * 4}, {512, 512 * 4}, {1024, 1024 * 4}, {1299, 1299 * 4}, {1300, -1}, {-5, -1},
+        { 0, 0 }, { 511, 511 * 4 }, { 512, 512 * 4 }, { 1024, 1024 * 4 }, { 1299, 1299 * 4 }, { 1300, -1 }, { -5, -1 },
     };
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.position);
-        prepare ();
-        auto& voice = useConstantVoice ({0.1f, 0.1f, 0.0f, 0.0f, 0.0f, 0.0f});
+        prepare();
+        auto& voice = useConstantVoice ({ 0.1f, 0.1f, 0.0f, 0.0f, 0.0f, 0.0f });
         render (1300, noteOnAt (c.position, 64));
         EXPECT_EQ (voice.startedAt, c.startsAt);
         EXPECT_EQ (voice.rendered, 1300 * 4);
@@ -315,13 +315,13 @@ TEST_F (Render, LongBlocksRenderInChunksWithEventsAtTheirScaledPositions)
 
 TEST_F (Render, EmptyBlockRendersNothing)
 {
-    prepare ();
-    auto& voice = useConstantVoice ({0.1f, 0.1f, 0.0f, 0.0f, 0.0f, 0.0f});
+    prepare();
+    auto& voice = useConstantVoice ({ 0.1f, 0.1f, 0.0f, 0.0f, 0.0f, 0.0f });
     processor.outputPeak[1] = 0.5f;
     render (0, noteOnAt (0));
     EXPECT_EQ (voice.rendered, 0);
     EXPECT_EQ (voice.startedAt, -1);
-    EXPECT_EQ (processor.outputPeak[1].load (), 0.5f);
+    EXPECT_EQ (processor.outputPeak[1].load(), 0.5f);
 }
 
 namespace
@@ -333,23 +333,23 @@ constexpr float constantLevel = 0.2f;
 
 TEST_F (Render, HqSwitchFadesOutThenInAndReportsTheNewLatency)
 {
-    prepare ();
-    useConstantVoice ({constantLevel, constantLevel, 0.0f, 0.0f, 0.0f, 0.0f});
+    prepare();
+    useConstantVoice ({ constantLevel, constantLevel, 0.0f, 0.0f, 0.0f, 0.0f });
     render (512, noteOnAt (0));
     const float steady = render (512).getSample (0, 511);
     ASSERT_GT (steady, 0.05f);
-    EXPECT_EQ (processor.getLatencySamples (), 6);
+    EXPECT_EQ (processor.getLatencySamples(), 6);
 
     setPlain (processor, "hq", 0.0f);
     const auto out = render (512);
     EXPECT_EQ (ProcessorTestAccess::oversamplingFactor (processor), 2);
-    EXPECT_EQ (processor.getLatencySamples (), 4);
+    EXPECT_EQ (processor.getLatencySamples(), 4);
 
     const int len = 240; // 5 ms at 48 kHz
     for (int i = 0; i < 512 - len; ++i)
         ASSERT_NEAR (out.getSample (0, i), steady, 1.0e-4f) << i;
     for (int i = 512 - len; i < 512; ++i)
-        ASSERT_NEAR (out.getSample (0, i), steady * (float)(511 - i) / (float)len, 1.0e-4f) << i;
+        ASSERT_NEAR (out.getSample (0, i), steady * (float) (511 - i) / (float) len, 1.0e-4f) << i;
     EXPECT_EQ (out.getSample (0, 511), 0.0f);
 
     // The next block renders at 2x and fades in from 0 without a step.
@@ -364,7 +364,7 @@ TEST_F (Render, HqSwitchFadesOutThenInAndReportsTheNewLatency)
 TEST_F (Render, SwitchingBackAtOnceFadesInAndOutInOneBlock)
 {
     prepare (44100.0, 512);
-    useConstantVoice ({constantLevel, constantLevel, 0.0f, 0.0f, 0.0f, 0.0f});
+    useConstantVoice ({ constantLevel, constantLevel, 0.0f, 0.0f, 0.0f, 0.0f });
     render (512, noteOnAt (0));
     render (512);
 

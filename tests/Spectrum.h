@@ -18,18 +18,18 @@ inline std::vector<double> powerSpectrum (const std::vector<float>& signal)
 {
     std::vector<float> window (fftSize);
     juce::dsp::WindowingFunction<float>::fillWindowingTables (
-        window.data (), fftSize, juce::dsp::WindowingFunction<float>::blackmanHarris, false);
+        window.data(), fftSize, juce::dsp::WindowingFunction<float>::blackmanHarris, false);
 
     std::vector<float> data (2 * fftSize, 0.0f);
     for (int i = 0; i < fftSize; ++i)
-        data[(size_t)i] = signal[(size_t)i] * window[(size_t)i];
+        data[(size_t) i] = signal[(size_t) i] * window[(size_t) i];
 
     juce::dsp::FFT fft (fftOrder);
-    fft.performFrequencyOnlyForwardTransform (data.data ());
+    fft.performFrequencyOnlyForwardTransform (data.data());
 
-    std::vector<double> power ((size_t)fftSize / 2);
-    for (size_t i = 0; i < power.size (); ++i)
-        power[i] = (double)data[i] * (double)data[i];
+    std::vector<double> power ((size_t) fftSize / 2);
+    for (size_t i = 0; i < power.size(); ++i)
+        power[i] = (double) data[i] * (double) data[i];
     return power;
 }
 
@@ -38,7 +38,7 @@ struct HarmonicSplit
     double harmonic = 0.0; // power on the partials k * f0 below Nyquist
     double aliased = 0.0;  // power everywhere else, DC excluded
 
-    double aliasToHarmonicDb () const { return 10.0 * std::log10 (aliased / harmonic); }
+    double aliasToHarmonicDb() const { return 10.0 * std::log10 (aliased / harmonic); }
 };
 
 // The window's main lobe is 4 bins wide on each side; a little more keeps its skirt out of the alias sum.
@@ -50,18 +50,18 @@ inline HarmonicSplit splitHarmonics (const std::vector<float>& signal, double fu
 {
     const auto power = powerSpectrum (signal);
     const double binWidth = sampleRate / fftSize;
-    std::vector<bool> onHarmonic (power.size (), false);
+    std::vector<bool> onHarmonic (power.size(), false);
 
     for (double f = fundamental; f < sampleRate * 0.5; f += fundamental)
     {
-        const int centre = (int)std::lround (f / binWidth);
+        const int centre = (int) std::lround (f / binWidth);
         for (int b = centre - lobeBins; b <= centre + lobeBins; ++b)
-            if (b >= 0 && b < (int)power.size ())
-                onHarmonic[(size_t)b] = true;
+            if (b >= 0 && b < (int) power.size())
+                onHarmonic[(size_t) b] = true;
     }
 
     HarmonicSplit split;
-    const auto lastBin = std::min (power.size (), (size_t)(bandTop / binWidth));
+    const auto lastBin = std::min (power.size(), (size_t) (bandTop / binWidth));
     for (size_t b = lobeBins + 1; b < lastBin; ++b)
         (onHarmonic[b] ? split.harmonic : split.aliased) += power[b];
     return split;

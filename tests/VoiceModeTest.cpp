@@ -27,15 +27,15 @@ std::ostream& operator<< (std::ostream& os, const Ev& e)
 
 Ev on (int ch, int note, int vel, int pos = 0)
 {
-    return {{0x90 + ch - 1, note, vel}, pos};
+    return { { 0x90 + ch - 1, note, vel }, pos };
 }
 Ev off (int ch, int note, int pos = 0)
 {
-    return {{0x80 + ch - 1, note, 0}, pos};
+    return { { 0x80 + ch - 1, note, 0 }, pos };
 }
 Ev cc (int ch, int num, int val, int pos = 0)
 {
-    return {{0xb0 + ch - 1, num, val}, pos};
+    return { { 0xb0 + ch - 1, num, val }, pos };
 }
 
 juce::MidiBuffer toBuffer (const std::vector<Ev>& events)
@@ -43,8 +43,8 @@ juce::MidiBuffer toBuffer (const std::vector<Ev>& events)
     juce::MidiBuffer midi;
     for (const auto& e : events)
     {
-        std::vector<juce::uint8> raw (e.bytes.begin (), e.bytes.end ());
-        midi.addEvent (raw.data (), (int)raw.size (), e.pos);
+        std::vector<juce::uint8> raw (e.bytes.begin(), e.bytes.end());
+        midi.addEvent (raw.data(), (int) raw.size(), e.pos);
     }
     return midi;
 }
@@ -53,14 +53,14 @@ std::vector<Ev> fromBuffer (const juce::MidiBuffer& midi)
 {
     std::vector<Ev> events;
     for (const auto meta : midi)
-        events.push_back ({std::vector<int> (meta.data, meta.data + meta.numBytes), meta.samplePosition});
+        events.push_back ({ std::vector<int> (meta.data, meta.data + meta.numBytes), meta.samplePosition });
     return events;
 }
 
 class VoiceModes : public testing::Test
 {
 protected:
-    void SetUp () override
+    void SetUp() override
     {
         processor.setRateAndBufferSizeDetails (48000.0, 512);
         processor.prepareToPlay (48000.0, 512);
@@ -94,59 +94,61 @@ struct ModeCase
 TEST_F (VoiceModes, LayeredModesSpreadKeysOverChannels)
 {
     const std::vector<ModeCase> cases = {
-        {"poly stack 3: a key on channel 9 sounds on 1-3 and releases on 1-4",
-         0,
-         3,
-         {{{on (9, 60, 100, 17)}, {on (1, 60, 100, 17), on (2, 60, 100, 17), on (3, 60, 100, 17)}},
-          {{off (9, 60, 5)}, {off (1, 60, 5), off (2, 60, 5), off (3, 60, 5), off (4, 60, 5)}}}},
-        {"stack takes the same path",
-         4,
-         2,
-         {{{on (1, 40, 90), on (1, 40, 0, 3)},
-           {on (1, 40, 90),
-            on (2, 40, 90),
-            {{0x90, 40, 0}, 3},
-            {{0x91, 40, 0}, 3},
-            {{0x92, 40, 0}, 3},
-            {{0x93, 40, 0}, 3}}}}},
-        {"controllers, bend and pressure reach all four channels",
-         0,
-         1,
-         {{{cc (5, 64, 127, 1), {{0xe4, 0, 80}, 2}, {{0xd4, 30}, 3}},
-           {cc (1, 64, 127, 1),
-            cc (2, 64, 127, 1),
-            cc (3, 64, 127, 1),
-            cc (4, 64, 127, 1),
-            {{0xe0, 0, 80}, 2},
-            {{0xe1, 0, 80}, 2},
-            {{0xe2, 0, 80}, 2},
-            {{0xe3, 0, 80}, 2},
-            {{0xd0, 30}, 3},
-            {{0xd1, 30}, 3},
-            {{0xd2, 30}, 3},
-            {{0xd3, 30}, 3}}}}},
-        {"raising the stack count adds layers to held keys first, lowering takes them away",
-         0,
-         1,
-         {{{on (1, 60, 127), on (2, 64, 64)}, {on (1, 60, 127), on (1, 64, 64)}},
-          {{cc (1, 7, 100, 9)},
-           {on (2, 60, 127), on (3, 60, 127), on (2, 64, 64), on (3, 64, 64), cc (1, 7, 100, 9), cc (2, 7, 100, 9),
-            cc (3, 7, 100, 9), cc (4, 7, 100, 9)},
-           3},
-          {{}, {off (2, 60), off (3, 60), off (2, 64), off (3, 64)}, 1},
-          {{off (1, 60)}, {on (2, 60, 127), on (2, 64, 64), off (1, 60), off (2, 60), off (3, 60), off (4, 60)}, 2}}},
+        { "poly stack 3: a key on channel 9 sounds on 1-3 and releases on 1-4",
+          0,
+          3,
+          { { { on (9, 60, 100, 17) }, { on (1, 60, 100, 17), on (2, 60, 100, 17), on (3, 60, 100, 17) } },
+            { { off (9, 60, 5) }, { off (1, 60, 5), off (2, 60, 5), off (3, 60, 5), off (4, 60, 5) } } } },
+        { "stack takes the same path",
+          4,
+          2,
+          { { { on (1, 40, 90), on (1, 40, 0, 3) },
+              { on (1, 40, 90),
+                on (2, 40, 90),
+                { { 0x90, 40, 0 }, 3 },
+                { { 0x91, 40, 0 }, 3 },
+                { { 0x92, 40, 0 }, 3 },
+                { { 0x93, 40, 0 }, 3 } } } } },
+        { "controllers, bend and pressure reach all four channels",
+          0,
+          1,
+          { { { cc (5, 64, 127, 1), { { 0xe4, 0, 80 }, 2 }, { { 0xd4, 30 }, 3 } },
+              { cc (1, 64, 127, 1),
+                cc (2, 64, 127, 1),
+                cc (3, 64, 127, 1),
+                cc (4, 64, 127, 1),
+                { { 0xe0, 0, 80 }, 2 },
+                { { 0xe1, 0, 80 }, 2 },
+                { { 0xe2, 0, 80 }, 2 },
+                { { 0xe3, 0, 80 }, 2 },
+                { { 0xd0, 30 }, 3 },
+                { { 0xd1, 30 }, 3 },
+                { { 0xd2, 30 }, 3 },
+                { { 0xd3, 30 }, 3 } } } } },
+        { "raising the stack count adds layers to held keys first, lowering takes them away",
+          0,
+          1,
+          { { { on (1, 60, 127), on (2, 64, 64) }, { on (1, 60, 127), on (1, 64, 64) } },
+            { { cc (1, 7, 100, 9) },
+              { on (2, 60, 127), on (3, 60, 127), on (2, 64, 64), on (3, 64, 64), cc (1, 7, 100, 9), cc (2, 7, 100, 9),
+                cc (3, 7, 100, 9), cc (4, 7, 100, 9) },
+              3 },
+            { {}, { off (2, 60), off (3, 60), off (2, 64), off (3, 64) }, 1 },
+            { { off (1, 60) },
+              { on (2, 60, 127), on (2, 64, 64), off (1, 60), off (2, 60), off (3, 60), off (4, 60) },
+              2 } } },
     };
 
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.what);
-        SetUp ();
-        setPlain (processor, "voice_mode", (float)c.mode);
-        setPlain (processor, "stack_voices", (float)c.stackVoices);
-        for (size_t s = 0; s < c.steps.size (); ++s)
+        SetUp();
+        setPlain (processor, "voice_mode", (float) c.mode);
+        setPlain (processor, "stack_voices", (float) c.stackVoices);
+        for (size_t s = 0; s < c.steps.size(); ++s)
         {
             if (c.steps[s].stackVoices != 0)
-                setPlain (processor, "stack_voices", (float)c.steps[s].stackVoices);
+                setPlain (processor, "stack_voices", (float) c.steps[s].stackVoices);
             EXPECT_EQ (pass (c.steps[s].in), c.steps[s].out) << "step " << s;
         }
     }
@@ -154,7 +156,7 @@ TEST_F (VoiceModes, LayeredModesSpreadKeysOverChannels)
 
 TEST_F (VoiceModes, KeyVelocitiesFollowTheLayeredKeys)
 {
-    pass ({on (1, 60, 127), on (1, 61, 1), on (1, 62, 64), off (1, 61), on (1, 62, 0)});
+    pass ({ on (1, 60, 127), on (1, 61, 1), on (1, 62, 64), off (1, 61), on (1, 62, 0) });
     EXPECT_FLOAT_EQ (ProcessorTestAccess::keyVelocity (processor, 60), 127 * 0.007874016f);
     EXPECT_EQ (ProcessorTestAccess::keyVelocity (processor, 61), 0.0f);
     EXPECT_EQ (ProcessorTestAccess::keyVelocity (processor, 62), 0.0f);
@@ -162,7 +164,7 @@ TEST_F (VoiceModes, KeyVelocitiesFollowTheLayeredKeys)
 
 TEST_F (VoiceModes, ModeChangeForgetsKeysAndAddsNoLayers)
 {
-    pass ({on (1, 60, 100)});
+    pass ({ on (1, 60, 100) });
     setPlain (processor, "voice_mode", 4.0f);
     setPlain (processor, "stack_voices", 3.0f);
     EXPECT_EQ (pass ({}), std::vector<Ev>{});
@@ -171,21 +173,23 @@ TEST_F (VoiceModes, ModeChangeForgetsKeysAndAddsNoLayers)
     EXPECT_EQ (pass ({}), std::vector<Ev>{});
 
     setPlain (processor, "voice_mode", 1.0f);
-    pass ({on (1, 60, 100), on (1, 62, 100)});
+    pass ({ on (1, 60, 100), on (1, 62, 100) });
     setPlain (processor, "voice_mode", 2.0f);
     // The release after the change finds nothing held and ends nothing.
-    EXPECT_EQ (pass ({off (1, 62), off (1, 60)}), std::vector<Ev>{});
-    EXPECT_TRUE (ProcessorTestAccess::heldNotes (processor).empty ());
+    EXPECT_EQ (pass ({ off (1, 62), off (1, 60) }), std::vector<Ev>{});
+    EXPECT_TRUE (ProcessorTestAccess::heldNotes (processor).empty());
     EXPECT_EQ (ProcessorTestAccess::monoNote (processor), -1);
 }
 
 TEST_F (VoiceModes, SystemMessagesPassEveryModeOnceAndUnchanged)
 {
-    const std::vector<Ev> system = {{{0xf8}, 0}, {{0xf0, 0x7e, 0x01, 0x02, 0x03, 0xf7}, 4}, {{0xf2, 5, 6}, 9}};
+    const std::vector<Ev> system = { { { 0xf8 }, 0 },
+                                     { { 0xf0, 0x7e, 0x01, 0x02, 0x03, 0xf7 }, 4 },
+                                     { { 0xf2, 5, 6 }, 9 } };
     for (int mode = 0; mode < 5; ++mode)
     {
         SCOPED_TRACE (mode);
-        setPlain (processor, "voice_mode", (float)mode);
+        setPlain (processor, "voice_mode", (float) mode);
         setPlain (processor, "stack_voices", 4.0f);
         pass ({}); // the mode change itself
         EXPECT_EQ (pass (system), system);
@@ -200,15 +204,15 @@ TEST_F (VoiceModes, PressureWheelAndReverbDepthAreKeptByTheProcessor)
         float aftertouch, modWheel, reverbDepth;
     };
     const Case cases[] = {
-        {{{0xd3, 64}, 0}, 64.0f / 127.0f, 0.0f, 1.0f}, {{{0xa0, 60, 127}, 0}, 1.0f, 0.0f, 1.0f},
-        {cc (2, 1, 100), 1.0f, 100.0f / 127.0f, 1.0f}, {cc (16, 91, 64), 1.0f, 100.0f / 127.0f, 64.0f / 127.0f},
-        {cc (1, 91, 0), 1.0f, 100.0f / 127.0f, 0.0f},  {{{0xd0, 0}, 0}, 0.0f, 100.0f / 127.0f, 0.0f},
+        { { { 0xd3, 64 }, 0 }, 64.0f / 127.0f, 0.0f, 1.0f }, { { { 0xa0, 60, 127 }, 0 }, 1.0f, 0.0f, 1.0f },
+        { cc (2, 1, 100), 1.0f, 100.0f / 127.0f, 1.0f },     { cc (16, 91, 64), 1.0f, 100.0f / 127.0f, 64.0f / 127.0f },
+        { cc (1, 91, 0), 1.0f, 100.0f / 127.0f, 0.0f },      { { { 0xd0, 0 }, 0 }, 0.0f, 100.0f / 127.0f, 0.0f },
     };
     EXPECT_EQ (ProcessorTestAccess::reverbDepth (processor), 1.0f);
     for (const auto& c : cases)
     {
-        SCOPED_TRACE (testing::Message () << c.event);
-        pass ({c.event});
+        SCOPED_TRACE (testing::Message() << c.event);
+        pass ({ c.event });
         const auto& shared = ProcessorTestAccess::sharedVoiceState (processor);
         EXPECT_FLOAT_EQ (shared.aftertouch, c.aftertouch);
         EXPECT_FLOAT_EQ (shared.modWheel, c.modWheel);
@@ -244,52 +248,52 @@ TEST_F (VoiceModes, SingleVoiceModesRetargetTheLastHeldKey)
 {
     constexpr int C = 60, E = 64, G = 67;
     const std::vector<MonoCase> cases = {
-        {"release of the last key returns to the one still held; the final note-off goes to the start channel",
-         {{{on (2, C, 100)}, {on (2, C, 100)}, C, {C}},
-          {{on (3, E, 100)}, {}, E, {C, E}},
-          {{off (3, E)}, {}, C, {C}},
-          {{off (5, C, 7)}, {off (2, C, 7)}, C, {}}}},
-        {"releasing the first key retargets to the last once more; the note-off names the started note",
-         {{{on (1, C, 100)}, {on (1, C, 100)}, C, {C}},
-          {{on (1, E, 90)}, {}, E, {C, E}},
-          {{off (1, C)}, {}, E, {E}},
-          {{off (1, E)}, {off (1, C)}, E, {}}}},
-        {"a key pressed again moves to the end; alone it is a new note",
-         {{{on (1, C, 100)}, {on (1, C, 100)}, C, {C}},
-          {{on (1, E, 100)}, {}, E, {C, E}},
-          {{on (1, C, 80)}, {}, C, {E, C}},
-          {{off (1, E), off (1, C)}, {off (1, C)}, C, {}},
-          {{on (1, C, 70)}, {on (1, C, 70)}, C, {C}}}},
-        {"all notes off with release keeps the listed keys; a new key retargets the releasing voice",
-         {{{on (1, C, 100)}, {on (1, C, 100)}, C, {C}},
-          {{on (1, E, 100)}, {}, E, {C, E}},
-          {{cc (1, 123, 0)}, {cc (1, 123, 0)}, E, {C, E}},
-          {{on (1, G, 100)}, {}, G, {C, E, G}}}},
-        {"after all sound off frees the voice, a new key starts a new phrase and its release ends it",
-         {{{on (1, C, 100)}, {on (1, C, 100)}, C, {C}},
-          {{on (1, E, 100)}, {}, E, {C, E}},
-          {{cc (1, 120, 0)}, {cc (1, 120, 0)}, -1, {C, E}},
-          {{off (1, E)}, {}, -1, {C}},
-          {{on (4, G, 100)}, {on (4, G, 100)}, G, {C, G}},
-          {{off (1, C)}, {}, G, {G}},
-          {{off (1, G)}, {off (4, G)}, G, {}}}},
+        { "release of the last key returns to the one still held; the final note-off goes to the start channel",
+          { { { on (2, C, 100) }, { on (2, C, 100) }, C, { C } },
+            { { on (3, E, 100) }, {}, E, { C, E } },
+            { { off (3, E) }, {}, C, { C } },
+            { { off (5, C, 7) }, { off (2, C, 7) }, C, {} } } },
+        { "releasing the first key retargets to the last once more; the note-off names the started note",
+          { { { on (1, C, 100) }, { on (1, C, 100) }, C, { C } },
+            { { on (1, E, 90) }, {}, E, { C, E } },
+            { { off (1, C) }, {}, E, { E } },
+            { { off (1, E) }, { off (1, C) }, E, {} } } },
+        { "a key pressed again moves to the end; alone it is a new note",
+          { { { on (1, C, 100) }, { on (1, C, 100) }, C, { C } },
+            { { on (1, E, 100) }, {}, E, { C, E } },
+            { { on (1, C, 80) }, {}, C, { E, C } },
+            { { off (1, E), off (1, C) }, { off (1, C) }, C, {} },
+            { { on (1, C, 70) }, { on (1, C, 70) }, C, { C } } } },
+        { "all notes off with release keeps the listed keys; a new key retargets the releasing voice",
+          { { { on (1, C, 100) }, { on (1, C, 100) }, C, { C } },
+            { { on (1, E, 100) }, {}, E, { C, E } },
+            { { cc (1, 123, 0) }, { cc (1, 123, 0) }, E, { C, E } },
+            { { on (1, G, 100) }, {}, G, { C, E, G } } } },
+        { "after all sound off frees the voice, a new key starts a new phrase and its release ends it",
+          { { { on (1, C, 100) }, { on (1, C, 100) }, C, { C } },
+            { { on (1, E, 100) }, {}, E, { C, E } },
+            { { cc (1, 120, 0) }, { cc (1, 120, 0) }, -1, { C, E } },
+            { { off (1, E) }, {}, -1, { C } },
+            { { on (4, G, 100) }, { on (4, G, 100) }, G, { C, G } },
+            { { off (1, C) }, {}, G, { G } },
+            { { off (1, G) }, { off (4, G) }, G, {} } } },
     };
 
-    for (int mode : {1, 2, 3})
+    for (int mode : { 1, 2, 3 })
     {
         for (const auto& c : cases)
         {
-            SCOPED_TRACE (testing::Message () << "mode " << mode << ": " << c.what);
+            SCOPED_TRACE (testing::Message() << "mode " << mode << ": " << c.what);
             InitSoundProcessor p;
             p.setRateAndBufferSizeDetails (48000.0, 512);
             p.prepareToPlay (48000.0, 512);
-            setPlain (p, "voice_mode", (float)mode);
+            setPlain (p, "voice_mode", (float) mode);
             auto* voice0 = dynamic_cast<ZendravoxVoice*> (ProcessorTestAccess::synth (p).getVoice (0));
             ASSERT_NE (voice0, nullptr);
 
-            for (size_t s = 0; s < c.steps.size (); ++s)
+            for (size_t s = 0; s < c.steps.size(); ++s)
             {
-                SCOPED_TRACE (testing::Message () << "step " << s);
+                SCOPED_TRACE (testing::Message() << "step " << s);
                 const auto& step = c.steps[s];
                 juce::AudioBuffer<float> buffer (2, 64);
                 auto midi = toBuffer (step.in);
@@ -302,16 +306,16 @@ TEST_F (VoiceModes, SingleVoiceModesRetargetTheLastHeldKey)
                 EXPECT_EQ (held, step.held);
                 if (step.sounding < 0)
                 {
-                    EXPECT_FALSE (voice0->isVoiceActive ());
+                    EXPECT_FALSE (voice0->isVoiceActive());
                 }
                 else
                 {
-                    EXPECT_TRUE (voice0->isVoiceActive ());
+                    EXPECT_TRUE (voice0->isVoiceActive());
                     EXPECT_NEAR (voice0->currentFrequency, noteHz (step.sounding), 1.0e-9);
                 }
                 // Voice 0 is the only voice these modes play.
-                for (int v = 1; v < ProcessorTestAccess::synth (p).getNumVoices (); ++v)
-                    EXPECT_FALSE (ProcessorTestAccess::synth (p).getVoice (v)->isVoiceActive ()) << v;
+                for (int v = 1; v < ProcessorTestAccess::synth (p).getNumVoices(); ++v)
+                    EXPECT_FALSE (ProcessorTestAccess::synth (p).getVoice (v)->isVoiceActive()) << v;
             }
         }
     }
@@ -320,21 +324,21 @@ TEST_F (VoiceModes, SingleVoiceModesRetargetTheLastHeldKey)
 TEST_F (VoiceModes, MoreKeysThanVoicesStealTheOldestUnprotectedVoice)
 {
     auto& synth = ProcessorTestAccess::synth (processor);
-    const int notes[] = {40, 50, 52, 54, 56, 58, 60, 70};
+    const int notes[] = { 40, 50, 52, 54, 56, 58, 60, 70 };
     for (int n : notes)
     {
         juce::AudioBuffer<float> buffer (2, 64);
-        auto midi = toBuffer ({on (1, n, 100)});
+        auto midi = toBuffer ({ on (1, n, 100) });
         processor.processBlock (buffer, midi);
     }
     juce::AudioBuffer<float> buffer (2, 64);
-    auto midi = toBuffer ({on (1, 65, 100)});
+    auto midi = toBuffer ({ on (1, 65, 100) });
     processor.processBlock (buffer, midi);
 
     std::vector<int> sounding;
-    for (int v = 0; v < synth.getNumVoices (); ++v)
-        sounding.push_back (synth.getVoice (v)->getCurrentlyPlayingNote ());
-    std::sort (sounding.begin (), sounding.end ());
+    for (int v = 0; v < synth.getNumVoices(); ++v)
+        sounding.push_back (synth.getVoice (v)->getCurrentlyPlayingNote());
+    std::sort (sounding.begin(), sounding.end());
     // The lowest and the highest held notes are protected; the oldest other one goes.
-    EXPECT_EQ (sounding, (std::vector<int>{40, 52, 54, 56, 58, 60, 65, 70}));
+    EXPECT_EQ (sounding, (std::vector<int>{ 40, 52, 54, 56, 58, 60, 65, 70 }));
 }

@@ -12,11 +12,11 @@ using Settings = std::vector<std::pair<const char*, float>>;
 TEST (ModMatrix, SumsMatchingSlotsInOrderAndIgnoresNone)
 {
     ModSlots slots;
-    slots[0] = {ModSource::lfo1, ModDest::cutoff, 0.6f};
-    slots[4] = {ModSource::lfo1, ModDest::cutoff, 0.6f};
-    slots[5] = {ModSource::none, ModDest::cutoff, 1.0f};
-    slots[6] = {ModSource::velocity, ModDest::pitch, -0.5f};
-    slots[7] = {ModSource::gate, ModDest::none, 1.0f};
+    slots[0] = { ModSource::lfo1, ModDest::cutoff, 0.6f };
+    slots[4] = { ModSource::lfo1, ModDest::cutoff, 0.6f };
+    slots[5] = { ModSource::none, ModDest::cutoff, 1.0f };
+    slots[6] = { ModSource::velocity, ModDest::pitch, -0.5f };
+    slots[7] = { ModSource::gate, ModDest::none, 1.0f };
     ModSourceValues values{};
     values[ModSource::lfo1] = 0.5f;
     values[ModSource::velocity] = 0.8f;
@@ -45,16 +45,16 @@ Stereo playModulated (const Settings& base, const Settings& extra, int destinati
     auto out = rig.renderSeconds (0.3);
     rig.noteOff (60);
     const auto tail = rig.renderSeconds (0.3);
-    out.left.insert (out.left.end (), tail.left.begin (), tail.left.end ());
-    out.right.insert (out.right.end (), tail.right.begin (), tail.right.end ());
+    out.left.insert (out.left.end(), tail.left.begin(), tail.left.end());
+    out.right.insert (out.right.end(), tail.right.begin(), tail.right.end());
     return out;
 }
 
 double largestDifference (const Stereo& a, const Stereo& b)
 {
     double d = 0.0;
-    for (size_t i = 0; i < std::min (a.size (), b.size ()); ++i)
-        d = std::max ({d, (double)std::abs (a.left[i] - b.left[i]), (double)std::abs (a.right[i] - b.right[i])});
+    for (size_t i = 0; i < std::min (a.size(), b.size()); ++i)
+        d = std::max ({ d, (double) std::abs (a.left[i] - b.left[i]), (double) std::abs (a.right[i] - b.right[i]) });
     return d;
 }
 } // namespace
@@ -71,44 +71,45 @@ TEST (ModMatrix, EveryDestinationFamilyActsLikeItsParameter)
         float amount;
         Settings base, equivalent;
     };
-    const Settings filterTone{{"filter_cutoff", 1000.0f}};
-    const Settings filterEnvelope{{"filter_cutoff", 300.0f}, {"filter_env_amount", 0.4f}, {"filter_attack", 0.05f},
-                                  {"filter_decay", 0.1f},    {"filter_sustain", 0.3f},    {"filter_release", 0.1f}};
-    const Settings distorted{{"osc1_dist_send", 1.0f}, {"fx_dist_type", 2.0f}};
-    const Settings threeOscillators{{"osc2_level", 0.3f}, {"osc3_level", 0.4f}, {"osc3_wave", 3.0f}};
-    const Settings sub{{"sub_on", 1.0f}, {"sub_level", 0.8f}, {"sub_dist_send", 0.5f}, {"osc1_level", 0.0f}};
-    const Settings unison{{"unison_voices", 3.0f}, {"unison_detune", 20.0f}};
-    const Settings pulse{{"osc1_wave", 5.0f}, {"osc2_wave", 5.0f}, {"osc2_level", 0.5f}};
+    const Settings filterTone{ { "filter_cutoff", 1000.0f } };
+    const Settings filterEnvelope{ { "filter_cutoff", 300.0f }, { "filter_env_amount", 0.4f },
+                                   { "filter_attack", 0.05f },  { "filter_decay", 0.1f },
+                                   { "filter_sustain", 0.3f },  { "filter_release", 0.1f } };
+    const Settings distorted{ { "osc1_dist_send", 1.0f }, { "fx_dist_type", 2.0f } };
+    const Settings threeOscillators{ { "osc2_level", 0.3f }, { "osc3_level", 0.4f }, { "osc3_wave", 3.0f } };
+    const Settings sub{ { "sub_on", 1.0f }, { "sub_level", 0.8f }, { "sub_dist_send", 0.5f }, { "osc1_level", 0.0f } };
+    const Settings unison{ { "unison_voices", 3.0f }, { "unison_detune", 20.0f } };
+    const Settings pulse{ { "osc1_wave", 5.0f }, { "osc2_wave", 5.0f }, { "osc2_level", 0.5f } };
 
     const Case cases[] = {
-        {"Cutoff", ModDest::cutoff, 0.5f, filterTone, {{"filter_cutoff", 2000.0f}}},
-        {"OSC1 Level", ModDest::osc1Level, -0.5f, {}, {{"osc1_level", 0.5f}}},
-        {"OSC2 Level", ModDest::osc1Level + 1, 1.0f, threeOscillators, {{"osc2_level", 0.6f}}},
-        {"OSC3 Pan", ModDest::osc1Pan + 2, -0.7f, threeOscillators, {{"osc3_pan", -0.7f}}},
-        {"OSC1 Pan", ModDest::osc1Pan, 0.5f, {}, {{"osc1_pan", 0.5f}}},
-        {"OSC1 Detune", ModDest::osc1Detune, 0.25f, {}, {{"osc1_detune", 25.0f}}},
-        {"OSC3 Detune", ModDest::osc1Detune + 2, -0.5f, threeOscillators, {{"osc3_detune", -50.0f}}},
-        {"OSC1 Dist Send", ModDest::osc1DistSend, 0.6f, {}, {{"osc1_dist_send", 0.6f}}},
-        {"Dist Drive", ModDest::distDrive, 1.0f, distorted, {{"fx_dist_drive", 2.0f}}},
-        {"Sub Level", ModDest::subLevel, -0.5f, sub, {{"sub_level", 0.4f}}},
-        {"Sub Dist Drive", ModDest::subDistDrive, 1.0f, sub, {{"fx_dist_drive", 2.0f}}},
-        {"Resonance", ModDest::resonance, 0.5f, filterTone, {{"filter_resonance", 1.7f}}},
-        {"Env Amount", ModDest::envAmount, 0.3f, filterEnvelope, {{"filter_env_amount", 0.7f}}},
-        {"Unison Detune", ModDest::unisonDetune, 0.3f, unison, {{"unison_detune", 50.0f}}},
-        {"Unison Spread", ModDest::unisonSpread, -0.5f, unison, {{"unison_spread", 0.0f}}},
-        {"Master Level", ModDest::masterLevel, -0.5f, {}, {{"level", 0.35f}}},
-        {"Master Tune", ModDest::masterTune, 0.25f, {}, {{"master_tune", 25.0f}}},
-        {"Master Octave", ModDest::masterOctave, -0.34f, {}, {{"master_octave", -1.0f}}},
-        {"Amp Attack", ModDest::ampAttack, 1.0f, {{"attack", 0.05f}}, {{"attack", 0.1f}}},
-        {"Amp Decay", ModDest::ampDecay, -0.5f, {{"decay", 0.2f}}, {{"decay", 0.1f}}},
-        {"Amp Sustain", ModDest::ampSustain, -0.5f, {}, {{"sustain", 0.3f}}},
-        {"Amp Release", ModDest::ampRelease, -0.5f, {}, {{"release", 0.15f}}},
-        {"Flt Attack", ModDest::filterAttack, 1.0f, filterEnvelope, {{"filter_attack", 0.1f}}},
-        {"Flt Decay", ModDest::filterDecay, 1.0f, filterEnvelope, {{"filter_decay", 0.2f}}},
-        {"Flt Sustain", ModDest::filterSustain, 0.5f, filterEnvelope, {{"filter_sustain", 0.8f}}},
-        {"Flt Release", ModDest::filterRelease, 1.0f, filterEnvelope, {{"filter_release", 0.2f}}},
-        {"OSC1 Pulse Width", ModDest::osc1PulseWidth, 0.2f, pulse, {{"osc1_pulse_width", 0.59f}}},
-        {"OSC2 Pulse Width", ModDest::osc1PulseWidth + 1, -0.4f, pulse, {{"osc2_pulse_width", 0.32f}}},
+        { "Cutoff", ModDest::cutoff, 0.5f, filterTone, { { "filter_cutoff", 2000.0f } } },
+        { "OSC1 Level", ModDest::osc1Level, -0.5f, {}, { { "osc1_level", 0.5f } } },
+        { "OSC2 Level", ModDest::osc1Level + 1, 1.0f, threeOscillators, { { "osc2_level", 0.6f } } },
+        { "OSC3 Pan", ModDest::osc1Pan + 2, -0.7f, threeOscillators, { { "osc3_pan", -0.7f } } },
+        { "OSC1 Pan", ModDest::osc1Pan, 0.5f, {}, { { "osc1_pan", 0.5f } } },
+        { "OSC1 Detune", ModDest::osc1Detune, 0.25f, {}, { { "osc1_detune", 25.0f } } },
+        { "OSC3 Detune", ModDest::osc1Detune + 2, -0.5f, threeOscillators, { { "osc3_detune", -50.0f } } },
+        { "OSC1 Dist Send", ModDest::osc1DistSend, 0.6f, {}, { { "osc1_dist_send", 0.6f } } },
+        { "Dist Drive", ModDest::distDrive, 1.0f, distorted, { { "fx_dist_drive", 2.0f } } },
+        { "Sub Level", ModDest::subLevel, -0.5f, sub, { { "sub_level", 0.4f } } },
+        { "Sub Dist Drive", ModDest::subDistDrive, 1.0f, sub, { { "fx_dist_drive", 2.0f } } },
+        { "Resonance", ModDest::resonance, 0.5f, filterTone, { { "filter_resonance", 1.7f } } },
+        { "Env Amount", ModDest::envAmount, 0.3f, filterEnvelope, { { "filter_env_amount", 0.7f } } },
+        { "Unison Detune", ModDest::unisonDetune, 0.3f, unison, { { "unison_detune", 50.0f } } },
+        { "Unison Spread", ModDest::unisonSpread, -0.5f, unison, { { "unison_spread", 0.0f } } },
+        { "Master Level", ModDest::masterLevel, -0.5f, {}, { { "level", 0.35f } } },
+        { "Master Tune", ModDest::masterTune, 0.25f, {}, { { "master_tune", 25.0f } } },
+        { "Master Octave", ModDest::masterOctave, -0.34f, {}, { { "master_octave", -1.0f } } },
+        { "Amp Attack", ModDest::ampAttack, 1.0f, { { "attack", 0.05f } }, { { "attack", 0.1f } } },
+        { "Amp Decay", ModDest::ampDecay, -0.5f, { { "decay", 0.2f } }, { { "decay", 0.1f } } },
+        { "Amp Sustain", ModDest::ampSustain, -0.5f, {}, { { "sustain", 0.3f } } },
+        { "Amp Release", ModDest::ampRelease, -0.5f, {}, { { "release", 0.15f } } },
+        { "Flt Attack", ModDest::filterAttack, 1.0f, filterEnvelope, { { "filter_attack", 0.1f } } },
+        { "Flt Decay", ModDest::filterDecay, 1.0f, filterEnvelope, { { "filter_decay", 0.2f } } },
+        { "Flt Sustain", ModDest::filterSustain, 0.5f, filterEnvelope, { { "filter_sustain", 0.8f } } },
+        { "Flt Release", ModDest::filterRelease, 1.0f, filterEnvelope, { { "filter_release", 0.2f } } },
+        { "OSC1 Pulse Width", ModDest::osc1PulseWidth, 0.2f, pulse, { { "osc1_pulse_width", 0.59f } } },
+        { "OSC2 Pulse Width", ModDest::osc1PulseWidth + 1, -0.4f, pulse, { { "osc2_pulse_width", 0.32f } } },
     };
 
     for (const auto& c : cases)
@@ -133,14 +134,14 @@ TEST (ModMatrix, PitchLevelAndPanActPerSample)
         double pitchFactor, left, right; // relative to the unmodulated note
     };
     const Case cases[] = {
-        {"Pitch up", ModDest::pitch, 1.0f, 1.115524, 1.0, 1.0},
-        {"Pitch down", ModDest::pitch, -0.5f, 1.0 - 0.057762, 1.0, 1.0},
-        {"Level down", ModDest::level, -0.5f, 1.0, 0.5, 0.5},
-        {"Level capped at twice", ModDest::level, 1.0f, 1.0, 2.0, 2.0},
-        {"Pan right", ModDest::pan, 0.5f, 1.0, 0.5, 1.0},
-        {"Pan left", ModDest::pan, -1.0f, 1.0, 1.0, 0.0},
+        { "Pitch up", ModDest::pitch, 1.0f, 1.115524, 1.0, 1.0 },
+        { "Pitch down", ModDest::pitch, -0.5f, 1.0 - 0.057762, 1.0, 1.0 },
+        { "Level down", ModDest::level, -0.5f, 1.0, 0.5, 0.5 },
+        { "Level capped at twice", ModDest::level, 1.0f, 1.0, 2.0, 2.0 },
+        { "Pan right", ModDest::pan, 0.5f, 1.0, 0.5, 1.0 },
+        { "Pan left", ModDest::pan, -1.0f, 1.0, 1.0, 0.0 },
     };
-    const Settings sine{{"osc1_wave", 0.0f}};
+    const Settings sine{ { "osc1_wave", 0.0f } };
     const auto plain = playModulated (sine, {}, ModDest::none, 0.0f);
     const double plainPitch = frequencyOf (slice (plain.left, 88200.0, 0.1, 0.3), 88200.0);
     const double plainLevel = rms (slice (plain.left, 88200.0, 0.1, 0.3));
@@ -148,7 +149,7 @@ TEST (ModMatrix, PitchLevelAndPanActPerSample)
     {
         const auto out = playModulated (sine, {}, c.destination, c.amount);
         const auto held = [&] (const std::vector<float>& x) { return slice (x, 88200.0, 0.1, 0.3); };
-        EXPECT_NEAR (frequencyOf (held (out.left.empty () ? out.right : out.left), 88200.0) / plainPitch, c.pitchFactor,
+        EXPECT_NEAR (frequencyOf (held (out.left.empty() ? out.right : out.left), 88200.0) / plainPitch, c.pitchFactor,
                      1e-4)
             << c.what;
         EXPECT_NEAR (rms (held (out.left)) / plainLevel, c.left, 0.005) << c.what;
@@ -171,15 +172,15 @@ TEST (ModMatrix, LfoModulatesInEverySampleAndFollowsTheTempo)
     rig.noteOn (60);
     const auto out = rig.renderSeconds (1.0);
     // Windows start after the decay of 0.1 s.
-    const double low = rms (slice (out.left, rig.rate (), 0.12, 0.24));
-    const double high = rms (slice (out.left, rig.rate (), 0.27, 0.49));
+    const double low = rms (slice (out.left, rig.rate(), 0.12, 0.24));
+    const double high = rms (slice (out.left, rig.rate(), 0.27, 0.49));
     EXPECT_NEAR (low / high, 0.5 / 1.5, 0.005);
-    EXPECT_NEAR (rms (slice (out.left, rig.rate (), 0.52, 0.74)) / low, 1.0, 0.005);
+    EXPECT_NEAR (rms (slice (out.left, rig.rate(), 0.52, 0.74)) / low, 1.0, 0.005);
 
     // At 60 BPM the next block runs at a second per cycle.
     rig.bpm = 60.0f;
     rig.render (1);
-    EXPECT_NEAR (rig.voices[0]->lfos[0].increment, 1.0 / rig.rate (), 1e-12);
+    EXPECT_NEAR (rig.voices[0]->lfos[0].increment, 1.0 / rig.rate(), 1e-12);
 }
 
 TEST (ModMatrix, UnisonVoicesAddWholeCopiesOnly)
@@ -190,7 +191,8 @@ TEST (ModMatrix, UnisonVoicesAddWholeCopiesOnly)
         float gain;
     };
     const Case cases[] = {
-        {0.1f, 1.0f}, {0.13f, 1.0f / std::sqrt (2.0f)}, {1.0f, 1.0f / std::sqrt (8.0f)}, {-1.0f, 1.0f}};
+        { 0.1f, 1.0f }, { 0.13f, 1.0f / std::sqrt (2.0f) }, { 1.0f, 1.0f / std::sqrt (8.0f) }, { -1.0f, 1.0f }
+    };
     for (const auto& c : cases)
     {
         Rig rig;
@@ -226,8 +228,8 @@ EnvelopeTrace traceEnvelope (Rig& rig, double noteOffAt, float sustain, double e
     rig.render (1);
     if (afterNoteOn)
         afterNoteOn (rig);
-    const double step = traceStep / rig.rate ();
-    double t = 1.0 / rig.rate ();
+    const double step = traceStep / rig.rate();
+    double t = 1.0 / rig.rate();
     double releasedAt = -1.0;
     bool rising = true;
     while (t < noteOffAt + 12.0)
@@ -246,13 +248,13 @@ EnvelopeTrace traceEnvelope (Rig& rig, double noteOffAt, float sustain, double e
         if (releasedAt < 0.0 && rising && value < 0.9f)
             trace.attack = t / value;
         const float span = 1.0f - sustain;
-        if (releasedAt < 0.0 && !rising && trace.attack > 0.0 && value > sustain + 0.1f * span &&
+        if (releasedAt < 0.0 && ! rising && trace.attack > 0.0 && value > sustain + 0.1f * span &&
             value < 1.0f - 0.1f * span)
             trace.decay = (t - trace.attack) * span / (1.0f - value);
         if (releasedAt >= 0.0 && expectedRelease > 0.0 && trace.levelHalfwayThroughRelease == 0.0f &&
             t >= releasedAt + expectedRelease / 2.0)
             trace.levelHalfwayThroughRelease = value;
-        if (releasedAt >= 0.0 && !voice->isVoiceActive ())
+        if (releasedAt >= 0.0 && ! voice->isVoiceActive())
         {
             trace.releaseEnd = t - releasedAt - step;
             break;
@@ -273,25 +275,25 @@ TEST (VoiceEnvelopes, StagesTakeTheirTimesWithControllerAndMatrixScales)
         float slotAmount;
         double attack, decay, release;
     };
-    const Settings times{{"attack", 0.2f}, {"decay", 0.1f}, {"sustain", 0.5f}, {"release", 0.4f}};
+    const Settings times{ { "attack", 0.2f }, { "decay", 0.1f }, { "sustain", 0.5f }, { "release", 0.4f } };
     const Case cases[] = {
-        {"as set", times, -1, -1, ModDest::none, 0.0f, 0.2, 0.1, 0.4},
-        {"controller 73 at 0", times, 0, -1, ModDest::none, 0.0f, 0.05, 0.1, 0.4},
-        {"controller 72 at 0", times, -1, 0, ModDest::none, 0.0f, 0.2, 0.1, 0.1},
-        {"controller 72 at 127", times, -1, 127, ModDest::none, 0.0f, 0.2, 0.1, 0.4 * std::pow (2.0, 63.0 / 32.0)},
-        {"attack modulated to a tenth", times, -1, -1, ModDest::ampAttack, -1.0f, 0.02, 0.1, 0.4},
-        {"attack a tenth of a quarter", times, 0, -1, ModDest::ampAttack, -1.0f, 0.005, 0.1, 0.4},
-        {"never below a millisecond",
-         {{"attack", 0.001f}, {"decay", 0.1f}, {"sustain", 0.5f}},
-         0,
-         -1,
-         ModDest::ampAttack,
-         -1.0f,
-         0.001,
-         0.1,
-         0.3},
-        {"decay doubled", times, -1, -1, ModDest::ampDecay, 1.0f, 0.2, 0.2, 0.4},
-        {"release halved", times, -1, -1, ModDest::ampRelease, -0.5f, 0.2, 0.1, 0.2},
+        { "as set", times, -1, -1, ModDest::none, 0.0f, 0.2, 0.1, 0.4 },
+        { "controller 73 at 0", times, 0, -1, ModDest::none, 0.0f, 0.05, 0.1, 0.4 },
+        { "controller 72 at 0", times, -1, 0, ModDest::none, 0.0f, 0.2, 0.1, 0.1 },
+        { "controller 72 at 127", times, -1, 127, ModDest::none, 0.0f, 0.2, 0.1, 0.4 * std::pow (2.0, 63.0 / 32.0) },
+        { "attack modulated to a tenth", times, -1, -1, ModDest::ampAttack, -1.0f, 0.02, 0.1, 0.4 },
+        { "attack a tenth of a quarter", times, 0, -1, ModDest::ampAttack, -1.0f, 0.005, 0.1, 0.4 },
+        { "never below a millisecond",
+          { { "attack", 0.001f }, { "decay", 0.1f }, { "sustain", 0.5f } },
+          0,
+          -1,
+          ModDest::ampAttack,
+          -1.0f,
+          0.001,
+          0.1,
+          0.3 },
+        { "decay doubled", times, -1, -1, ModDest::ampDecay, 1.0f, 0.2, 0.2, 0.4 },
+        { "release halved", times, -1, -1, ModDest::ampRelease, -0.5f, 0.2, 0.1, 0.2 },
     };
     const double step = traceStep / 88200.0;
     for (const auto& c : cases)
@@ -348,18 +350,18 @@ TEST (VoiceEnvelopes, ReleaseFallsFromWhereItBeganOverItsTime)
         double release;
     };
     const Case cases[] = {
-        {"sustain 0, released in the decay",
-         {{"attack", 0.01f}, {"decay", 1.0f}, {"sustain", 0.0f}, {"release", 0.5f}},
-         0.25,
-         0.5},
-        {"sustain 0.5, released in the attack",
-         {{"attack", 0.4f}, {"decay", 0.1f}, {"sustain", 0.5f}, {"release", 0.3f}},
-         0.1,
-         0.3},
-        {"sustain 0.5, released at the sustain level",
-         {{"attack", 0.01f}, {"decay", 0.1f}, {"sustain", 0.5f}, {"release", 0.3f}},
-         0.3,
-         0.3},
+        { "sustain 0, released in the decay",
+          { { "attack", 0.01f }, { "decay", 1.0f }, { "sustain", 0.0f }, { "release", 0.5f } },
+          0.25,
+          0.5 },
+        { "sustain 0.5, released in the attack",
+          { { "attack", 0.4f }, { "decay", 0.1f }, { "sustain", 0.5f }, { "release", 0.3f } },
+          0.1,
+          0.3 },
+        { "sustain 0.5, released at the sustain level",
+          { { "attack", 0.01f }, { "decay", 0.1f }, { "sustain", 0.5f }, { "release", 0.3f } },
+          0.3,
+          0.3 },
     };
     for (const auto& c : cases)
     {
@@ -385,7 +387,7 @@ TEST (VoiceEnvelopes, ReleaseKeepsItsTimeThroughRateChangesAndRepeatedNoteOffs)
     rig.noteOff (60);
     double t = 0.0;
     double rate = 88200.0;
-    while (voice->isVoiceActive () && t < 2.0)
+    while (voice->isVoiceActive() && t < 2.0)
     {
         rig.render (Rig::blockSize);
         t += Rig::blockSize / rate;
@@ -401,7 +403,7 @@ TEST (VoiceEnvelopes, ReleaseKeepsItsTimeThroughRateChangesAndRepeatedNoteOffs)
 
 TEST (VoiceEnvelopes, OscillatorOneEnvelopeKeepsTheVoiceAliveAndShapesItWhenOwn)
 {
-    for (bool own : {false, true})
+    for (bool own : { false, true })
     {
         Rig rig;
         rig.set ("osc1_wave", 0.0f);
@@ -412,8 +414,8 @@ TEST (VoiceEnvelopes, OscillatorOneEnvelopeKeepsTheVoiceAliveAndShapesItWhenOwn)
         rig.renderSeconds (0.2);
         rig.noteOff (60);
         const auto out = rig.renderSeconds (0.3);
-        EXPECT_TRUE (rig.voices[0]->isVoiceActive ()) << own;
-        const double late = rms (slice (out.left, rig.rate (), 0.1, 0.2));
+        EXPECT_TRUE (rig.voices[0]->isVoiceActive()) << own;
+        const double late = rms (slice (out.left, rig.rate(), 0.1, 0.2));
         if (own)
         {
             EXPECT_GT (late, 0.05) << "oscillator 1 follows its own release";
@@ -423,7 +425,7 @@ TEST (VoiceEnvelopes, OscillatorOneEnvelopeKeepsTheVoiceAliveAndShapesItWhenOwn)
             EXPECT_EQ (late, 0.0) << "silent, but alive until oscillator 1's envelope ends";
         }
         rig.renderSeconds (0.15);
-        EXPECT_FALSE (rig.voices[0]->isVoiceActive ()) << own;
+        EXPECT_FALSE (rig.voices[0]->isVoiceActive()) << own;
     }
 }
 
@@ -447,12 +449,12 @@ TEST (ModMatrix, LfoDelayRestartsWithEveryNote)
     {
         rig.noteOn (60);
         const auto out = rig.renderSeconds (0.3);
-        const double delayed = rms (slice (out.left, rig.rate (), 0.02, 0.095));
-        const double modulated = rms (slice (out.left, rig.rate (), 0.11, 0.29));
+        const double delayed = rms (slice (out.left, rig.rate(), 0.02, 0.095));
+        const double modulated = rms (slice (out.left, rig.rate(), 0.11, 0.29));
         EXPECT_NEAR (modulated / delayed, 0.5, 0.01) << "note " << note;
         rig.noteOff (60);
         rig.renderSeconds (0.05);
-        ASSERT_EQ (rig.activeVoices (), 0);
+        ASSERT_EQ (rig.activeVoices(), 0);
     }
 }
 
@@ -469,16 +471,16 @@ TEST (ModMatrix, EverySourceDeliversItsValue)
         double value;
     };
     const Case cases[] = {
-        {"None", ModSource::none, 60, 0.0f, 0.0f, 0.0},
-        {"Velocity", ModSource::velocity, 60, 0.0f, 0.0f, 1.0},
-        {"Aftertouch", ModSource::aftertouch, 60, 0.5f, 0.0f, 0.5},
-        {"Mod Wheel", ModSource::modWheel, 60, 0.0f, 0.25f, 0.25},
-        {"Key Track up", ModSource::keyTrack, 90, 0.0f, 0.0f, 0.5},
-        {"Key Track down", ModSource::keyTrack, 30, 0.0f, 0.0f, -0.5},
-        {"Gate", ModSource::gate, 60, 0.0f, 0.0f, 1.0},
-        {"Env Amp", ModSource::envAmp, 60, 0.0f, 0.0f, 0.8},       // at the sustain level
-        {"Env Filter", ModSource::envFilter, 60, 0.0f, 0.0f, 0.5}, // at its sustain level
-        {"Drift", ModSource::drift, 60, 0.0f, 0.0f, 0.0},          // no depth, no drift
+        { "None", ModSource::none, 60, 0.0f, 0.0f, 0.0 },
+        { "Velocity", ModSource::velocity, 60, 0.0f, 0.0f, 1.0 },
+        { "Aftertouch", ModSource::aftertouch, 60, 0.5f, 0.0f, 0.5 },
+        { "Mod Wheel", ModSource::modWheel, 60, 0.0f, 0.25f, 0.25 },
+        { "Key Track up", ModSource::keyTrack, 90, 0.0f, 0.0f, 0.5 },
+        { "Key Track down", ModSource::keyTrack, 30, 0.0f, 0.0f, -0.5 },
+        { "Gate", ModSource::gate, 60, 0.0f, 0.0f, 1.0 },
+        { "Env Amp", ModSource::envAmp, 60, 0.0f, 0.0f, 0.8 },       // at the sustain level
+        { "Env Filter", ModSource::envFilter, 60, 0.0f, 0.0f, 0.5 }, // at its sustain level
+        { "Drift", ModSource::drift, 60, 0.0f, 0.0f, 0.0 },          // no depth, no drift
     };
     for (const auto& c : cases)
     {
@@ -495,7 +497,7 @@ TEST (ModMatrix, EverySourceDeliversItsValue)
             rig.shared.aftertouch = c.aftertouch;
             rig.shared.modWheel = c.modWheel;
             rig.noteOn (c.note);
-            level[k] = rms (slice (rig.renderSeconds (0.35).left, rig.rate (), 0.2, 0.35));
+            level[k] = rms (slice (rig.renderSeconds (0.35).left, rig.rate(), 0.2, 0.35));
         }
         EXPECT_NEAR (level[1] / level[0], 1.0 + c.value, 0.003) << c.what;
     }
@@ -506,7 +508,7 @@ TEST (ModMatrix, PulseWidthFollowsAnLfo)
     // A pulse whose width an LFO sweeps changes its zero-mean shape as it goes: its
     // level differs from the fixed width's, and it stays finite at the extremes.
     Rig fixed, swept;
-    for (auto* rig : {&fixed, &swept})
+    for (auto* rig : { &fixed, &swept })
     {
         rig->set ("osc1_wave", 5.0f);
         rig->set ("filter_cutoff", 20000.0f);
@@ -521,8 +523,8 @@ TEST (ModMatrix, PulseWidthFollowsAnLfo)
     EXPECT_TRUE (allFinite (b.left));
     EXPECT_GT (largestDifference (a, b), 0.1);
     // Near the LFO's peak the width reaches 0.95: a narrow pulse, much quieter.
-    const double peakWindow = rms (slice (b.left, swept.rate (), 0.075, 0.095));
-    EXPECT_LT (peakWindow, 0.6 * rms (slice (a.left, fixed.rate (), 0.075, 0.095)));
+    const double peakWindow = rms (slice (b.left, swept.rate(), 0.075, 0.095));
+    EXPECT_LT (peakWindow, 0.6 * rms (slice (a.left, fixed.rate(), 0.075, 0.095)));
 }
 
 TEST (ModMatrix, LfoAtDepthZeroKeepsItsPhase)
@@ -530,7 +532,7 @@ TEST (ModMatrix, LfoAtDepthZeroKeepsItsPhase)
     // An LFO turned up during a note continues from where its phase has run to, as if it had
     // been audible all along.
     Rig audible, muted;
-    for (auto* rig : {&audible, &muted})
+    for (auto* rig : { &audible, &muted })
     {
         rig->set ("osc1_wave", 0.0f);
         rig->set ("lfo1_rate", 2.0f);

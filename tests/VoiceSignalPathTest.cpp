@@ -17,7 +17,7 @@ struct Level
 
 Level levelOf (const Stereo& out, double rate, double from = settle, double to = 0.3)
 {
-    return {rms (slice (out.left, rate, from, to)), rms (slice (out.right, rate, from, to))};
+    return { rms (slice (out.left, rate, from, to)), rms (slice (out.right, rate, from, to)) };
 }
 
 // A held sine note, measured after it settled.
@@ -28,7 +28,7 @@ Level sineLevel (const std::vector<std::pair<const char*, float>>& settings, int
     for (const auto& [id, value] : settings)
         rig.set (id, value);
     rig.noteOn (note, 1.0f, channel);
-    return levelOf (rig.renderSeconds (0.3), rig.rate ());
+    return levelOf (rig.renderSeconds (0.3), rig.rate());
 }
 } // namespace
 
@@ -52,14 +52,14 @@ TEST (VoiceSignalPath, OscillatorPanIsEqualPower)
     };
     const double quarter = juce::MathConstants<double>::pi / 4.0;
     const Case cases[] = {
-        {-1.0f, 1.0, 0.0},
-        {1.0f, 0.0, 1.0},
-        {0.5f, std::cos (1.5 * quarter), std::sin (1.5 * quarter)},
+        { -1.0f, 1.0, 0.0 },
+        { 1.0f, 0.0, 1.0 },
+        { 0.5f, std::cos (1.5 * quarter), std::sin (1.5 * quarter) },
     };
     const double full = centre.left / std::cos (quarter);
     for (const auto& c : cases)
     {
-        const auto level = sineLevel ({{"osc1_pan", c.pan}});
+        const auto level = sineLevel ({ { "osc1_pan", c.pan } });
         EXPECT_NEAR (level.left / full, c.left, 0.005) << c.pan;
         EXPECT_NEAR (level.right / full, c.right, 0.005) << c.pan;
         EXPECT_NEAR (level.left * level.left + level.right * level.right, 2.0 * centre.left * centre.left,
@@ -77,7 +77,7 @@ TEST (VoiceSignalPath, UnisonSpreadsTheCopiesAndKeepsThePower)
     rig.render (Rig::blockSize);
     const auto* voice = rig.voices[0];
     EXPECT_FLOAT_EQ (voice->unisonGain, 1.0f / std::sqrt (3.0f));
-    const float expectedLeft[3] = {1.0f, std::sqrt (0.5f), 0.0f};
+    const float expectedLeft[3] = { 1.0f, std::sqrt (0.5f), 0.0f };
     for (int copy = 0; copy < 3; ++copy)
     {
         EXPECT_NEAR (voice->unisonPanGains[0][copy][0], expectedLeft[copy], 1e-6) << copy;
@@ -95,7 +95,7 @@ TEST (VoiceSignalPath, UnisonSpreadsTheCopiesAndKeepsThePower)
         noise.set ("unison_spread", 0.0f);
         noise.set ("filter_cutoff", 20000.0f); // wide open: many independent samples, a steady estimate
         noise.noteOn (60);
-        level[k] = levelOf (noise.renderSeconds (1.0), noise.rate (), settle, 1.0).left;
+        level[k] = levelOf (noise.renderSeconds (1.0), noise.rate(), settle, 1.0).left;
     }
     EXPECT_NEAR (level[1] / level[0], 1.0, 0.05);
 }
@@ -111,21 +111,21 @@ TEST (VoiceSignalPath, UnisonDetuneSpreadsThePitch)
     rig.set ("filter_cutoff", 20000.0f);
     rig.noteOn (69);
     const auto out = rig.renderSeconds (1.2);
-    const auto rate = rig.rate ();
+    const auto rate = rig.rate();
 
     // The envelope of the sum dips to zero once per beat.
     const double beat = 440.0 * (std::pow (2.0, 20.0 / 1200.0) - std::pow (2.0, -20.0 / 1200.0));
-    const int window = (int)(rate / 440.0);
+    const int window = (int) (rate / 440.0);
     std::vector<float> envelope;
-    for (size_t i = (size_t)(0.1 * rate); i + (size_t)window < out.left.size (); i += (size_t)window)
-        envelope.push_back ((float)peak (
-            {out.left.begin () + (std::ptrdiff_t)i, out.left.begin () + (std::ptrdiff_t) (i + (size_t)window)}));
+    for (size_t i = (size_t) (0.1 * rate); i + (size_t) window < out.left.size(); i += (size_t) window)
+        envelope.push_back ((float) peak (
+            { out.left.begin() + (std::ptrdiff_t) i, out.left.begin() + (std::ptrdiff_t) (i + (size_t) window) }));
     double mean = 0.0;
     for (float e : envelope)
         mean += e;
-    mean /= (double)envelope.size ();
+    mean /= (double) envelope.size();
     for (auto& e : envelope)
-        e -= (float)mean;
+        e -= (float) mean;
     EXPECT_NEAR (frequencyOf (envelope, 440.0), beat, beat * 0.1);
 }
 
@@ -136,7 +136,9 @@ TEST (VoiceSignalPath, StackLayersDetunePanAndShareTheLevel)
         int channel;
         double cents, pan;
     };
-    const Case cases[] = {{1, -8.0, -0.4}, {2, -8.0 / 3.0, -0.4 / 3.0}, {3, 8.0 / 3.0, 0.4 / 3.0}, {4, 8.0, 0.4}};
+    const Case cases[] = {
+        { 1, -8.0, -0.4 }, { 2, -8.0 / 3.0, -0.4 / 3.0 }, { 3, 8.0 / 3.0, 0.4 / 3.0 }, { 4, 8.0, 0.4 }
+    };
     const auto single = sineLevel ({});
     for (const auto& c : cases)
     {
@@ -145,10 +147,10 @@ TEST (VoiceSignalPath, StackLayersDetunePanAndShareTheLevel)
         rig.set ("stack_voices", 4.0f);
         rig.noteOn (69, 1.0f, c.channel);
         const auto out = rig.renderSeconds (0.4);
-        EXPECT_NEAR (centsBetween (frequencyOf (slice (out.left, rig.rate (), settle, 0.4), rig.rate ()), 440.0),
-                     c.cents, 0.5)
+        EXPECT_NEAR (centsBetween (frequencyOf (slice (out.left, rig.rate(), settle, 0.4), rig.rate()), 440.0), c.cents,
+                     0.5)
             << c.channel;
-        const auto level = levelOf (out, rig.rate ());
+        const auto level = levelOf (out, rig.rate());
         const double left = c.pan > 0.0 ? 1.0 - c.pan : 1.0;
         const double right = c.pan < 0.0 ? 1.0 + c.pan : 1.0;
         EXPECT_NEAR (level.left / single.left, 0.5 * left, 0.005) << c.channel;
@@ -162,9 +164,8 @@ TEST (VoiceSignalPath, StackLayersDetunePanAndShareTheLevel)
     mono.set ("voice_mode", 2.0f);
     mono.noteOn (69, 1.0f, 4);
     const auto out = mono.renderSeconds (0.3);
-    EXPECT_NEAR (centsBetween (frequencyOf (slice (out.left, mono.rate (), settle, 0.3), mono.rate ()), 440.0), 0.0,
-                 0.5);
-    EXPECT_NEAR (levelOf (out, mono.rate ()).left / single.left, 1.0, 0.005);
+    EXPECT_NEAR (centsBetween (frequencyOf (slice (out.left, mono.rate(), settle, 0.3), mono.rate()), 440.0), 0.0, 0.5);
+    EXPECT_NEAR (levelOf (out, mono.rate()).left / single.left, 1.0, 0.005);
 }
 
 TEST (VoiceSignalPath, BalancePanBeyondFullSilencesOneSideOnly)
@@ -176,7 +177,7 @@ TEST (VoiceSignalPath, BalancePanBeyondFullSilencesOneSideOnly)
     rig.noteOn (60);
     rig.render (1);
     rig.controller (10, 0);
-    const auto level = levelOf (rig.renderSeconds (0.3), rig.rate ());
+    const auto level = levelOf (rig.renderSeconds (0.3), rig.rate());
     const auto centre = sineLevel ({});
     EXPECT_EQ (level.right, 0.0);
     EXPECT_NEAR (level.left / centre.left, 1.0, 0.005);
@@ -188,13 +189,13 @@ namespace
 // open; the filter is a Butterworth unless the settings say otherwise.
 double filterGainDb (int note, const std::vector<std::pair<const char*, float>>& settings)
 {
-    std::vector<std::pair<const char*, float>> closed{{"filter_resonance", 0.7071f}};
-    closed.insert (closed.end (), settings.begin (), settings.end ());
+    std::vector<std::pair<const char*, float>> closed{ { "filter_resonance", 0.7071f } };
+    closed.insert (closed.end(), settings.begin(), settings.end());
     bool highPass = false;
     for (const auto& [id, value] : settings)
         highPass |= juce::String (id) == "filter_type" && value > 0.5f;
     auto open = closed;
-    open.push_back ({"filter_cutoff", highPass ? 20.0f : 20000.0f});
+    open.push_back ({ "filter_cutoff", highPass ? 20.0f : 20000.0f });
     return decibels (sineLevel (closed, note).left / sineLevel (open, note).left);
 }
 } // namespace
@@ -211,17 +212,20 @@ TEST (VoiceSignalPath, FilterAttenuatesByItsSlope)
     };
     // Two octaves into the stop band of a Butterworth: 12 dB per octave per stage.
     const Case cases[] = {
-        {"LP 12 dB", 0.0f, 0.0f, 0.0f, 81, 220.0f, -24.1},       {"LP 24 dB", 0.0f, 1.0f, 0.0f, 81, 220.0f, -48.2},
-        {"HP 12 dB", 1.0f, 0.0f, 0.0f, 45, 440.0f, -24.1},       {"HP 24 dB", 1.0f, 0.0f, 1.0f, 45, 440.0f, -48.2},
-        {"LP passes below", 0.0f, 1.0f, 0.0f, 45, 1760.0f, 0.0}, {"HP passes above", 1.0f, 0.0f, 1.0f, 81, 220.0f, 0.0},
-        {"LP at cutoff", 0.0f, 0.0f, 0.0f, 69, 440.0f, -3.0},
+        { "LP 12 dB", 0.0f, 0.0f, 0.0f, 81, 220.0f, -24.1 },
+        { "LP 24 dB", 0.0f, 1.0f, 0.0f, 81, 220.0f, -48.2 },
+        { "HP 12 dB", 1.0f, 0.0f, 0.0f, 45, 440.0f, -24.1 },
+        { "HP 24 dB", 1.0f, 0.0f, 1.0f, 45, 440.0f, -48.2 },
+        { "LP passes below", 0.0f, 1.0f, 0.0f, 45, 1760.0f, 0.0 },
+        { "HP passes above", 1.0f, 0.0f, 1.0f, 81, 220.0f, 0.0 },
+        { "LP at cutoff", 0.0f, 0.0f, 0.0f, 69, 440.0f, -3.0 },
     };
     for (const auto& c : cases)
     {
-        const double gain = filterGainDb (c.note, {{"filter_type", c.type},
-                                                   {"filter_slope_lp", c.slopeLp},
-                                                   {"filter_slope_hp", c.slopeHp},
-                                                   {"filter_cutoff", c.cutoff}});
+        const double gain = filterGainDb (c.note, { { "filter_type", c.type },
+                                                    { "filter_slope_lp", c.slopeLp },
+                                                    { "filter_slope_hp", c.slopeHp },
+                                                    { "filter_cutoff", c.cutoff } });
         EXPECT_NEAR (gain, c.expectedDb, 1.0) << c.what;
     }
 }
@@ -237,20 +241,20 @@ TEST (VoiceSignalPath, KeyFollowEnvelopeAndControllerMoveTheCutoff)
         float octaves;
     };
     const Case cases[] = {
-        {"key follow", {{"filter_keyfollow", 1.0f}}, (81.0f - 60.0f) / 12.0f},
-        {"half key follow", {{"filter_keyfollow", 0.5f}}, 0.5f * (81.0f - 60.0f) / 12.0f},
-        {"envelope amount", {{"filter_env_amount", 0.2f}}, 1.0f},
-        {"negative envelope amount", {{"filter_env_amount", -0.3f}}, -1.5f},
+        { "key follow", { { "filter_keyfollow", 1.0f } }, (81.0f - 60.0f) / 12.0f },
+        { "half key follow", { { "filter_keyfollow", 0.5f } }, 0.5f * (81.0f - 60.0f) / 12.0f },
+        { "envelope amount", { { "filter_env_amount", 0.2f } }, 1.0f },
+        { "negative envelope amount", { { "filter_env_amount", -0.3f } }, -1.5f },
     };
     const float cutoff = 200.0f;
     for (const auto& c : cases)
     {
         auto moved = c.moved;
-        moved.push_back ({"filter_cutoff", cutoff});
+        moved.push_back ({ "filter_cutoff", cutoff });
         const auto viaMove = sineLevel (moved, 81);
-        const auto direct = sineLevel ({{"filter_cutoff", cutoff * std::exp2 (c.octaves)}}, 81);
+        const auto direct = sineLevel ({ { "filter_cutoff", cutoff * std::exp2 (c.octaves) } }, 81);
         EXPECT_NEAR (decibels (viaMove.left / direct.left), 0.0, 0.05) << c.what;
-        const auto unmoved = sineLevel ({{"filter_cutoff", cutoff}}, 81);
+        const auto unmoved = sineLevel ({ { "filter_cutoff", cutoff } }, 81);
         EXPECT_GT (std::abs (decibels (viaMove.left / unmoved.left)), 3.0) << c.what << " moves the level at all";
     }
 
@@ -261,8 +265,8 @@ TEST (VoiceSignalPath, KeyFollowEnvelopeAndControllerMoveTheCutoff)
     rig.noteOn (81);
     rig.render (1);
     rig.controller (74, 96);
-    const auto viaController = levelOf (rig.renderSeconds (0.3), rig.rate ());
-    const auto direct = sineLevel ({{"filter_cutoff", 2.0f * cutoff}}, 81);
+    const auto viaController = levelOf (rig.renderSeconds (0.3), rig.rate());
+    const auto direct = sineLevel ({ { "filter_cutoff", 2.0f * cutoff } }, 81);
     EXPECT_NEAR (decibels (viaController.left / direct.left), 0.0, 0.05);
 }
 
@@ -270,10 +274,10 @@ TEST (VoiceSignalPath, ResonanceAtItsMaximumPeaksButStaysBounded)
 {
     // Q 4 at the tone's frequency lifts it by 12 dB; a saw swept through the cutoff by an LFO
     // at full resonance rings but stays finite and bounded.
-    const double gain = filterGainDb (69, {{"filter_cutoff", 440.0f}, {"filter_resonance", 4.0f}});
+    const double gain = filterGainDb (69, { { "filter_cutoff", 440.0f }, { "filter_resonance", 4.0f } });
     EXPECT_NEAR (gain, decibels (4.0), 1.0);
 
-    for (float slope : {0.0f, 1.0f})
+    for (float slope : { 0.0f, 1.0f })
     {
         Rig rig;
         rig.set ("filter_resonance", 4.0f);
@@ -300,7 +304,8 @@ TEST (VoiceSignalPath, FxPanRoutesOscillatorOneToTheSidePairs)
         double main, plus, minus; // share of the level in channels 0/1, 2/3, 4/5
     };
     const Case cases[] = {
-        {0.0f, 1.0, 0.0, 0.0}, {1.0f, 0.0, 1.0, 0.0}, {-1.0f, 0.0, 0.0, 1.0}, {0.25f, 0.75, 0.25, 0.0}};
+        { 0.0f, 1.0, 0.0, 0.0 }, { 1.0f, 0.0, 1.0, 0.0 }, { -1.0f, 0.0, 0.0, 1.0 }, { 0.25f, 0.75, 0.25, 0.0 }
+    };
     const auto reference = sineLevel ({});
     for (const auto& c : cases)
     {
@@ -309,11 +314,11 @@ TEST (VoiceSignalPath, FxPanRoutesOscillatorOneToTheSidePairs)
         rig.set ("osc1_fx_pan", c.fxPan);
         rig.noteOn (60);
         const auto out = rig.renderSeconds (0.3);
-        const double shares[3] = {c.main, c.plus, c.minus};
+        const double shares[3] = { c.main, c.plus, c.minus };
         for (int pair = 0; pair < 3; ++pair)
             for (int side = 0; side < 2; ++side)
             {
-                const double level = rms (slice (out.channels[2 * pair + side], rig.rate (), settle, 0.3));
+                const double level = rms (slice (out.channels[2 * pair + side], rig.rate(), settle, 0.3));
                 EXPECT_NEAR (level / reference.left, shares[pair], 0.005)
                     << "fx pan " << c.fxPan << " channel " << 2 * pair + side;
             }
@@ -335,7 +340,7 @@ TEST (VoiceSignalPath, SubOscillatorPlaysAnOctaveDownOnlyWhenOn)
     EXPECT_EQ (peak (off.renderSeconds (0.2).left), 0.0);
     EXPECT_FLOAT_EQ (off.voices[0]->subLevel, 1.0f) << "its level target is computed anyway";
 
-    for (float toFilter : {0.0f, 1.0f})
+    for (float toFilter : { 0.0f, 1.0f })
     {
         Rig rig;
         rig.set ("osc1_level", 0.0f);
@@ -345,7 +350,7 @@ TEST (VoiceSignalPath, SubOscillatorPlaysAnOctaveDownOnlyWhenOn)
         rig.set ("filter_cutoff", 20000.0f);
         rig.noteOn (69);
         const auto out = rig.renderSeconds (0.4);
-        const auto rate = rig.rate ();
+        const auto rate = rig.rate();
         EXPECT_NEAR (centsBetween (frequencyOf (slice (out.left, rate, settle, 0.4), rate), 220.0), 0.0, 2.0);
         // Sine at 0.8165 x 1.53, unpanned: the same in both channels.
         const double expected = 0.8165 * 1.53 / std::sqrt (2.0) * 0.8 * 0.7;
@@ -357,7 +362,7 @@ TEST (VoiceSignalPath, SubOscillatorPlaysAnOctaveDownOnlyWhenOn)
 TEST (VoiceSignalPath, HardSyncRestartsTheSlavesOnTheMastersCycle)
 {
     // A slave a fifth above a silent master repeats with the master's period when synced.
-    for (bool sync : {false, true})
+    for (bool sync : { false, true })
     {
         Rig rig;
         rig.set ("osc1_level", 0.0f);
@@ -368,14 +373,14 @@ TEST (VoiceSignalPath, HardSyncRestartsTheSlavesOnTheMastersCycle)
         rig.set ("filter_cutoff", 20000.0f);
         rig.noteOn (57);
         const auto out = rig.renderSeconds (0.3);
-        const auto part = slice (out.left, rig.rate (), settle, 0.3);
+        const auto part = slice (out.left, rig.rate(), settle, 0.3);
 
         // Energy of the difference to the signal one master period later (interpolated).
-        const double period = rig.rate () / 220.0;
-        const auto whole = (size_t)period;
-        const auto fraction = (float)(period - (double)whole);
+        const double period = rig.rate() / 220.0;
+        const auto whole = (size_t) period;
+        const auto fraction = (float) (period - (double) whole);
         std::vector<float> difference;
-        for (size_t i = 0; i + whole + 1 < part.size (); ++i)
+        for (size_t i = 0; i + whole + 1 < part.size(); ++i)
             difference.push_back (part[i] - (part[i + whole] * (1.0f - fraction) + part[i + whole + 1] * fraction));
         const double relative = rms (difference) / rms (part);
         if (sync)
@@ -393,9 +398,11 @@ TEST (VoiceSignalPath, DistortionSendShapesTheTone)
 {
     // A full send with a hard clip at high drive turns the sine towards a square: more energy
     // at the same peak.
-    const auto clean = sineLevel ({{"filter_cutoff", 20000.0f}});
-    const auto driven = sineLevel (
-        {{"filter_cutoff", 20000.0f}, {"osc1_dist_send", 1.0f}, {"fx_dist_type", 1.0f}, {"fx_dist_drive", 10.0f}});
+    const auto clean = sineLevel ({ { "filter_cutoff", 20000.0f } });
+    const auto driven = sineLevel ({ { "filter_cutoff", 20000.0f },
+                                     { "osc1_dist_send", 1.0f },
+                                     { "fx_dist_type", 1.0f },
+                                     { "fx_dist_drive", 10.0f } });
     EXPECT_GT (driven.left, clean.left * 1.3);
     EXPECT_TRUE (std::isfinite (driven.left));
 }
@@ -403,9 +410,9 @@ TEST (VoiceSignalPath, DistortionSendShapesTheTone)
 TEST (VoiceSignalPath, CutoffStaysBelowThePoleAtLowRenderRates)
 {
     // Host rates of 8 and 16 kHz render at 16 and 32 kHz, where 20 kHz is past the filter's pole.
-    for (double rate : {16000.0, 32000.0, 44100.0})
-        for (float slope : {0.0f, 1.0f})
-            for (float type : {0.0f, 1.0f})
+    for (double rate : { 16000.0, 32000.0, 44100.0 })
+        for (float slope : { 0.0f, 1.0f })
+            for (float type : { 0.0f, 1.0f })
             {
                 Rig rig (rate);
                 rig.set ("filter_cutoff", 20000.0f);
@@ -434,7 +441,7 @@ TEST (VoiceSignalPath, ExtremeModulationNeverMakesNaNOrInfinity)
     for (int round = 0; round < 24; ++round)
     {
         Rig rig (round % 3 == 0 ? 16000.0 : 88200.0);
-        rig.set ("osc1_wave", (float)(round % 6));
+        rig.set ("osc1_wave", (float) (round % 6));
         rig.set ("osc2_wave", 5.0f);
         rig.set ("osc2_level", 1.0f);
         rig.set ("osc3_level", 1.0f);
@@ -449,11 +456,11 @@ TEST (VoiceSignalPath, ExtremeModulationNeverMakesNaNOrInfinity)
         rig.set ("lfo2_rate", 13.0f);
         rig.set ("drift_depth", 1.0f);
         rig.set ("drift_rate", 1.0f);
-        rig.set ("fx_dist_type", (float)(round % 3));
+        rig.set ("fx_dist_type", (float) (round % 3));
         for (int slot = 1; slot <= numModSlots; ++slot)
         {
-            const int sources[] = {ModSource::lfo1, ModSource::lfo2, ModSource::gate, ModSource::velocity,
-                                   ModSource::envAmp};
+            const int sources[] = { ModSource::lfo1, ModSource::lfo2, ModSource::gate, ModSource::velocity,
+                                    ModSource::envAmp };
             const int destination = random.nextInt (numModDestinations);
             rig.slot (slot, sources[random.nextInt (5)], destination, (round % 2 == 0 ? 1.0f : -1.0f));
         }
@@ -471,7 +478,7 @@ TEST (VoiceSignalPath, ExtremeModulationNeverMakesNaNOrInfinity)
 TEST (VoiceSignalPath, SilentVoiceAddsNothing)
 {
     Rig rig;
-    rig.buffer.clear ();
+    rig.buffer.clear();
     const auto out = rig.render (Rig::blockSize);
     EXPECT_EQ (peak (out.left), 0.0);
     EXPECT_EQ (peak (out.right), 0.0);
@@ -491,9 +498,9 @@ TEST (VoiceSignalPath, SilentOscillatorJoinsWhenItsLevelRises)
 
     rig.set ("osc2_level", 1.0f);
     const auto after = rig.renderSeconds (0.2);
-    const auto settled = slice (after.left, rig.rate (), 0.05, 0.2);
-    EXPECT_NEAR (centsBetween (frequencyOf (settled, rig.rate ()), 440.0), 0.0, 2.0);
-    const auto reference = sineLevel ({{"osc1_octave", 1.0f}}, 57);
+    const auto settled = slice (after.left, rig.rate(), 0.05, 0.2);
+    EXPECT_NEAR (centsBetween (frequencyOf (settled, rig.rate()), 440.0), 0.0, 2.0);
+    const auto reference = sineLevel ({ { "osc1_octave", 1.0f } }, 57);
     EXPECT_NEAR (rms (settled) / reference.left, 1.0, 0.01);
-    EXPECT_LT (rms (slice (after.left, rig.rate (), 0.0, 0.003)), 0.5 * rms (settled)) << "it fades in";
+    EXPECT_LT (rms (slice (after.left, rig.rate(), 0.0, 0.003)), 0.5 * rms (settled)) << "it fades in";
 }

@@ -19,20 +19,20 @@ namespace voicetest
 class ParameterHost : public juce::AudioProcessor
 {
 public:
-    ParameterHost () : apvts (*this, nullptr, "Parameters", createParameterLayout ()) {}
+    ParameterHost() : apvts (*this, nullptr, "Parameters", createParameterLayout()) {}
 
-    const juce::String getName () const override { return "voice test"; }
+    const juce::String getName() const override { return "voice test"; }
     void prepareToPlay (double, int) override {}
-    void releaseResources () override {}
+    void releaseResources() override {}
     void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
     using juce::AudioProcessor::processBlock;
-    double getTailLengthSeconds () const override { return 0.0; }
-    bool acceptsMidi () const override { return true; }
-    bool producesMidi () const override { return false; }
-    juce::AudioProcessorEditor* createEditor () override { return nullptr; }
-    bool hasEditor () const override { return false; }
-    int getNumPrograms () override { return 1; }
-    int getCurrentProgram () override { return 0; }
+    double getTailLengthSeconds() const override { return 0.0; }
+    bool acceptsMidi() const override { return true; }
+    bool producesMidi() const override { return false; }
+    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
+    bool hasEditor() const override { return false; }
+    int getNumPrograms() override { return 1; }
+    int getCurrentProgram() override { return 0; }
     void setCurrentProgram (int) override {}
     const juce::String getProgramName (int) override { return {}; }
     void changeProgramName (int, const juce::String&) override {}
@@ -48,7 +48,7 @@ struct Stereo
 {
     std::vector<float> left, right;
     std::vector<float> channels[numRenderChannels];
-    size_t size () const { return left.size (); }
+    size_t size() const { return left.size(); }
 };
 
 class Rig
@@ -59,19 +59,19 @@ public:
         for (int index = 0; index < voiceCount; ++index)
             voices.push_back (dynamic_cast<ZendravoxVoice*> (
                 synth.addVoice (new ZendravoxVoice (host.apvts, &bpm, &lastNoteFrequency, index, &shared))));
-        synth.addSound (new ZendravoxSound ());
+        synth.addSound (new ZendravoxSound());
         synth.setCurrentPlaybackSampleRate (renderRate);
         buffer.setSize (numRenderChannels, blockSize);
 
         // A quiet, reproducible start: no drift, phases at 0, and the same unison phases in
         // every rig, so that two rigs given equivalent settings render the same samples.
         set ("drift_depth", 0.0f);
-        zeroPhases ();
+        zeroPhases();
         for (auto* voice : voices)
             voice->random.setSeed (voice->voiceIndex + 1);
     }
 
-    double rate () const { return synth.getSampleRate (); }
+    double rate() const { return synth.getSampleRate(); }
 
     // Sets a parameter to a plain value, the way a host or a preset would.
     void set (const juce::String& id, float plainValue)
@@ -81,17 +81,17 @@ public:
         parameter->setValueNotifyingHost (parameter->convertTo0to1 (plainValue));
     }
 
-    float get (const juce::String& id) const { return host.apvts.getRawParameterValue (id)->load (); }
+    float get (const juce::String& id) const { return host.apvts.getRawParameterValue (id)->load(); }
 
     void slot (int number, int source, int destination, float amount)
     {
         const auto prefix = "mod" + juce::String (number) + "_";
-        set (prefix + "source", (float)source);
-        set (prefix + "dest", (float)destination);
+        set (prefix + "source", (float) source);
+        set (prefix + "dest", (float) destination);
         set (prefix + "amount", amount);
     }
 
-    void zeroPhases ()
+    void zeroPhases()
     {
         for (auto* voice : voices)
         {
@@ -121,14 +121,14 @@ public:
     Stereo render (int numSamples)
     {
         Stereo out;
-        out.left.reserve ((size_t)numSamples);
-        out.right.reserve ((size_t)numSamples);
+        out.left.reserve ((size_t) numSamples);
+        out.right.reserve ((size_t) numSamples);
         for (int done = 0; done < numSamples;)
         {
             const int n = juce::jmin (blockSize, numSamples - done);
-            buffer.clear ();
+            buffer.clear();
             synth.renderNextBlock (buffer, pending, 0, n);
-            pending.clear ();
+            pending.clear();
             for (int s = 0; s < n; ++s)
             {
                 out.left.push_back (buffer.getSample (0, s) + buffer.getSample (2, s) + buffer.getSample (4, s));
@@ -141,13 +141,13 @@ public:
         return out;
     }
 
-    Stereo renderSeconds (double seconds) { return render ((int)std::lround (seconds * rate ())); }
+    Stereo renderSeconds (double seconds) { return render ((int) std::lround (seconds * rate())); }
 
-    int activeVoices () const
+    int activeVoices() const
     {
         int count = 0;
         for (auto* voice : voices)
-            count += voice->isVoiceActive () ? 1 : 0;
+            count += voice->isVoiceActive() ? 1 : 0;
         return count;
     }
 
@@ -167,33 +167,33 @@ public:
 
 inline std::vector<float> slice (const std::vector<float>& x, double rate, double fromSeconds, double toSeconds)
 {
-    const auto from = (size_t)juce::jlimit (0.0, (double)x.size (), fromSeconds * rate);
-    const auto to = (size_t)juce::jlimit ((double)from, (double)x.size (), toSeconds * rate);
-    return {x.begin () + (std::ptrdiff_t)from, x.begin () + (std::ptrdiff_t)to};
+    const auto from = (size_t) juce::jlimit (0.0, (double) x.size(), fromSeconds * rate);
+    const auto to = (size_t) juce::jlimit ((double) from, (double) x.size(), toSeconds * rate);
+    return { x.begin() + (std::ptrdiff_t) from, x.begin() + (std::ptrdiff_t) to };
 }
 
 inline double rms (const std::vector<float>& x)
 {
-    if (x.empty ())
+    if (x.empty())
         return 0.0;
     double sum = 0.0;
     for (float v : x)
-        sum += (double)v * v;
-    return std::sqrt (sum / (double)x.size ());
+        sum += (double) v * v;
+    return std::sqrt (sum / (double) x.size());
 }
 
 inline double peak (const std::vector<float>& x)
 {
     double p = 0.0;
     for (float v : x)
-        p = std::max (p, (double)std::abs (v));
+        p = std::max (p, (double) std::abs (v));
     return p;
 }
 
 inline bool allFinite (const std::vector<float>& x)
 {
     for (float v : x)
-        if (!std::isfinite (v))
+        if (! std::isfinite (v))
             return false;
     return true;
 }
@@ -209,11 +209,11 @@ inline double frequencyOf (const std::vector<float>& x, double rate)
 {
     double first = -1.0, last = -1.0;
     int crossings = 0;
-    for (size_t i = 1; i < x.size (); ++i)
+    for (size_t i = 1; i < x.size(); ++i)
     {
         if (x[i - 1] < 0.0f && x[i] >= 0.0f)
         {
-            const double t = (double)(i - 1) + (double)x[i - 1] / (double)(x[i - 1] - x[i]);
+            const double t = (double) (i - 1) + (double) x[i - 1] / (double) (x[i - 1] - x[i]);
             if (first < 0.0)
                 first = t;
             last = t;

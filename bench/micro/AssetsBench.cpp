@@ -13,15 +13,15 @@ static void BM_ReadUiArchiveEntries (benchmark::State& state)
 {
     for (auto _ : state)
     {
-        juce::MemoryInputStream stream (UiBinaryData::ui_bundle_zip, (size_t)UiBinaryData::ui_bundle_zipSize, false);
+        juce::MemoryInputStream stream (UiBinaryData::ui_bundle_zip, (size_t) UiBinaryData::ui_bundle_zipSize, false);
         juce::ZipFile zip (&stream, false);
         size_t bytes = 0;
-        for (int i = 0; i < zip.getNumEntries (); ++i)
+        for (int i = 0; i < zip.getNumEntries(); ++i)
         {
             std::unique_ptr<juce::InputStream> entry (zip.createStreamForEntry (i));
             juce::MemoryBlock block;
             entry->readIntoMemoryBlock (block);
-            bytes += block.getSize ();
+            bytes += block.getSize();
         }
         benchmark::DoNotOptimize (bytes);
     }
@@ -35,7 +35,7 @@ static void BM_LoadUiAssets (benchmark::State& state)
     for (auto _ : state)
     {
         quorv::Assets assets;
-        benchmark::DoNotOptimize (assets.elements.size ());
+        benchmark::DoNotOptimize (assets.elements.size());
     }
 }
 BENCHMARK (BM_LoadUiAssets)->Unit (benchmark::kMillisecond);

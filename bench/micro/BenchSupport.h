@@ -22,7 +22,7 @@ template <typename NextSample> void renderBlocks (benchmark::State& state, NextS
         for (int i = 0; i < benchBlockSize; ++i)
             out[i] = nextSample (i);
         benchmark::DoNotOptimize (out);
-        benchmark::ClobberMemory ();
+        benchmark::ClobberMemory();
     }
     reportTimePerSample (state, benchBlockSize);
 }
@@ -33,7 +33,7 @@ struct PlainPhase
     double phase = 0.0;
     double step = 0.0;
 
-    double next () noexcept
+    double next() noexcept
     {
         const double t = phase;
         phase += step;

@@ -11,29 +11,30 @@ constexpr float benchDrive = 4.0f;
 
 // A loud, fast-moving sine, so the curves spend time on both sides of their knees and the
 // difference quotient rather than the midpoint branch runs.
-std::vector<float> testInput ()
+std::vector<float> testInput()
 {
     std::vector<float> input (benchBlockSize);
     for (int i = 0; i < benchBlockSize; ++i)
-        input[(size_t)i] = std::sin ((float)i * 0.37f) * 0.9f;
+        input[(size_t) i] = std::sin ((float) i * 0.37f) * 0.9f;
     return input;
 }
 
 void adaaDistortion (benchmark::State& state)
 {
-    const int type = (int)state.range (0);
-    const auto input = testInput ();
+    const int type = (int) state.range (0);
+    const auto input = testInput();
     AdaaDistortion stage;
-    renderBlocks (state, [&] (int i) { return stage.processSample (input[(size_t)i], benchDrive, type); });
+    renderBlocks (state, [&] (int i) { return stage.processSample (input[(size_t) i], benchDrive, type); });
 }
 BENCHMARK (adaaDistortion)->ArgName ("type")->Arg (distortionTube)->Arg (distortionClip)->Arg (distortionOverdrive);
 
 // Baseline: the plain curve without antiderivative or DC blocker.
 void plainCurve (benchmark::State& state)
 {
-    const int type = (int)state.range (0);
-    const auto input = testInput ();
-    renderBlocks (state, [&] (int i) { return (float)distortionShape ((double)input[(size_t)i] * benchDrive, type); });
+    const int type = (int) state.range (0);
+    const auto input = testInput();
+    renderBlocks (state,
+                  [&] (int i) { return (float) distortionShape ((double) input[(size_t) i] * benchDrive, type); });
 }
 BENCHMARK (plainCurve)->ArgName ("type")->Arg (distortionTube)->Arg (distortionClip)->Arg (distortionOverdrive);
 
@@ -41,12 +42,12 @@ BENCHMARK (plainCurve)->ArgName ("type")->Arg (distortionTube)->Arg (distortionC
 // the antiderivative).
 void libmExpLog1p (benchmark::State& state)
 {
-    const auto input = testInput ();
+    const auto input = testInput();
     renderBlocks (state,
                   [&] (int i)
                   {
-                      const double a = std::abs ((double)input[(size_t)i] * benchDrive + 1.1);
-                      return (float)std::log1p (std::exp (-2.0 * a));
+                      const double a = std::abs ((double) input[(size_t) i] * benchDrive + 1.1);
+                      return (float) std::log1p (std::exp (-2.0 * a));
                   });
 }
 BENCHMARK (libmExpLog1p);
@@ -57,8 +58,8 @@ constexpr int unisonCopies = 8;
 
 void unisonStages (benchmark::State& state, bool asBatch)
 {
-    const int type = (int)state.range (0);
-    const auto input = testInput ();
+    const int type = (int) state.range (0);
+    const auto input = testInput();
     AdaaDistortion stages[unisonCopies][3];
     float x[unisonCopies], y[unisonCopies];
     int position = 0;
@@ -67,7 +68,7 @@ void unisonStages (benchmark::State& state, bool asBatch)
         for (int i = 0; i < benchBlockSize; ++i)
         {
             for (int k = 0; k < unisonCopies; ++k)
-                x[k] = input[(size_t)((position + 31 * k) % benchBlockSize)];
+                x[k] = input[(size_t) ((position + 31 * k) % benchBlockSize)];
             position = (position + 1) % benchBlockSize;
 
             if (asBatch)
@@ -77,10 +78,10 @@ void unisonStages (benchmark::State& state, bool asBatch)
                     y[k] = stages[k][0].processSample (x[k], benchDrive, type);
             benchmark::DoNotOptimize (y);
         }
-        benchmark::ClobberMemory ();
+        benchmark::ClobberMemory();
     }
     reportTimePerSample (state, benchBlockSize);
-    state.SetLabel (asBatch && distortionBatchIsVectorised () ? "AVX2" : "scalar");
+    state.SetLabel (asBatch && distortionBatchIsVectorised() ? "AVX2" : "scalar");
 }
 
 void unisonStagesOneByOne (benchmark::State& state)

@@ -11,20 +11,20 @@ constexpr double benchRate = 192000.0;
 void lfo (benchmark::State& state)
 {
     Lfo generator;
-    generator.shape = (int)state.range (0);
+    generator.shape = (int) state.range (0);
     generator.depth = 0.8f;
     generator.fadeSamples = 1.0e9; // keeps the fade-in arithmetic in the loop
     generator.increment = Lfo::freeIncrement (5.0f, benchRate);
-    renderBlocks (state, [&] (int) { return generator.nextSample (); });
+    renderBlocks (state, [&] (int) { return generator.nextSample(); });
 }
 BENCHMARK (lfo)->ArgName ("shape")->DenseRange (0, 5);
 
 // Baseline: a bare sine phase accumulator at the same rate.
 void plainSineLfo (benchmark::State& state)
 {
-    PlainPhase phase{0.0, 5.0 / benchRate};
+    PlainPhase phase{ 0.0, 5.0 / benchRate };
     renderBlocks (state,
-                  [&] (int) { return 0.8f * (float)std::sin (juce::MathConstants<double>::twoPi * phase.next ()); });
+                  [&] (int) { return 0.8f * (float) std::sin (juce::MathConstants<double>::twoPi * phase.next()); });
 }
 BENCHMARK (plainSineLfo);
 

@@ -21,7 +21,7 @@ PolyBlepOscillator makeOscillator (int kind, double frequency)
 
 void polyBlepOscillator (benchmark::State& state)
 {
-    auto osc = makeOscillator ((int)state.range (0), highNote);
+    auto osc = makeOscillator ((int) state.range (0), highNote);
     renderBlocks (state, [&] (int) { return osc.nextSample (1.0001); });
 }
 BENCHMARK (polyBlepOscillator)->ArgName ("kind")->Arg (0)->Arg (1)->Arg (2)->Arg (3)->Arg (5)->Arg (6);
@@ -29,16 +29,16 @@ BENCHMARK (polyBlepOscillator)->ArgName ("kind")->Arg (0)->Arg (1)->Arg (2)->Arg
 // Baseline: a naive saw from the same phase accumulator, nothing band-limited.
 void naiveSaw (benchmark::State& state)
 {
-    PlainPhase phase{0.0, highNote / benchRate * 1.0001};
-    renderBlocks (state, [&] (int) { return (float)(2.0 * phase.next () - 1.0); });
+    PlainPhase phase{ 0.0, highNote / benchRate * 1.0001 };
+    renderBlocks (state, [&] (int) { return (float) (2.0 * phase.next() - 1.0); });
 }
 BENCHMARK (naiveSaw);
 
 // Baseline: the double-precision sine alone, which the sine kind pays for.
 void plainSine (benchmark::State& state)
 {
-    PlainPhase phase{0.0, highNote / benchRate};
-    renderBlocks (state, [&] (int) { return (float)std::sin (juce::MathConstants<double>::twoPi * phase.next ()); });
+    PlainPhase phase{ 0.0, highNote / benchRate };
+    renderBlocks (state, [&] (int) { return (float) std::sin (juce::MathConstants<double>::twoPi * phase.next()); });
 }
 BENCHMARK (plainSine);
 
@@ -46,7 +46,7 @@ BENCHMARK (plainSine);
 // summed per sample. per_sample is the cost of one output sample of the whole bank.
 void unisonBank (benchmark::State& state)
 {
-    const int kind = (int)state.range (0);
+    const int kind = (int) state.range (0);
     PolyBlepOscillator bank[8][3];
     double ratios[8];
     for (int j = 0; j < 8; ++j)

@@ -25,12 +25,12 @@ void renderVoice (benchmark::State& state, const std::vector<std::pair<const cha
     juce::MidiBuffer noMidi;
     for (auto _ : state)
     {
-        rig.buffer.clear ();
+        rig.buffer.clear();
         rig.synth.renderNextBlock (rig.buffer, noMidi, 0, voiceBenchBlock);
         benchmark::DoNotOptimize (rig.buffer.getReadPointer (0));
-        benchmark::ClobberMemory ();
+        benchmark::ClobberMemory();
     }
-    if (!rig.voices[0]->isVoiceActive ())
+    if (! rig.voices[0]->isVoiceActive())
         state.SkipWithError ("the voice stopped sounding");
 
     reportTimePerSample (state, voiceBenchBlock);
@@ -42,14 +42,17 @@ void renderVoice (benchmark::State& state, const std::vector<std::pair<const cha
 // low-pass, hard sync and oscillator 1 split over the FX pairs: the most a voice can cost.
 void voiceFullLoad (benchmark::State& state)
 {
-    renderVoice (
-        state,
-        {{"osc1_wave", 2.0f},     {"osc2_wave", 5.0f},      {"osc3_wave", 3.0f},       {"osc2_level", 0.8f},
-         {"osc3_level", 0.6f},    {"osc1_dist_send", 0.5f}, {"osc2_dist_send", 0.7f},  {"osc3_dist_send", 1.0f},
-         {"unison_voices", 8.0f}, {"unison_detune", 25.0f}, {"hard_sync", 1.0f},       {"osc1_fx_pan", 0.4f},
-         {"sub_on", 1.0f},        {"sub_dist_send", 0.5f},  {"filter_slope_lp", 1.0f}, {"filter_env_amount", 0.3f},
-         {"drift_depth", 0.5f},   {"lfo1_depth", 1.0f},     {"mod1_source", 1.0f},     {"mod1_dest", 0.0f},
-         {"mod1_amount", 0.2f}});
+    renderVoice (state, { { "osc1_wave", 2.0f },       { "osc2_wave", 5.0f },
+                          { "osc3_wave", 3.0f },       { "osc2_level", 0.8f },
+                          { "osc3_level", 0.6f },      { "osc1_dist_send", 0.5f },
+                          { "osc2_dist_send", 0.7f },  { "osc3_dist_send", 1.0f },
+                          { "unison_voices", 8.0f },   { "unison_detune", 25.0f },
+                          { "hard_sync", 1.0f },       { "osc1_fx_pan", 0.4f },
+                          { "sub_on", 1.0f },          { "sub_dist_send", 0.5f },
+                          { "filter_slope_lp", 1.0f }, { "filter_env_amount", 0.3f },
+                          { "drift_depth", 0.5f },     { "lfo1_depth", 1.0f },
+                          { "mod1_source", 1.0f },     { "mod1_dest", 0.0f },
+                          { "mod1_amount", 0.2f } });
 }
 BENCHMARK (voiceFullLoad);
 
@@ -58,28 +61,32 @@ BENCHMARK (voiceFullLoad);
 void voiceMaxStress (benchmark::State& state)
 {
     std::vector<std::pair<const char*, float>> settings = {
-        {"osc1_wave", 2.0f},        {"osc2_wave", 2.0f},        {"osc3_wave", 2.0f},         {"osc1_level", 0.6f},
-        {"osc2_level", 0.6f},       {"osc3_level", 0.6f},       {"osc1_dist_send", 0.5f},    {"osc2_dist_send", 0.5f},
-        {"osc3_dist_send", 0.5f},   {"osc1_detune", -7.0f},     {"osc3_detune", 7.0f},       {"unison_voices", 8.0f},
-        {"unison_detune", 25.0f},   {"sub_on", 1.0f},           {"sub_dist_send", 0.5f},     {"filter_slope_lp", 1.0f},
-        {"filter_cutoff", 2000.0f}, {"filter_resonance", 3.0f}, {"filter_env_amount", 0.6f}, {"lfo1_depth", 0.6f},
-        {"lfo1_rate", 3.0f},        {"lfo2_depth", 0.4f},       {"lfo2_wave", 1.0f},         {"lfo2_rate", 0.7f}};
+        { "osc1_wave", 2.0f },         { "osc2_wave", 2.0f },        { "osc3_wave", 2.0f },
+        { "osc1_level", 0.6f },        { "osc2_level", 0.6f },       { "osc3_level", 0.6f },
+        { "osc1_dist_send", 0.5f },    { "osc2_dist_send", 0.5f },   { "osc3_dist_send", 0.5f },
+        { "osc1_detune", -7.0f },      { "osc3_detune", 7.0f },      { "unison_voices", 8.0f },
+        { "unison_detune", 25.0f },    { "sub_on", 1.0f },           { "sub_dist_send", 0.5f },
+        { "filter_slope_lp", 1.0f },   { "filter_cutoff", 2000.0f }, { "filter_resonance", 3.0f },
+        { "filter_env_amount", 0.6f }, { "lfo1_depth", 0.6f },       { "lfo1_rate", 3.0f },
+        { "lfo2_depth", 0.4f },        { "lfo2_wave", 1.0f },        { "lfo2_rate", 0.7f }
+    };
 
     // Source, destination index and amount of the 12 slots, as in the render benchmark.
-    static constexpr float slots[numModSlots][3] = {{1, 0, 0.3f},  {2, 1, 0.02f},  {3, 2, 0.1f},  {4, 19, 0.2f},
-                                                    {5, 7, 0.3f},  {6, 11, 0.2f},  {7, 6, 0.2f},  {8, 3, 0.2f},
-                                                    {9, 13, 0.2f}, {10, 22, 0.1f}, {1, 39, 0.3f}, {2, 17, 0.2f}};
+    static constexpr float slots[numModSlots][3] = { { 1, 0, 0.3f },   { 2, 1, 0.02f }, { 3, 2, 0.1f },
+                                                     { 4, 19, 0.2f },  { 5, 7, 0.3f },  { 6, 11, 0.2f },
+                                                     { 7, 6, 0.2f },   { 8, 3, 0.2f },  { 9, 13, 0.2f },
+                                                     { 10, 22, 0.1f }, { 1, 39, 0.3f }, { 2, 17, 0.2f } };
     static const auto ids = []
     {
         std::vector<std::string> names;
         for (int n = 1; n <= numModSlots; ++n)
-            for (const char* p : {"_source", "_dest", "_amount"})
+            for (const char* p : { "_source", "_dest", "_amount" })
                 names.push_back ("mod" + std::to_string (n) + p);
         return names;
     }();
     for (int n = 0; n < numModSlots; ++n)
         for (int p = 0; p < 3; ++p)
-            settings.emplace_back (ids[(size_t)(n * 3 + p)].c_str (), slots[n][p]);
+            settings.emplace_back (ids[(size_t) (n * 3 + p)].c_str(), slots[n][p]);
     renderVoice (state, settings);
 }
 BENCHMARK (voiceMaxStress);
@@ -87,14 +94,14 @@ BENCHMARK (voiceMaxStress);
 // One voice of the render benchmark's typical sound: a saw and a square with 3 unison copies.
 void voiceTypical (benchmark::State& state)
 {
-    renderVoice (state, {{"osc1_wave", 2.0f},
-                         {"osc2_wave", 3.0f},
-                         {"osc1_level", 0.7f},
-                         {"osc2_level", 0.5f},
-                         {"osc3_level", 0.0f},
-                         {"unison_voices", 3.0f},
-                         {"unison_detune", 15.0f},
-                         {"filter_cutoff", 3000.0f}});
+    renderVoice (state, { { "osc1_wave", 2.0f },
+                          { "osc2_wave", 3.0f },
+                          { "osc1_level", 0.7f },
+                          { "osc2_level", 0.5f },
+                          { "osc3_level", 0.0f },
+                          { "unison_voices", 3.0f },
+                          { "unison_detune", 15.0f },
+                          { "filter_cutoff", 3000.0f } });
 }
 BENCHMARK (voiceTypical);
 
@@ -115,7 +122,7 @@ void voiceIdle (benchmark::State& state)
     for (auto _ : state)
     {
         rig.synth.renderNextBlock (rig.buffer, noMidi, 0, voiceBenchBlock);
-        benchmark::ClobberMemory ();
+        benchmark::ClobberMemory();
     }
     reportTimePerSample (state, voiceBenchBlock);
 }

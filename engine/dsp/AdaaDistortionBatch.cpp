@@ -16,7 +16,7 @@ constexpr int lanes = 4;
 // Static initialisers may run before the compiler's own processor check, hence the explicit init.
 const bool hasAvx2 = []
 {
-    __builtin_cpu_init ();
+    __builtin_cpu_init();
     return __builtin_cpu_supports ("avx2") && __builtin_cpu_supports ("fma");
 }();
 
@@ -38,7 +38,7 @@ __attribute__ ((target ("avx2,fma"))) void processFourLanesAvx2 (double* lastInp
     const __m256d lastShaped = _mm256_loadu_pd (lastShapeds);
     const __m256d dcOutput = _mm256_loadu_pd (dcOutputs);
 
-    __m256d argument, magnitude = _mm256_setzero_pd (), driven = _mm256_setzero_pd ();
+    __m256d argument, magnitude = _mm256_setzero_pd(), driven = _mm256_setzero_pd();
     if (type == distortionOverdrive)
     {
         driven = _mm256_mul_pd (_mm256_set1_pd (overdrivePreGain), u);
@@ -121,7 +121,7 @@ __attribute__ ((target ("avx2,fma"))) void processFourLanesAvx2 (double* lastInp
 void processFourAvx2 (AdaaDistortion* first, int stride, const float* input, double drive, int type,
                       float* output) noexcept
 {
-    AdaaDistortion* const s[lanes] = {first, first + stride, first + 2 * stride, first + 3 * stride};
+    AdaaDistortion* const s[lanes] = { first, first + stride, first + 2 * stride, first + 3 * stride };
     double lastInput[lanes], lastF[lanes], lastShaped[lanes], dcOutput[lanes];
     for (int k = 0; k < lanes; ++k)
     {
@@ -230,7 +230,7 @@ void AdaaDistortionLanes::process (const float* input, float drive, int type, fl
         commonType = noCommonType;
 }
 
-bool distortionBatchIsVectorised () noexcept
+bool distortionBatchIsVectorised() noexcept
 {
     return hasAvx2;
 }

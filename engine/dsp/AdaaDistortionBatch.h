@@ -32,4 +32,4 @@ struct AdaaDistortionLanes
 };
 
 // True when processDistortionBatch runs its vector path on this machine.
-bool distortionBatchIsVectorised () noexcept;
+bool distortionBatchIsVectorised() noexcept;

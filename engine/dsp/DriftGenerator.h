@@ -49,7 +49,7 @@ struct DriftGenerator
             {
                 phase[c] -= 1.0;
                 from[c] = target[c];
-                target[c] = 2.0f * random.nextFloat () - 1.0f;
+                target[c] = 2.0f * random.nextFloat() - 1.0f;
             }
         }
     }
@@ -63,7 +63,7 @@ struct DriftGenerator
         return (from[channel] + (target[channel] - from[channel]) * (3.0f - 2.0f * t) * t * t) * depth;
     }
 
-    float getValue () const noexcept { return getChannelValue (0); }
+    float getValue() const noexcept { return getChannelValue (0); }
 
     // Start a fresh walk at a new render rate: every channel begins at 0, heading for a random
     // target from a random point of its first segment.
@@ -75,8 +75,8 @@ struct DriftGenerator
 
         for (int c = 0; c < numChannels; ++c)
         {
-            target[c] = 2.0f * random.nextFloat () - 1.0f;
-            phase[c] = random.nextFloat ();
+            target[c] = 2.0f * random.nextFloat() - 1.0f;
+            phase[c] = random.nextFloat();
         }
     }
 };

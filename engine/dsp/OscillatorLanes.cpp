@@ -9,7 +9,7 @@ constexpr int lanes = 4;
 // Static initialisers may run before the compiler's own processor check, hence the explicit init.
 const bool hasAvx2 = []
 {
-    __builtin_cpu_init ();
+    __builtin_cpu_init();
     return __builtin_cpu_supports ("avx2") && __builtin_cpu_supports ("fma");
 }();
 
@@ -21,7 +21,7 @@ __attribute__ ((target ("avx2,fma"))) inline __m256d polyBlepAvx2 (__m256d t, __
     const __m256d early = _mm256_cmp_pd (t, dt, _CMP_LT_OQ);
     const __m256d late = _mm256_cmp_pd (t, _mm256_sub_pd (one, dt), _CMP_GT_OQ);
     if (_mm256_movemask_pd (_mm256_or_pd (early, late)) == 0)
-        return _mm256_setzero_pd ();
+        return _mm256_setzero_pd();
     const __m256d x1 = _mm256_div_pd (t, dt);
     const __m256d rising = _mm256_sub_pd (_mm256_sub_pd (_mm256_mul_pd (two, x1), _mm256_mul_pd (x1, x1)), one);
     const __m256d x2 = _mm256_div_pd (_mm256_sub_pd (t, one), dt);
@@ -33,7 +33,7 @@ __attribute__ ((target ("avx2,fma"))) inline __m256d polyBlepAvx2 (__m256d t, __
 __attribute__ ((target ("avx2,fma"))) void processFourAvx2 (OscillatorLanes& o, int first, const double* multiplier,
                                                             float pulseWidth, float* output) noexcept
 {
-    const __m256d one = _mm256_set1_pd (1.0), two = _mm256_set1_pd (2.0), zero = _mm256_setzero_pd ();
+    const __m256d one = _mm256_set1_pd (1.0), two = _mm256_set1_pd (2.0), zero = _mm256_setzero_pd();
     const __m256d t = _mm256_load_pd (o.phase + first);
     const __m256d dt = _mm256_mul_pd (_mm256_load_pd (o.step + first), _mm256_loadu_pd (multiplier + first));
 
@@ -60,7 +60,7 @@ __attribute__ ((target ("avx2,fma"))) void processFourAvx2 (OscillatorLanes& o, 
     }
     case PolyBlepOscillator::pulse:
     {
-        const __m256d w = _mm256_set1_pd ((double)pulseWidth);
+        const __m256d w = _mm256_set1_pd ((double) pulseWidth);
         __m256d fall = _mm256_sub_pd (t, w);
         fall = _mm256_blendv_pd (fall, _mm256_add_pd (fall, one), _mm256_cmp_pd (fall, zero, _CMP_LT_OQ));
         const __m256d level = _mm256_blendv_pd (_mm256_set1_pd (-1.0), one, _mm256_cmp_pd (t, w, _CMP_LT_OQ));

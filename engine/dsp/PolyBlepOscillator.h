@@ -61,7 +61,7 @@ struct PolyBlepOscillator
         wrapped = false;
 
         if (kind == noise)
-            return (2.0f * random.nextFloat () - 1.0f) * gain;
+            return (2.0f * random.nextFloat() - 1.0f) * gain;
 
         const double t = phase;
         const double dt = increment * octaveFactor * semitoneFactor * detuneFactor * pitchMultiplier;

@@ -28,12 +28,12 @@ class HostThreadAssertionFilter : public juce::Logger
 
 struct LoggerEnvironment : testing::Environment
 {
-    void SetUp () override { juce::Logger::setCurrentLogger (&filter); }
-    void TearDown () override { juce::Logger::setCurrentLogger (nullptr); }
+    void SetUp() override { juce::Logger::setCurrentLogger (&filter); }
+    void TearDown() override { juce::Logger::setCurrentLogger (nullptr); }
     HostThreadAssertionFilter filter;
 };
 
-[[maybe_unused]] auto* const loggerEnvironment = testing::AddGlobalTestEnvironment (new LoggerEnvironment ());
+[[maybe_unused]] auto* const loggerEnvironment = testing::AddGlobalTestEnvironment (new LoggerEnvironment());
 
 constexpr Steinberg::uint32 fourCC (const char (&code)[5])
 {
@@ -42,12 +42,15 @@ constexpr Steinberg::uint32 fourCC (const char (&code)[5])
            (Steinberg::uint32 (Steinberg::uint8 (code[2])) << 8) | Steinberg::uint32 (Steinberg::uint8 (code[3]));
 }
 
-juce::String bundlePath ()
+juce::String bundlePath()
 {
-    return juce::File (QUORVANE_VST3_PATH).getFullPathName (); // resolves the "/../.."
+    return juce::File (QUORVANE_VST3_PATH).getFullPathName(); // resolves the "/../.."
 }
 
-juce::File presetSources() { return juce::File (QUORVANE_PRESET_SOURCES); }
+juce::File presetSources()
+{
+    return juce::File (QUORVANE_PRESET_SOURCES);
+}
 
 // The plain values of a preset source file, by id.
 juce::NamedValueSet presetValues (const juce::File& presetFile)
@@ -63,28 +66,28 @@ juce::NamedValueSet presetValues (const juce::File& presetFile)
 class PluginHost : public testing::Test
 {
 protected:
-    static void SetUpTestSuite ()
+    static void SetUpTestSuite()
     {
-        format = std::make_unique<juce::VST3PluginFormat> ();
+        format = std::make_unique<juce::VST3PluginFormat>();
         juce::OwnedArray<juce::PluginDescription> found;
-        format->findAllTypesForFile (found, bundlePath ());
-        if (found.size () == 1)
+        format->findAllTypesForFile (found, bundlePath());
+        if (found.size() == 1)
             description = std::make_unique<juce::PluginDescription> (*found[0]);
     }
 
-    static void TearDownTestSuite ()
+    static void TearDownTestSuite()
     {
-        description.reset ();
-        format.reset ();
+        description.reset();
+        format.reset();
     }
 
-    std::unique_ptr<juce::AudioPluginInstance> load ()
+    std::unique_ptr<juce::AudioPluginInstance> load()
     {
         if (description == nullptr)
             return nullptr;
         juce::String error;
         auto instance = format->createInstanceFromDescription (*description, 48000.0, 512, error);
-        EXPECT_TRUE (error.isEmpty ()) << error;
+        EXPECT_TRUE (error.isEmpty()) << error;
         return instance;
     }
 
@@ -95,7 +98,7 @@ protected:
 
 TEST_F (PluginHost, FindsOneInstrumentWithTheProductIdentity)
 {
-    ASSERT_NE (description, nullptr) << "no plug-in found in " << bundlePath ();
+    ASSERT_NE (description, nullptr) << "no plug-in found in " << bundlePath();
     EXPECT_EQ (description->name, "Quorvane");
     EXPECT_EQ (description->manufacturerName, "Kolvantis");
     EXPECT_EQ (description->version, "1.2");
@@ -108,68 +111,68 @@ TEST_F (PluginHost, FindsOneInstrumentWithTheProductIdentity)
 
 TEST_F (PluginHost, SeesBusesAndMidi)
 {
-    auto plugin = load ();
+    auto plugin = load();
     ASSERT_NE (plugin, nullptr);
-    EXPECT_TRUE (plugin->acceptsMidi ());
-    EXPECT_FALSE (plugin->producesMidi ());
+    EXPECT_TRUE (plugin->acceptsMidi());
+    EXPECT_FALSE (plugin->producesMidi());
     EXPECT_EQ (plugin->getBusCount (true), 0);
     ASSERT_EQ (plugin->getBusCount (false), 1);
-    EXPECT_EQ (plugin->getBus (false, 0)->getName (), "Output");
-    EXPECT_EQ (plugin->getMainBusNumOutputChannels (), 2);
-    EXPECT_DOUBLE_EQ (plugin->getTailLengthSeconds (), 15.0);
+    EXPECT_EQ (plugin->getBus (false, 0)->getName(), "Output");
+    EXPECT_EQ (plugin->getMainBusNumOutputChannels(), 2);
+    EXPECT_DOUBLE_EQ (plugin->getTailLengthSeconds(), 15.0);
 }
 
 TEST_F (PluginHost, SeesTheParametersInHostOrderHoldingTheStartUpPreset)
 {
-    auto plugin = load ();
+    auto plugin = load();
     ASSERT_NE (plugin, nullptr);
-    const auto& params = plugin->getParameters ();
-    const auto rows = expected::expectedParameters ();
-    const auto startUp = presetValues (presetSources ().getChildFile ("Sequence/Enter The Zelvor.quorvpreset"));
-    ASSERT_EQ (startUp.size (), 135);
+    const auto& params = plugin->getParameters();
+    const auto rows = expected::expectedParameters();
+    const auto startUp = presetValues (presetSources().getChildFile ("Sequence/Enter The Zelvor.quorvpreset"));
+    ASSERT_EQ (startUp.size(), 135);
 
     // After ours come the wrapper's own: its bypass, the program choice and the hidden parameters through
     // which VST3 hosts deliver MIDI controllers.
-    ASSERT_GE (params.size (), (int)rows.size ());
-    for (int i = (int)rows.size (); i < params.size (); ++i)
+    ASSERT_GE (params.size(), (int) rows.size());
+    for (int i = (int) rows.size(); i < params.size(); ++i)
     {
         const auto name = params[i]->getName (100);
         EXPECT_TRUE (name == "Bypass" || name == "Program" || name.startsWith ("MIDI CC ")) << i << " " << name;
     }
 
-    for (size_t i = 0; i < rows.size (); ++i)
+    for (size_t i = 0; i < rows.size(); ++i)
     {
         const auto& row = rows[i];
-        SCOPED_TRACE ((juce::String ((int)i) + " " + row.id).toStdString ());
-        auto* p = params[(int)i];
+        SCOPED_TRACE ((juce::String ((int) i) + " " + row.id).toStdString());
+        auto* p = params[(int) i];
         EXPECT_EQ (p->getName (100), row.name);
-        EXPECT_TRUE (p->isAutomatable ());
-        EXPECT_TRUE (p->getLabel ().isEmpty ());
-        EXPECT_NEAR (p->getDefaultValue (), expected::normalisedDefault (row), 1.0e-5f);
-        EXPECT_NEAR (p->getValue (), expected::normalisedPosition (row, (float)startUp[row.id]), 1.0e-4f);
+        EXPECT_TRUE (p->isAutomatable());
+        EXPECT_TRUE (p->getLabel().isEmpty());
+        EXPECT_NEAR (p->getDefaultValue(), expected::normalisedDefault (row), 1.0e-5f);
+        EXPECT_NEAR (p->getValue(), expected::normalisedPosition (row, (float) startUp[row.id]), 1.0e-4f);
     }
 }
 
 // The factory's class table, read straight through the module's exported entry point.
 TEST_F (PluginHost, FactoryDeclaresComponentAndControllerWithTheirClassIds)
 {
-    const auto binary = juce::File (bundlePath ()).getChildFile ("Contents/x86_64-linux/Quorvane.so");
-    ASSERT_TRUE (binary.existsAsFile ()) << binary.getFullPathName ();
+    const auto binary = juce::File (bundlePath()).getChildFile ("Contents/x86_64-linux/Quorvane.so");
+    ASSERT_TRUE (binary.existsAsFile()) << binary.getFullPathName();
 
     juce::DynamicLibrary library;
-    ASSERT_TRUE (library.open (binary.getFullPathName ()));
+    ASSERT_TRUE (library.open (binary.getFullPathName()));
     using InitFn = bool (*) (void*);
-    using ExitFn = bool (*) ();
-    using FactoryFn = Steinberg::IPluginFactory* (*)();
-    auto moduleEntry = (InitFn)library.getFunction ("ModuleEntry");
-    auto moduleExit = (ExitFn)library.getFunction ("ModuleExit");
-    auto getFactory = (FactoryFn)library.getFunction ("GetPluginFactory");
+    using ExitFn = bool (*)();
+    using FactoryFn = Steinberg::IPluginFactory* (*) ();
+    auto moduleEntry = (InitFn) library.getFunction ("ModuleEntry");
+    auto moduleExit = (ExitFn) library.getFunction ("ModuleExit");
+    auto getFactory = (FactoryFn) library.getFunction ("GetPluginFactory");
     ASSERT_NE (getFactory, nullptr);
     ASSERT_NE (moduleEntry, nullptr);
-    ASSERT_TRUE (moduleEntry (library.getNativeHandle ()));
+    ASSERT_TRUE (moduleEntry (library.getNativeHandle()));
 
     {
-        Steinberg::IPtr<Steinberg::IPluginFactory> factory (getFactory (), false);
+        Steinberg::IPtr<Steinberg::IPluginFactory> factory (getFactory(), false);
         ASSERT_NE (factory, nullptr);
 
         Steinberg::PFactoryInfo info;
@@ -184,9 +187,9 @@ TEST_F (PluginHost, FactoryDeclaresComponentAndControllerWithTheirClassIds)
             const char* category;
             Steinberg::uint32 l2;
         };
-        const ClassRow expectedClasses[] = {{"Audio Module Class", 0x9182FAEB},
-                                            {"Component Controller Class", 0x1234ABCD}};
-        ASSERT_EQ (factory->countClasses (), 2);
+        const ClassRow expectedClasses[] = { { "Audio Module Class", 0x9182FAEB },
+                                             { "Component Controller Class", 0x1234ABCD } };
+        ASSERT_EQ (factory->countClasses(), 2);
 
         for (int i = 0; i < 2; ++i)
         {
@@ -209,7 +212,7 @@ TEST_F (PluginHost, FactoryDeclaresComponentAndControllerWithTheirClassIds)
     }
 
     if (moduleExit != nullptr)
-        moduleExit ();
+        moduleExit();
 }
 
 // Playing through the host: MIDI in, audio out, as a host's audio callback drives it.
@@ -227,32 +230,32 @@ struct TimedMessage
 class PlayingHost : public PluginHost
 {
 protected:
-    void SetUp () override
+    void SetUp() override
     {
-        plugin = load ();
+        plugin = load();
         ASSERT_NE (plugin, nullptr);
-        rows = expected::expectedParameters ();
+        rows = expected::expectedParameters();
         // Every test starts from the defaults, whatever sound the plug-in opened with.
-        for (size_t i = 0; i < rows.size (); ++i)
-            plugin->getParameters ()[(int)i]->setValue (expected::normalisedDefault (rows[i]));
+        for (size_t i = 0; i < rows.size(); ++i)
+            plugin->getParameters()[(int) i]->setValue (expected::normalisedDefault (rows[i]));
     }
 
     void set (const juce::String& id, float plain)
     {
-        for (size_t i = 0; i < rows.size (); ++i)
+        for (size_t i = 0; i < rows.size(); ++i)
         {
             if (rows[i].id != id)
                 continue;
             auto row = rows[i];
             row.def = plain;
-            plugin->getParameters ()[(int)i]->setValue (expected::normalisedDefault (row));
+            plugin->getParameters()[(int) i]->setValue (expected::normalisedDefault (row));
             return;
         }
-        FAIL () << "no parameter " << id;
+        FAIL() << "no parameter " << id;
     }
 
     // A plain sine on oscillator 1, straight through an open filter.
-    void sineSound ()
+    void sineSound()
     {
         set ("osc1_wave", 0.0f);
         set ("osc1_level", 1.0f);
@@ -262,22 +265,22 @@ protected:
         set ("release", 0.1f);
     }
 
-    void prepare ()
+    void prepare()
     {
         plugin->setNonRealtime (false);
         plugin->prepareToPlay (hostRate, hostBlock);
-        pumpMessages ();
+        pumpMessages();
     }
 
     // Lets the wrapper's deferred notices (the latency among them) reach the host side.
-    static void pumpMessages () { juce::MessageManager::getInstance ()->runDispatchLoopUntil (50); }
+    static void pumpMessages() { juce::MessageManager::getInstance()->runDispatchLoopUntil (50); }
 
     // The latency reaches the host through two message queues; waits until it shows.
     int latencyOnceSettled (int expected)
     {
-        for (int i = 0; i < 40 && plugin->getLatencySamples () != expected; ++i)
-            pumpMessages ();
-        return plugin->getLatencySamples ();
+        for (int i = 0; i < 40 && plugin->getLatencySamples() != expected; ++i)
+            pumpMessages();
+        return plugin->getLatencySamples();
     }
 
     // Renders numSamples in host blocks; beforeBlock runs ahead of each block with its
@@ -295,9 +298,9 @@ protected:
             juce::MidiBuffer midi;
             for (const auto& e : events)
                 if (e.at >= start && e.at < start + n)
-                    midi.addEvent (e.message, (int)(e.at - start));
+                    midi.addEvent (e.message, (int) (e.at - start));
             block.setSize (2, n, false, false, true);
-            block.clear ();
+            block.clear();
             plugin->processBlock (block, midi);
             for (int ch = 0; ch < 2; ++ch)
                 out.copyFrom (ch, start, block, ch, 0, n);
@@ -311,7 +314,7 @@ protected:
 
 int64_t seconds (double s)
 {
-    return (int64_t)(s * hostRate);
+    return (int64_t) (s * hostRate);
 }
 
 // Frequency from the positive-going zero crossings, interpolated between samples.
@@ -324,7 +327,7 @@ double measureFrequency (const juce::AudioBuffer<float>& audio, int from, int to
     {
         if (x[i - 1] < 0.0f && x[i] >= 0.0f)
         {
-            const double t = (i - 1) + (double)-x[i - 1] / (double)(x[i] - x[i - 1]);
+            const double t = (i - 1) + (double) -x[i - 1] / (double) (x[i] - x[i - 1]);
             if (first < 0.0)
                 first = t;
             last = t;
@@ -341,9 +344,9 @@ float peakOf (const juce::AudioBuffer<float>& audio, int from, int to)
 
 bool allFinite (const juce::AudioBuffer<float>& audio)
 {
-    for (int ch = 0; ch < audio.getNumChannels (); ++ch)
-        for (int i = 0; i < audio.getNumSamples (); ++i)
-            if (!std::isfinite (audio.getSample (ch, i)))
+    for (int ch = 0; ch < audio.getNumChannels(); ++ch)
+        for (int i = 0; i < audio.getNumSamples(); ++i)
+            if (! std::isfinite (audio.getSample (ch, i)))
                 return false;
     return true;
 }
@@ -356,17 +359,17 @@ double cents (double measured, double expectedHz)
 
 TEST_F (PlayingHost, OutputIsExactlyZeroWithoutNotes)
 {
-    prepare ();
+    prepare();
     const auto out = play (seconds (1.0), {});
     for (int ch = 0; ch < 2; ++ch)
-        for (int i = 0; i < out.getNumSamples (); ++i)
+        for (int i = 0; i < out.getNumSamples(); ++i)
             ASSERT_EQ (out.getSample (ch, i), 0.0f) << ch << " " << i;
 }
 
 TEST_F (PlayingHost, ReportsTheOversamplersLatency)
 {
     set ("hq", 0.0f);
-    prepare ();
+    prepare();
     play (hostBlock, {});
     EXPECT_EQ (latencyOnceSettled (4), 4);
 
@@ -376,7 +379,7 @@ TEST_F (PlayingHost, ReportsTheOversamplersLatency)
 
     set ("hq", 0.0f);
     play (hostBlock, {});
-    prepare ();
+    prepare();
     EXPECT_EQ (latencyOnceSettled (4), 4);
 }
 
@@ -387,27 +390,28 @@ TEST_F (PlayingHost, NoteSoundsAtItsPitchAndStopsAfterItsRelease)
         int note;
         float hq;
     };
-    for (const auto& c : {Case{69, 1.0f}, Case{57, 0.0f}, Case{81, 1.0f}})
+    for (const auto& c : { Case{ 69, 1.0f }, Case{ 57, 0.0f }, Case{ 81, 1.0f } })
     {
-        SCOPED_TRACE (testing::Message () << "note " << c.note << " hq " << c.hq);
-        SetUp ();
-        sineSound ();
+        SCOPED_TRACE (testing::Message() << "note " << c.note << " hq " << c.hq);
+        SetUp();
+        sineSound();
         set ("hq", c.hq);
-        prepare ();
-        const auto out = play (seconds (1.5), {{seconds (0.1), juce::MidiMessage::noteOn (1, c.note, (juce::uint8)100)},
-                                               {seconds (0.8), juce::MidiMessage::noteOff (1, c.note)}});
+        prepare();
+        const auto out =
+            play (seconds (1.5), { { seconds (0.1), juce::MidiMessage::noteOn (1, c.note, (juce::uint8) 100) },
+                                   { seconds (0.8), juce::MidiMessage::noteOff (1, c.note) } });
         ASSERT_TRUE (allFinite (out));
 
-        EXPECT_EQ (peakOf (out, 0, (int)seconds (0.1)), 0.0f);
+        EXPECT_EQ (peakOf (out, 0, (int) seconds (0.1)), 0.0f);
         const double expectedHz = 440.0 * std::pow (2.0, (c.note - 69) / 12.0);
-        EXPECT_NEAR (cents (measureFrequency (out, (int)seconds (0.2), (int)seconds (0.7)), expectedHz), 0.0, 2.0);
+        EXPECT_NEAR (cents (measureFrequency (out, (int) seconds (0.2), (int) seconds (0.7)), expectedHz), 0.0, 2.0);
 
-        const float sustained = peakOf (out, (int)seconds (0.3), (int)seconds (0.7));
+        const float sustained = peakOf (out, (int) seconds (0.3), (int) seconds (0.7));
         EXPECT_GT (sustained, 0.05f);
         EXPECT_LT (sustained, 1.0f);
         // The 100 ms release is still audible halfway, then gone.
-        EXPECT_GT (peakOf (out, (int)seconds (0.82), (int)seconds (0.84)), 0.01f * sustained);
-        EXPECT_LT (peakOf (out, (int)seconds (1.0), (int)seconds (1.5)), 1.0e-5f);
+        EXPECT_GT (peakOf (out, (int) seconds (0.82), (int) seconds (0.84)), 0.01f * sustained);
+        EXPECT_LT (peakOf (out, (int) seconds (1.0), (int) seconds (1.5)), 1.0e-5f);
     }
 }
 
@@ -423,25 +427,25 @@ TEST_F (PlayingHost, LoudChordStaysBelowFullScale)
     set ("unison_voices", 8.0f);
     set ("sub_on", 1.0f);
     set ("filter_cutoff", 20000.0f);
-    prepare ();
+    prepare();
 
     std::vector<TimedMessage> chord;
-    for (int note : {36, 40, 43, 48, 52, 55, 60, 64})
-        chord.push_back ({100, juce::MidiMessage::noteOn (1, note, (juce::uint8)127)});
+    for (int note : { 36, 40, 43, 48, 52, 55, 60, 64 })
+        chord.push_back ({ 100, juce::MidiMessage::noteOn (1, note, (juce::uint8) 127) });
     const auto out = play (seconds (1.0), chord);
     ASSERT_TRUE (allFinite (out));
-    const float peak = peakOf (out, 0, out.getNumSamples ());
+    const float peak = peakOf (out, 0, out.getNumSamples());
     EXPECT_GT (peak, 0.5f);
     EXPECT_LT (peak, 1.0f);
 }
 
 TEST_F (PlayingHost, HqSwitchWhilePlayingFadesWithoutAClick)
 {
-    sineSound ();
+    sineSound();
     set ("hq", 1.0f);
-    prepare ();
+    prepare();
     const int64_t switchBlockStart = 40 * hostBlock;
-    const auto out = play (seconds (1.0), {{0, juce::MidiMessage::noteOn (1, 69, (juce::uint8)100)}},
+    const auto out = play (seconds (1.0), { { 0, juce::MidiMessage::noteOn (1, 69, (juce::uint8) 100) } },
                            [this, switchBlockStart] (int64_t start)
                            {
                                if (start == switchBlockStart)
@@ -450,14 +454,14 @@ TEST_F (PlayingHost, HqSwitchWhilePlayingFadesWithoutAClick)
     EXPECT_EQ (latencyOnceSettled (4), 4);
     ASSERT_TRUE (allFinite (out));
 
-    const int sw = (int)switchBlockStart;
+    const int sw = (int) switchBlockStart;
     const float level = peakOf (out, sw - 4 * hostBlock, sw);
     ASSERT_GT (level, 0.05f);
     // The fade takes the signal to silence at the switch and back...
     EXPECT_LT (peakOf (out, sw + hostBlock - 8, sw + hostBlock + 8), 0.1f * level);
     EXPECT_NEAR (peakOf (out, sw + 3 * hostBlock, sw + 6 * hostBlock), level, 0.02f * level);
     // ...and no step between neighbouring samples is larger than the sine's own steepest.
-    const float steepest = level * (float)(2.0 * juce::MathConstants<double>::pi * 440.0 / hostRate);
+    const float steepest = level * (float) (2.0 * juce::MathConstants<double>::pi * 440.0 / hostRate);
     for (int ch = 0; ch < 2; ++ch)
         for (int i = sw - hostBlock; i < sw + 4 * hostBlock; ++i)
             ASSERT_LT (std::abs (out.getSample (ch, i) - out.getSample (ch, i - 1)), 1.3f * steepest) << ch << " " << i;
@@ -466,18 +470,18 @@ TEST_F (PlayingHost, HqSwitchWhilePlayingFadesWithoutAClick)
 TEST_F (PlayingHost, DelayAndReverbTailOutlastsThePhraseBelowFullScale)
 {
     std::vector<TimedMessage> phrase;
-    const int notes[] = {60, 64, 67, 72};
+    const int notes[] = { 60, 64, 67, 72 };
     for (int i = 0; i < 4; ++i)
     {
-        phrase.push_back ({seconds (0.1 + 0.2 * i), juce::MidiMessage::noteOn (1, notes[i], (juce::uint8)120)});
-        phrase.push_back ({seconds (0.28 + 0.2 * i), juce::MidiMessage::noteOff (1, notes[i])});
+        phrase.push_back ({ seconds (0.1 + 0.2 * i), juce::MidiMessage::noteOn (1, notes[i], (juce::uint8) 120) });
+        phrase.push_back ({ seconds (0.28 + 0.2 * i), juce::MidiMessage::noteOff (1, notes[i]) });
     }
-    const int lastNoteOff = (int)seconds (0.88);
+    const int lastNoteOff = (int) seconds (0.88);
 
     auto render = [&] (bool effects)
     {
-        SetUp ();
-        sineSound ();
+        SetUp();
+        sineSound();
         set ("level", 1.0f);
         if (effects)
         {
@@ -489,7 +493,7 @@ TEST_F (PlayingHost, DelayAndReverbTailOutlastsThePhraseBelowFullScale)
             set ("fx_reverb_size", 0.85f);
             set ("fx_reverb_predelay", 20.0f);
         }
-        prepare ();
+        prepare();
         return play (seconds (16.0), phrase);
     };
 
@@ -498,17 +502,17 @@ TEST_F (PlayingHost, DelayAndReverbTailOutlastsThePhraseBelowFullScale)
     ASSERT_TRUE (allFinite (wet));
 
     // Without effects the notes have ended a fifth of a second after the last release.
-    const int afterNotes = lastNoteOff + (int)seconds (0.3);
-    EXPECT_LT (peakOf (dry, afterNotes, dry.getNumSamples ()), 1.0e-5f);
+    const int afterNotes = lastNoteOff + (int) seconds (0.3);
+    EXPECT_LT (peakOf (dry, afterNotes, dry.getNumSamples()), 1.0e-5f);
 
     // With them the phrase rings on for seconds, and never reaches full scale.
     EXPECT_GT (peakOf (wet, 0, lastNoteOff), 0.1f);
-    EXPECT_GT (peakOf (wet, afterNotes, afterNotes + (int)seconds (1.0)), 0.01f);
-    EXPECT_GT (peakOf (wet, (int)seconds (3.0), (int)seconds (4.0)), 1.0e-4f);
-    EXPECT_LT (peakOf (wet, 0, wet.getNumSamples ()), 1.0f);
+    EXPECT_GT (peakOf (wet, afterNotes, afterNotes + (int) seconds (1.0)), 0.01f);
+    EXPECT_GT (peakOf (wet, (int) seconds (3.0), (int) seconds (4.0)), 1.0e-4f);
+    EXPECT_LT (peakOf (wet, 0, wet.getNumSamples()), 1.0f);
 
     // And the tail dies away: below -120 dB in the last second.
-    EXPECT_LT (peakOf (wet, (int)seconds (15.0), wet.getNumSamples ()), 1.0e-6f);
+    EXPECT_LT (peakOf (wet, (int) seconds (15.0), wet.getNumSamples()), 1.0e-6f);
 }
 
 // The programs a host lists are the factory presets, grouped by category in display order

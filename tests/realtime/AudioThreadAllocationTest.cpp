@@ -23,7 +23,7 @@ namespace
 thread_local bool countingAllocations = false;
 thread_local long allocationCount = 0;
 
-void noteAllocation () noexcept
+void noteAllocation() noexcept
 {
     if (countingAllocations)
         ++allocationCount;
@@ -31,16 +31,16 @@ void noteAllocation () noexcept
 
 void* allocateOrThrow (std::size_t size)
 {
-    noteAllocation ();
+    noteAllocation();
     if (void* p = __libc_malloc (size == 0 ? 1 : size))
         return p;
-    throw std::bad_alloc ();
+    throw std::bad_alloc();
 }
 
 void* allocateAligned (std::size_t size, std::align_val_t alignment) noexcept
 {
-    noteAllocation ();
-    const auto a = (std::size_t)alignment;
+    noteAllocation();
+    const auto a = (std::size_t) alignment;
     return __libc_memalign (a < sizeof (void*) ? sizeof (void*) : a, size == 0 ? 1 : size);
 }
 } // namespace
@@ -50,32 +50,32 @@ extern "C"
 {
     void* malloc (std::size_t size)
     {
-        noteAllocation ();
+        noteAllocation();
         return __libc_malloc (size);
     }
     void* calloc (std::size_t n, std::size_t size)
     {
-        noteAllocation ();
+        noteAllocation();
         return __libc_calloc (n, size);
     }
     void* realloc (void* p, std::size_t size)
     {
-        noteAllocation ();
+        noteAllocation();
         return __libc_realloc (p, size);
     }
     void* memalign (std::size_t alignment, std::size_t size)
     {
-        noteAllocation ();
+        noteAllocation();
         return __libc_memalign (alignment, size);
     }
     void* aligned_alloc (std::size_t alignment, std::size_t size)
     {
-        noteAllocation ();
+        noteAllocation();
         return __libc_memalign (alignment, size);
     }
     int posix_memalign (void** out, std::size_t alignment, std::size_t size)
     {
-        noteAllocation ();
+        noteAllocation();
         *out = __libc_memalign (alignment, size);
         return *out != nullptr ? 0 : ENOMEM;
     }
@@ -150,7 +150,7 @@ struct Block
     std::vector<std::pair<juce::String, float>> moves;
 };
 
-std::vector<Block> busyPhrase ()
+std::vector<Block> busyPhrase()
 {
     std::vector<Block> blocks;
     auto add = [&blocks] (int numSamples, std::vector<std::pair<juce::String, float>> moves,
@@ -165,11 +165,11 @@ std::vector<Block> busyPhrase ()
     using M = juce::MidiMessage;
 
     // Poly chords with controllers, bend and pressure, then layering while held.
-    add (512, {{"voice_mode", 0.0f}, {"stack_voices", 1.0f}, {"unison_voices", 4.0f}},
+    add (512, { { "voice_mode", 0.0f }, { "stack_voices", 1.0f }, { "unison_voices", 4.0f } },
          [] (auto& m)
          {
-             for (int n : {48, 55, 60, 64})
-                 m.addEvent (M::noteOn (1, n, (juce::uint8)100), 10);
+             for (int n : { 48, 55, 60, 64 })
+                 m.addEvent (M::noteOn (1, n, (juce::uint8) 100), 10);
              m.addEvent (M::controllerEvent (1, 1, 80), 20);
              m.addEvent (M::controllerEvent (1, 74, 90), 30);
              m.addEvent (M::channelPressureChange (1, 70), 40);
@@ -182,13 +182,13 @@ std::vector<Block> busyPhrase ()
                      m.addEvent (M::pitchWheel (1, 8192 + i * 500 + p), p);
                  m.addEvent (M::aftertouchChange (1, 60, 50 + i), 100);
              });
-    add (512, {{"stack_voices", 4.0f}}, [] (auto&) {});
+    add (512, { { "stack_voices", 4.0f } }, [] (auto&) {});
     // More keys than voices: the synthesiser steals.
     add (512, {},
          [] (auto& m)
          {
              for (int n = 0; n < 8; ++n)
-                 m.addEvent (M::noteOn (2, 67 + n, (juce::uint8)90), n * 50);
+                 m.addEvent (M::noteOn (2, 67 + n, (juce::uint8) 90), n * 50);
          });
     // A dense block: every key twice and all controllers a host might send.
     add (512, {},
@@ -203,13 +203,13 @@ std::vector<Block> busyPhrase ()
                  m.addEvent (M::controllerEvent (3, c, 64), c);
          });
     // The render rate switches while notes sound, and back.
-    add (512, {{"hq", 0.0f}}, [] (auto& m) { m.addEvent (M::noteOn (1, 72, (juce::uint8)110), 0); });
+    add (512, { { "hq", 0.0f } }, [] (auto& m) { m.addEvent (M::noteOn (1, 72, (juce::uint8) 110), 0); });
     add (512, {}, [] (auto&) {});
-    add (512, {{"hq", 1.0f}}, [] (auto&) {});
-    add (512, {{"hq", 0.0f}}, [] (auto&) {});
+    add (512, { { "hq", 1.0f } }, [] (auto&) {});
+    add (512, { { "hq", 0.0f } }, [] (auto&) {});
     // Longer than the prepared block, then empty, then all notes off both ways.
-    add (1500, {}, [] (auto& m) { m.addEvent (M::noteOn (1, 50, (juce::uint8)80), 700); });
-    add (0, {}, [] (auto& m) { m.addEvent (M::noteOn (1, 52, (juce::uint8)80), 0); });
+    add (1500, {}, [] (auto& m) { m.addEvent (M::noteOn (1, 50, (juce::uint8) 80), 700); });
+    add (0, {}, [] (auto& m) { m.addEvent (M::noteOn (1, 52, (juce::uint8) 80), 0); });
     add (512, {},
          [] (auto& m)
          {
@@ -219,21 +219,21 @@ std::vector<Block> busyPhrase ()
          });
 
     // The single-voice modes with overlapping keys over two channels.
-    for (float mode : {1.0f, 2.0f, 3.0f})
+    for (float mode : { 1.0f, 2.0f, 3.0f })
     {
-        add (512, {{"voice_mode", mode}, {"glide_time", 0.05f}},
+        add (512, { { "voice_mode", mode }, { "glide_time", 0.05f } },
              [] (auto& m)
              {
-                 m.addEvent (M::noteOn (1, 60, (juce::uint8)100), 0);
-                 m.addEvent (M::noteOn (2, 64, (juce::uint8)100), 100);
-                 m.addEvent (M::noteOn (1, 67, (juce::uint8)100), 200);
+                 m.addEvent (M::noteOn (1, 60, (juce::uint8) 100), 0);
+                 m.addEvent (M::noteOn (2, 64, (juce::uint8) 100), 100);
+                 m.addEvent (M::noteOn (1, 67, (juce::uint8) 100), 200);
                  m.addEvent (M::noteOff (1, 64), 300);
              });
         add (512, {},
              [] (auto& m)
              {
                  m.addEvent (M::controllerEvent (1, 120, 0), 0);
-                 m.addEvent (M::noteOn (1, 69, (juce::uint8)100), 50);
+                 m.addEvent (M::noteOn (1, 69, (juce::uint8) 100), 50);
                  m.addEvent (M::noteOff (2, 60), 100);
                  m.addEvent (M::noteOff (1, 67), 200);
                  m.addEvent (M::noteOff (1, 69), 300);
@@ -242,7 +242,7 @@ std::vector<Block> busyPhrase ()
     }
     // Release tails to the end.
     for (int i = 0; i < 40; ++i)
-        add (512, {{"voice_mode", 0.0f}}, [] (auto&) {});
+        add (512, { { "voice_mode", 0.0f } }, [] (auto&) {});
     return blocks;
 }
 } // namespace
@@ -253,7 +253,7 @@ TEST (AudioThread, RendersABusyPhraseWithoutAllocating)
     processor.setRateAndBufferSizeDetails (48000.0, 512);
     processor.prepareToPlay (48000.0, 512);
 
-    auto phrase = busyPhrase ();
+    auto phrase = busyPhrase();
     juce::AudioBuffer<float> buffer (2, 1500);
 
     long allocations = 0;
@@ -282,7 +282,7 @@ TEST (AudioThread, RendersABusyPhraseWithoutAllocating)
                     }
             }
         });
-    audioThread.join ();
+    audioThread.join();
 
     EXPECT_EQ (allocations, 0);
     EXPECT_TRUE (finite);
@@ -307,7 +307,7 @@ TEST (AudioThread, RunsBothEffectsWithoutAllocating)
 {
     struct Tempo : juce::AudioPlayHead
     {
-        juce::Optional<PositionInfo> getPosition () const override
+        juce::Optional<PositionInfo> getPosition() const override
         {
             PositionInfo info;
             info.setBpm (133.0);
@@ -318,16 +318,16 @@ TEST (AudioThread, RunsBothEffectsWithoutAllocating)
     InitSoundProcessor processor;
     processor.setPlayHead (&tempo);
     const std::pair<const char*, float> settings[] = {
-        {"fx_delay_mix", 0.5f},   {"fx_delay_feedback", 0.8f},   {"fx_delay_sync", 1.0f},
-        {"fx_delay_note", 7.0f},  {"fx_delay_mode", 2.0f},       {"fx_reverb_mix", 0.7f},
-        {"fx_reverb_size", 0.9f}, {"fx_reverb_predelay", 25.0f}, {"fx_reverb_eq_low", 6.0f},
-        {"lfo1_depth", 1.0f},     {"lfo1_rate", 3.0f},           {"lfo2_depth", 1.0f},
-        {"lfo2_sync", 1.0f},      {"mod1_source", 1.0f},         {"mod1_dest", 35.0f},
-        {"mod1_amount", 0.3f},    {"mod2_source", 7.0f},         {"mod2_dest", 36.0f},
-        {"mod2_amount", 0.2f},    {"mod3_source", 5.0f},         {"mod3_dest", 37.0f},
-        {"mod3_amount", 0.4f},    {"mod4_source", 3.0f},         {"mod4_dest", 38.0f},
-        {"mod4_amount", -0.5f},   {"mod5_source", 2.0f},         {"mod5_dest", 38.0f},
-        {"mod5_amount", 0.5f},
+        { "fx_delay_mix", 0.5f },   { "fx_delay_feedback", 0.8f },   { "fx_delay_sync", 1.0f },
+        { "fx_delay_note", 7.0f },  { "fx_delay_mode", 2.0f },       { "fx_reverb_mix", 0.7f },
+        { "fx_reverb_size", 0.9f }, { "fx_reverb_predelay", 25.0f }, { "fx_reverb_eq_low", 6.0f },
+        { "lfo1_depth", 1.0f },     { "lfo1_rate", 3.0f },           { "lfo2_depth", 1.0f },
+        { "lfo2_sync", 1.0f },      { "mod1_source", 1.0f },         { "mod1_dest", 35.0f },
+        { "mod1_amount", 0.3f },    { "mod2_source", 7.0f },         { "mod2_dest", 36.0f },
+        { "mod2_amount", 0.2f },    { "mod3_source", 5.0f },         { "mod3_dest", 37.0f },
+        { "mod3_amount", 0.4f },    { "mod4_source", 3.0f },         { "mod4_dest", 38.0f },
+        { "mod4_amount", -0.5f },   { "mod5_source", 2.0f },         { "mod5_dest", 38.0f },
+        { "mod5_amount", 0.5f },
     };
     for (const auto& [id, value] : settings)
         setPlain (processor, id, value);
@@ -344,14 +344,14 @@ TEST (AudioThread, RunsBothEffectsWithoutAllocating)
             for (int b = 0; b < 120; ++b)
             {
                 // Host automation between blocks: EQ gains, delay mode and stereo ratio.
-                setPlain (processor, "fx_reverb_eq_mid", (float)(b % 25) - 12.0f);
-                setPlain (processor, "fx_reverb_eq_high", (float)(b % 7) - 3.0f);
-                setPlain (processor, "fx_delay_mode", (float)((b / 10) % 3));
-                setPlain (processor, "fx_delay_stereo_ratio", 0.25f + 0.005f * (float)b);
+                setPlain (processor, "fx_reverb_eq_mid", (float) (b % 25) - 12.0f);
+                setPlain (processor, "fx_reverb_eq_high", (float) (b % 7) - 3.0f);
+                setPlain (processor, "fx_delay_mode", (float) ((b / 10) % 3));
+                setPlain (processor, "fx_delay_stereo_ratio", 0.25f + 0.005f * (float) b);
 
                 juce::MidiBuffer midi;
                 if (b % 8 == 0 && b < 80)
-                    midi.addEvent (juce::MidiMessage::noteOn (1, 48 + b / 4, (juce::uint8)100), 5);
+                    midi.addEvent (juce::MidiMessage::noteOn (1, 48 + b / 4, (juce::uint8) 100), 5);
                 if (b % 8 == 4)
                     midi.addEvent (juce::MidiMessage::noteOff (1, 48 + (b - 4) / 4), 7);
                 if (b == 40)
@@ -374,7 +374,7 @@ TEST (AudioThread, RunsBothEffectsWithoutAllocating)
                     }
             }
         });
-    audioThread.join ();
+    audioThread.join();
     processor.setPlayHead (nullptr);
 
     EXPECT_EQ (allocations, 0);

@@ -23,12 +23,12 @@ juce::Path textOutline (const juce::String& s, float height, float tracking)
 juce::Path placedText (const juce::String& s, juce::Point<float> centre, float height, Align align, float tracking)
 {
     auto p = textOutline (s, height, tracking);
-    const auto b = p.getBounds ();
-    float x = centre.x - b.getCentreX ();
+    const auto b = p.getBounds();
+    float x = centre.x - b.getCentreX();
     if (align == Align::left)
-        x = centre.x - b.getX ();
+        x = centre.x - b.getX();
     else if (align == Align::right)
-        x = centre.x - b.getRight ();
+        x = centre.x - b.getRight();
     // Centre on the cap height so lines of different letters share one middle.
     const float capMiddle = -0.35f * height;
     p.applyTransform (juce::AffineTransform::translation (x, centre.y - capMiddle));
@@ -70,8 +70,8 @@ void glowText (juce::Graphics& g, const juce::String& s, juce::Point<float> cent
     const auto p = placedText (s, centre, height, align, tracking);
     for (int i = 4; i >= 1; --i)
     {
-        g.setColour (c.withAlpha (glow * 0.06f * (float)(5 - i)));
-        g.strokePath (p, juce::PathStrokeType (height * 0.05f * (float)i, juce::PathStrokeType::curved,
+        g.setColour (c.withAlpha (glow * 0.06f * (float) (5 - i)));
+        g.strokePath (p, juce::PathStrokeType (height * 0.05f * (float) i, juce::PathStrokeType::curved,
                                                juce::PathStrokeType::rounded));
     }
     g.setColour (c);
@@ -82,7 +82,7 @@ void softShadow (juce::Graphics& g, juce::Rectangle<float> r, float corner, floa
 {
     for (int i = 6; i >= 1; --i)
     {
-        const float grow = depth * (float)i / 6.0f;
+        const float grow = depth * (float) i / 6.0f;
         g.setColour (juce::Colours::black.withAlpha (0.09f));
         g.fillRoundedRectangle (r.expanded (grow).translated (0.0f, grow * 0.6f), corner + grow);
     }
@@ -92,19 +92,19 @@ void plate (juce::Graphics& g, juce::Rectangle<float> r, float corner)
 {
     softShadow (g, r, corner, 24.0f);
     g.setGradientFill (
-        juce::ColourGradient (colour::plateTop, 0.0f, r.getY (), colour::plateBottom, 0.0f, r.getBottom (), false));
+        juce::ColourGradient (colour::plateTop, 0.0f, r.getY(), colour::plateBottom, 0.0f, r.getBottom(), false));
     g.fillRoundedRectangle (r, corner);
     // Light catches the upper edge, the lower edge falls into shadow.
-    g.setGradientFill (juce::ColourGradient (juce::Colours::white.withAlpha (0.16f), 0.0f, r.getY (),
-                                             juce::Colours::white.withAlpha (0.02f), 0.0f, r.getBottom (), false));
+    g.setGradientFill (juce::ColourGradient (juce::Colours::white.withAlpha (0.16f), 0.0f, r.getY(),
+                                             juce::Colours::white.withAlpha (0.02f), 0.0f, r.getBottom(), false));
     g.drawRoundedRectangle (r.reduced (2.5f), corner - 2.0f, 3.0f);
     g.setColour (juce::Colours::black.withAlpha (0.85f));
     g.drawRoundedRectangle (r, corner, 3.0f);
     const float inset = std::min (34.0f, corner + 8.0f);
     for (auto p :
-         {r.getTopLeft () + juce::Point<float> (inset, inset), r.getTopRight () + juce::Point<float> (-inset, inset),
-          r.getBottomLeft () + juce::Point<float> (inset, -inset),
-          r.getBottomRight () + juce::Point<float> (-inset, -inset)})
+         { r.getTopLeft() + juce::Point<float> (inset, inset), r.getTopRight() + juce::Point<float> (-inset, inset),
+           r.getBottomLeft() + juce::Point<float> (inset, -inset),
+           r.getBottomRight() + juce::Point<float> (-inset, -inset) })
         screw (g, p, 9.0f);
 }
 
@@ -114,8 +114,8 @@ void recessed (juce::Graphics& g, juce::Rectangle<float> r, float corner)
     g.fillRoundedRectangle (r.translated (0.0f, 2.0f).expanded (1.5f), corner + 1.5f);
     g.setColour (colour::recess);
     g.fillRoundedRectangle (r, corner);
-    g.setGradientFill (juce::ColourGradient (juce::Colours::black.withAlpha (0.7f), 0.0f, r.getY (),
-                                             juce::Colours::transparentBlack, 0.0f, r.getY () + r.getHeight () * 0.35f,
+    g.setGradientFill (juce::ColourGradient (juce::Colours::black.withAlpha (0.7f), 0.0f, r.getY(),
+                                             juce::Colours::transparentBlack, 0.0f, r.getY() + r.getHeight() * 0.35f,
                                              false));
     g.fillRoundedRectangle (r, corner);
 }
@@ -159,7 +159,7 @@ void knobBody (juce::Graphics& g, const panel::Knob& k, float dy, bool lit)
     const float sr = scaleRadius (k);
     for (int i = 0; i <= 10; ++i)
     {
-        const float angle = juce::degreesToRadians (-k.sweep + 2.0f * k.sweep * (float)i / 10.0f);
+        const float angle = juce::degreesToRadians (-k.sweep + 2.0f * k.sweep * (float) i / 10.0f);
         const juce::Point<float> p (c.x + sr * std::sin (angle), c.y - sr * std::cos (angle));
         const bool major = i == 0 || i == 5 || i == 10;
         const float dot = std::max (2.4f, r * (major ? 0.05f : 0.032f));
@@ -186,7 +186,7 @@ void knobBody (juce::Graphics& g, const panel::Knob& k, float dy, bool lit)
     const int ridges = r > 150 ? 72 : 36;
     for (int i = 0; i < ridges; ++i)
     {
-        const float a = juce::MathConstants<float>::twoPi * (float)i / (float)ridges;
+        const float a = juce::MathConstants<float>::twoPi * (float) i / (float) ridges;
         const float shade = 0.5f + 0.5f * std::cos (a);
         g.setColour (juce::Colours::white.withAlpha (0.03f + 0.07f * shade));
         g.drawLine (c.x + r * 0.86f * std::sin (a), c.y - r * 0.86f * std::cos (a), c.x + r * 0.97f * std::sin (a),
@@ -218,23 +218,23 @@ void knobTick (juce::Graphics& g, const panel::Knob& k, float dy, bool lit, bool
     const juce::Point<float> c (k.cx, k.cy + dy);
     const float r = k.r;
     auto light = coloured ? accentColour (k.accent) : colour::amber;
-    if (k.accent == panel::Accent::white && !coloured)
+    if (k.accent == panel::Accent::white && ! coloured)
         light = colour::lettering;
-    if (!coloured && (k.accent == panel::Accent::blue || k.accent == panel::Accent::green))
+    if (! coloured && (k.accent == panel::Accent::blue || k.accent == panel::Accent::green))
         light = juce::Colour (0xffd8d8d8);
     const auto pointer = lit ? light : juce::Colour (0xff77787b);
 
     const float width = std::max (3.0f, r * 0.085f);
     const juce::Line<float> line (c.x, c.y - r * 0.3f, c.x, c.y - r * 0.9f);
     juce::Path p;
-    p.startNewSubPath (line.getStart ());
-    p.lineTo (line.getEnd ());
+    p.startNewSubPath (line.getStart());
+    p.lineTo (line.getEnd());
     if (lit)
     {
         for (int i = 3; i >= 1; --i)
         {
             g.setColour (pointer.withAlpha (0.09f));
-            g.strokePath (p, juce::PathStrokeType (width * (1.0f + 0.9f * (float)i), juce::PathStrokeType::curved,
+            g.strokePath (p, juce::PathStrokeType (width * (1.0f + 0.9f * (float) i), juce::PathStrokeType::curved,
                                                    juce::PathStrokeType::rounded));
         }
     }
@@ -264,17 +264,17 @@ void buttonFace (juce::Graphics& g, juce::Rectangle<float> r, bool lit, juce::Co
 {
     softShadow (g, r, corner, 8.0f);
     g.setGradientFill (juce::ColourGradient (lit ? juce::Colour (0xff35322e) : juce::Colour (0xff303133), 0.0f,
-                                             r.getY (), lit ? juce::Colour (0xff201e1b) : juce::Colour (0xff1b1c1d),
-                                             0.0f, r.getBottom (), false));
+                                             r.getY(), lit ? juce::Colour (0xff201e1b) : juce::Colour (0xff1b1c1d),
+                                             0.0f, r.getBottom(), false));
     g.fillRoundedRectangle (r, corner);
     g.setColour (juce::Colours::white.withAlpha (0.10f));
-    g.drawLine (r.getX () + corner, r.getY () + 2.0f, r.getRight () - corner, r.getY () + 2.0f, 2.0f);
+    g.drawLine (r.getX() + corner, r.getY() + 2.0f, r.getRight() - corner, r.getY() + 2.0f, 2.0f);
     if (lit)
     {
         for (int i = 3; i >= 1; --i)
         {
             g.setColour (light.withAlpha (0.12f));
-            g.drawRoundedRectangle (r.expanded ((float)i * 2.5f), corner + (float)i * 2.5f, 3.0f);
+            g.drawRoundedRectangle (r.expanded ((float) i * 2.5f), corner + (float) i * 2.5f, 3.0f);
         }
         g.setColour (light);
         g.drawRoundedRectangle (r.reduced (1.5f), corner, 3.0f);
@@ -307,14 +307,14 @@ void led (juce::Graphics& g, juce::Point<float> c, float r, bool lit, juce::Colo
 juce::Path wavePath (const juce::String& wave, juce::Rectangle<float> b, float pulseWidth)
 {
     juce::Path p;
-    const float x0 = b.getX (), x1 = b.getRight (), top = b.getY (), bottom = b.getBottom ();
-    const float mid = b.getCentreY (), w = b.getWidth ();
+    const float x0 = b.getX(), x1 = b.getRight(), top = b.getY(), bottom = b.getBottom();
+    const float mid = b.getCentreY(), w = b.getWidth();
     if (wave == "sine")
     {
         for (int i = 0; i <= 64; ++i)
         {
-            const float t = (float)i / 64.0f;
-            const float y = mid - std::sin (t * juce::MathConstants<float>::twoPi) * b.getHeight () * 0.5f;
+            const float t = (float) i / 64.0f;
+            const float y = mid - std::sin (t * juce::MathConstants<float>::twoPi) * b.getHeight() * 0.5f;
             if (i == 0)
                 p.startNewSubPath (x0 + t * w, y);
             else
@@ -351,7 +351,7 @@ juce::Path wavePath (const juce::String& wave, juce::Rectangle<float> b, float p
         p.startNewSubPath (x0, bottom);
         for (int cycle = 0; cycle < 2; ++cycle)
         {
-            const float s = x0 + period * (float)cycle;
+            const float s = x0 + period * (float) cycle;
             p.lineTo (s, top);
             p.lineTo (s + period * duty, top);
             p.lineTo (s + period * duty, bottom);
@@ -360,13 +360,13 @@ juce::Path wavePath (const juce::String& wave, juce::Rectangle<float> b, float p
     }
     else if (wave == "sh")
     {
-        const float levels[] = {0.2f, 0.85f, 0.45f, 0.05f, 0.65f, 0.3f};
-        p.startNewSubPath (x0, top + levels[0] * b.getHeight ());
+        const float levels[] = { 0.2f, 0.85f, 0.45f, 0.05f, 0.65f, 0.3f };
+        p.startNewSubPath (x0, top + levels[0] * b.getHeight());
         for (int i = 0; i < 6; ++i)
         {
-            const float y = top + levels[i] * b.getHeight ();
-            p.lineTo (x0 + w * (float)i / 6.0f, y);
-            p.lineTo (x0 + w * (float)(i + 1) / 6.0f, y);
+            const float y = top + levels[i] * b.getHeight();
+            p.lineTo (x0 + w * (float) i / 6.0f, y);
+            p.lineTo (x0 + w * (float) (i + 1) / 6.0f, y);
         }
     }
     else if (wave == "noise")
@@ -374,7 +374,7 @@ juce::Path wavePath (const juce::String& wave, juce::Rectangle<float> b, float p
         juce::Random random (7);
         p.startNewSubPath (x0, mid);
         for (int i = 1; i <= 28; ++i)
-            p.lineTo (x0 + w * (float)i / 28.0f, mid + (random.nextFloat () - 0.5f) * b.getHeight ());
+            p.lineTo (x0 + w * (float) i / 28.0f, mid + (random.nextFloat() - 0.5f) * b.getHeight());
     }
     return p;
 }
@@ -389,7 +389,7 @@ void waveIcon (juce::Graphics& g, const juce::String& wave, juce::Rectangle<floa
         for (int i = 3; i >= 1; --i)
         {
             g.setColour (c.withAlpha (0.12f));
-            g.strokePath (p, juce::PathStrokeType (width * (1.0f + 1.1f * (float)i), juce::PathStrokeType::curved,
+            g.strokePath (p, juce::PathStrokeType (width * (1.0f + 1.1f * (float) i), juce::PathStrokeType::curved,
                                                    juce::PathStrokeType::rounded));
         }
     }
@@ -400,11 +400,11 @@ void waveIcon (juce::Graphics& g, const juce::String& wave, juce::Rectangle<floa
 void lamp (juce::Graphics& g, juce::Rectangle<float> r, const juce::String& label, bool lit, juce::Colour light,
            float textHeight)
 {
-    buttonFace (g, r, lit, light, std::min (14.0f, r.getHeight () * 0.22f));
+    buttonFace (g, r, lit, light, std::min (14.0f, r.getHeight() * 0.22f));
     if (lit)
-        glowText (g, label, r.getCentre (), textHeight, light.interpolatedWith (juce::Colours::white, 0.35f), 0.8f);
+        glowText (g, label, r.getCentre(), textHeight, light.interpolatedWith (juce::Colours::white, 0.35f), 0.8f);
     else
-        text (g, label, r.getCentre (), textHeight, colour::letteringDim);
+        text (g, label, r.getCentre(), textHeight, colour::letteringDim);
 }
 
 void faderSlot (juce::Graphics& g, juce::Point<float> a, juce::Point<float> b, float width, int ticks)
@@ -416,7 +416,7 @@ void faderSlot (juce::Graphics& g, juce::Point<float> a, juce::Point<float> b, f
                                                          std::abs (a.x - b.x) + width, width);
     for (int i = 0; i < ticks; ++i)
     {
-        const float t = (float)i / (float)(ticks - 1);
+        const float t = (float) i / (float) (ticks - 1);
         const auto p = a + (b - a) * t;
         const bool major = i == 0 || i == ticks - 1 || i == ticks / 2;
         g.setColour (major ? juce::Colour (0xff8a8b8e) : juce::Colour (0xff505154));

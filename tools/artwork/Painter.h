@@ -14,26 +14,26 @@ namespace art
 
 namespace colour
 {
-const juce::Colour backgroundTop{0xff1a1b1e};
-const juce::Colour backgroundBottom{0xff0b0c0d};
-const juce::Colour plateTop{0xff2b2c2f};
-const juce::Colour plateBottom{0xff1d1e20};
-const juce::Colour recess{0xff0d0d0e};
-const juce::Colour lettering{0xffece8e0};
-const juce::Colour letteringDim{0xff909296};
-const juce::Colour letteringFaint{0xff55575a};
-const juce::Colour amber{0xffffb040};
-const juce::Colour amberDeep{0xffd9821c};
-const juce::Colour blue{0xff3ea8ff};
+const juce::Colour backgroundTop{ 0xff1a1b1e };
+const juce::Colour backgroundBottom{ 0xff0b0c0d };
+const juce::Colour plateTop{ 0xff2b2c2f };
+const juce::Colour plateBottom{ 0xff1d1e20 };
+const juce::Colour recess{ 0xff0d0d0e };
+const juce::Colour lettering{ 0xffece8e0 };
+const juce::Colour letteringDim{ 0xff909296 };
+const juce::Colour letteringFaint{ 0xff55575a };
+const juce::Colour amber{ 0xffffb040 };
+const juce::Colour amberDeep{ 0xffd9821c };
+const juce::Colour blue{ 0xff3ea8ff };
 // Knob rings: coloured enough for the loader's masks, dim enough that their grey copies stay quiet.
-const juce::Colour blueRing{0xff325a87};
-const juce::Colour greenRing{0xff328755};
-const juce::Colour blueSoft{0xff5fb4ff};
-const juce::Colour green{0xff3fe08e};
-const juce::Colour gridWarm{0xff9a5a22};
-const juce::Colour gridLit{0xffff6a1c};
-const juce::Colour lcdTop{0xfff3c26a};
-const juce::Colour lcdBottom{0xffdc9f42};
+const juce::Colour blueRing{ 0xff325a87 };
+const juce::Colour greenRing{ 0xff328755 };
+const juce::Colour blueSoft{ 0xff5fb4ff };
+const juce::Colour green{ 0xff3fe08e };
+const juce::Colour gridWarm{ 0xff9a5a22 };
+const juce::Colour gridLit{ 0xffff6a1c };
+const juce::Colour lcdTop{ 0xfff3c26a };
+const juce::Colour lcdBottom{ 0xffdc9f42 };
 } // namespace colour
 
 juce::Colour accentColour (panel::Accent accent);

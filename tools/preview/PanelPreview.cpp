@@ -31,13 +31,13 @@ public:
     float plain (const juce::String& id) const
     {
         if (auto* v = processor.apvts.getRawParameterValue (id))
-            return v->load ();
+            return v->load();
         return 0.0f;
     }
     float normalised (const juce::String& id) const
     {
         if (auto* p = processor.apvts.getParameter (id))
-            return p->getValue ();
+            return p->getValue();
         return 0.0f;
     }
     bool on (const juce::String& id) const { return plain (id) > 0.5f; }
@@ -48,7 +48,7 @@ public:
         if (const auto* e = assets.findElement (name))
         {
             g.setOpacity (opacity);
-            g.drawImage (e->image, {(e->x + dx) * s, (e->y + dy) * s, e->w * s, e->h * s},
+            g.drawImage (e->image, { (e->x + dx) * s, (e->y + dy) * s, e->w * s, e->h * s },
                          juce::RectanglePlacement::stretchToFit);
             g.setOpacity (1.0f);
         }
@@ -61,7 +61,7 @@ public:
     void drawCentred (const juce::String& name, juce::Point<float> c)
     {
         if (const auto* e = assets.findElement (name))
-            g.drawImage (e->image, {(c.x - e->w / 2) * s, (c.y - e->h / 2) * s, e->w * s, e->h * s},
+            g.drawImage (e->image, { (c.x - e->w / 2) * s, (c.y - e->h / 2) * s, e->w * s, e->h * s },
                          juce::RectanglePlacement::stretchToFit);
         else
             missing.addIfNotAlreadyThere (name);
@@ -79,7 +79,7 @@ public:
         const float v = juce::jlimit (0.0f, 1.0f, value);
         const float W = e->w * s, H = e->h * s, left = (e->x + dx) * s, top = (e->y + dy) * s;
         const float angle = (2.0f * sweep * v - sweep) * 0.017453292f;
-        const auto t = juce::AffineTransform::scale (W / (float)e->image.getWidth (), H / (float)e->image.getHeight ())
+        const auto t = juce::AffineTransform::scale (W / (float) e->image.getWidth(), H / (float) e->image.getHeight())
                            .translated (-W / 2, -H / 2)
                            .rotated (angle)
                            .translated (left + W / 2, top + H / 2);
@@ -91,7 +91,7 @@ public:
     void valueText (const juce::String& text, juce::Point<float> centre, float height, juce::Colour colour,
                     float maxWidth)
     {
-        if (assets.typeface == nullptr || text.isEmpty ())
+        if (assets.typeface == nullptr || text.isEmpty())
             return;
         juce::Font font (assets.typeface);
         font.setHeight (height);
@@ -99,43 +99,43 @@ public:
         glyphs.addLineOfText (font, text, 0, 0);
         juce::Path path;
         glyphs.createPath (path);
-        const auto b = path.getBounds ();
-        if (b.getWidth () <= 0 || b.getHeight () <= 0)
+        const auto b = path.getBounds();
+        if (b.getWidth() <= 0 || b.getHeight() <= 0)
             return;
-        const float shrink = maxWidth > 0 && maxWidth < b.getWidth () ? maxWidth / b.getWidth () : 1.0f;
+        const float shrink = maxWidth > 0 && maxWidth < b.getWidth() ? maxWidth / b.getWidth() : 1.0f;
         const float o = s * shrink;
         path.applyTransform (
-            juce::AffineTransform (o, 0, s * centre.x - o * b.getCentreX (), 0, o, s * centre.y - o * b.getCentreY ()));
+            juce::AffineTransform (o, 0, s * centre.x - o * b.getCentreX(), 0, o, s * centre.y - o * b.getCentreY()));
         g.setColour (colour);
         g.fillPath (path);
     }
 
     const panel::Knob& knob (const char* tick) const
     {
-        for (const auto& k : panel::knobs ())
+        for (const auto& k : panel::knobs())
             if (juce::String (k.tick) == tick)
                 return k;
-        return panel::knobs ().front ();
+        return panel::knobs().front();
     }
 
     static juce::String signedInt (int v) { return v > 0 ? "+" + juce::String (v) : juce::String (v); }
 
-    void compose ()
+    void compose()
     {
         g.fillAll (juce::Colours::black);
         g.setImageResamplingQuality (juce::Graphics::highResamplingQuality);
         draw ("SFONDO");
         const bool masterOn = plain ("level") > 0.0005f;
-        if (!masterOn)
+        if (! masterOn)
         {
             draw ("griglia_sinistra_SPENTA");
             draw ("griglia_destra_SPENTA");
         }
-        oscillators ();
-        master ();
-        sub ();
-        filter ();
-        effects ();
+        oscillators();
+        master();
+        sub();
+        filter();
+        effects();
         draw ("LR_meter_blocco");
         const float hardSync = on ("hard_sync") ? 0.6f : 0.0f;
         if (hardSync > 0)
@@ -151,19 +151,19 @@ public:
         }
     }
 
-    void oscillators ()
+    void oscillators()
     {
-        const char* words[] = {"one", "two", "three"};
-        const char* waves[] = {"sine", "triangle", "saw", "square", "noise", "pulse"};
-        const char* rows[] = {"semi", "oct", "pw", "pan", "dist", "detune"};
-        const char* suffixes[] = {"semitone", "octave", "pulse_width", "pan", "dist_send", "detune"};
-        const float sweeps[] = {143.8f, 143.8f, 143.8f, 143.8f, 143.8f, 135.0f};
-        const juce::Point<float> texts[] = {{827, 1388},  {1012, 1388}, {1198, 1390},
-                                            {1384, 1388}, {1569, 1389}, {783, 433}};
+        const char* words[] = { "one", "two", "three" };
+        const char* waves[] = { "sine", "triangle", "saw", "square", "noise", "pulse" };
+        const char* rows[] = { "semi", "oct", "pw", "pan", "dist", "detune" };
+        const char* suffixes[] = { "semitone", "octave", "pulse_width", "pan", "dist_send", "detune" };
+        const float sweeps[] = { 143.8f, 143.8f, 143.8f, 143.8f, 143.8f, 135.0f };
+        const juce::Point<float> texts[] = { { 827, 1388 },  { 1012, 1388 }, { 1198, 1390 },
+                                             { 1384, 1388 }, { 1569, 1389 }, { 783, 433 } };
         for (int i = 0; i < 3; ++i)
         {
             const juce::String prefix = "osc" + juce::String (i + 1) + "_";
-            const float dy = (float)i * panel::oscStep;
+            const float dy = (float) i * panel::oscStep;
             const bool oscOn = plain (prefix + "level") > 0.0005f;
             const int wave = juce::jlimit (0, 5, rounded (prefix + "wave"));
             const float pwGlow = wave == 5 ? 1.0f : 0.0f;
@@ -174,12 +174,12 @@ public:
                 draw (juce::String ("titolo_OSCILLATOR_") + words[i] + "_ON");
                 draw ("OSC_ON_blocco", 0, dy);
                 for (const auto& [region, level] :
-                     {std::pair{panel::pwRegion, pwGlow}, std::pair{panel::distRegion, distGlow}})
+                     { std::pair{ panel::pwRegion, pwGlow }, std::pair{ panel::distRegion, distGlow } })
                 {
                     if (level >= 1.0f)
                         continue;
                     juce::Graphics::ScopedSaveState save (g);
-                    g.reduceClipRegion ((region.translated (0, dy) * s).getSmallestIntegerContainer ());
+                    g.reduceClipRegion ((region.translated (0, dy) * s).getSmallestIntegerContainer());
                     draw ("OSC_ON_blocco_neutro", 0, dy);
                 }
                 draw (juce::String ("osc_onda_") + waves[wave] + "_SEL", 0, dy);
@@ -229,7 +229,7 @@ public:
         }
     }
 
-    void master ()
+    void master()
     {
         draw ("staffa_collegamento");
         draw ("distortion_scritta");
@@ -259,10 +259,10 @@ public:
             draw ("matrix_riquadro_ON", 0, panel::matrixBoxDy[r], opacity);
             draw ("matrix_riquadro_ON", panel::matrixDestDx, panel::matrixBoxDy[r], opacity);
             const auto colour = juce::Colours::white.withAlpha (source <= 0 ? 0.5f : 0.95f);
-            valueText (modSourceNames[source], {2395, panel::matrixRowY[r]}, 44, colour, 250);
-            valueText (modDestinationNames[dest], {3303, panel::matrixRowY[r]}, 44, colour, 250);
+            valueText (modSourceNames[source], { 2395, panel::matrixRowY[r] }, 44, colour, 250);
+            valueText (modDestinationNames[dest], { 3303, panel::matrixRowY[r] }, 44, colour, 250);
         }
-        for (const auto& f : panel::faders ())
+        for (const auto& f : panel::faders())
         {
             const juce::String thumb (f.thumb);
             if (thumb == "adsr_pomello" || thumb == "matrix_pomello")
@@ -270,13 +270,13 @@ public:
         }
     }
 
-    void sub ()
+    void sub()
     {
         const bool subOn = on ("sub_on");
         draw (subOn ? "SUB_OSC_ON_blocco" : "SUB_OSC_OFF_blocco");
         if (subOn)
         {
-            const char* waves[] = {"sine", "triangle", "square"};
+            const char* waves[] = { "sine", "triangle", "square" };
             draw (juce::String ("sub_onda_") + waves[juce::jlimit (0, 2, rounded ("sub_wave"))] + "_ON");
             draw (on ("sub_fix") ? "sub_fix_cerchio_ON" : "sub_fix_cerchio_SPENTO");
             draw (on ("sub_to_filter") ? "sub_fltr_cerchio_ON" : "sub_fltr_cerchio_SPENTO");
@@ -288,7 +288,7 @@ public:
         draw (subOn && on ("sub_to_filter") ? "sub_fltr_tacca_ON" : "sub_fltr_tacca_OFF");
     }
 
-    void filter ()
+    void filter()
     {
         draw ("FILTER_UNISON_TUNE_blocco");
         draw ("velocity_blocco");
@@ -299,7 +299,7 @@ public:
         for (const auto& b : panel::voiceButtons)
             if (b.mode == mode)
                 draw (juce::String ("voice_") + b.name + "_ON");
-        for (const auto& k : panel::knobs ())
+        for (const auto& k : panel::knobs())
             if ((k.block == panel::Block::filter || k.block == panel::Block::velocity))
                 drawRotated (k.tick, normalised (k.param), k.sweep);
         const int type = rounded ("filter_type");
@@ -309,26 +309,26 @@ public:
         draw ("filtro_HP" + hp + (type == 1 ? "_ON" : "_OFF"));
         draw ("filtro_LP" + lp + (type == 1 ? "_OFF" : "_ON"));
         draw (on ("hard_sync") ? "hard_sync_ON" : "hard_sync_OFF");
-        valueText (juce::String (juce::roundToInt (plain ("velocity_sens") * 100)), {4667, 413}, 52,
+        valueText (juce::String (juce::roundToInt (plain ("velocity_sens") * 100)), { 4667, 413 }, 52,
                    juce::Colours::white, 82);
-        valueText (signedInt (rounded ("master_tune")), {4965, 413}, 52, juce::Colours::white, 82);
-        valueText (signedInt (rounded ("master_octave")), {5264, 413}, 52, juce::Colours::white, 82);
+        valueText (signedInt (rounded ("master_tune")), { 4965, 413 }, 52, juce::Colours::white, 82);
+        valueText (signedInt (rounded ("master_octave")), { 5264, 413 }, 52, juce::Colours::white, 82);
     }
 
     juce::String choiceName (const juce::String& id) const
     {
         if (auto* c = dynamic_cast<juce::AudioParameterChoice*> (processor.apvts.getParameter (id)))
-            return c->choices[c->getIndex ()];
+            return c->choices[c->getIndex()];
         return {};
     }
 
-    void effects ()
+    void effects()
     {
         draw ("LFO_FX_blocco");
         draw ("lfo_riga");
         draw ("lfo_scritte_centro");
         const bool synced = on ("fx_delay_sync");
-        for (const auto& k : panel::knobs ())
+        for (const auto& k : panel::knobs())
         {
             if (k.block != panel::Block::effects || juce::String (k.tick) == "delay_st_ratio_tacca")
                 continue;
@@ -336,11 +336,11 @@ public:
                 juce::String (k.tick) == "delay_time_tacca" && synced ? "fx_delay_note" : k.param;
             drawRotated (k.tick, normalised (param), k.sweep);
         }
-        const char* waves[] = {"sine", "tri", "saw_up", "saw_dw", "sqr", "sh"};
+        const char* waves[] = { "sine", "tri", "saw_up", "saw_dw", "sqr", "sh" };
         for (int j = 0; j < 2; ++j)
         {
             const juce::String prefix = "lfo" + juce::String (j + 1) + "_";
-            const float dx = (float)j * panel::lfoStep;
+            const float dx = (float) j * panel::lfoStep;
             const bool sync = on (prefix + "sync"), retrig = on (prefix + "retrig");
             draw (juce::String ("lfo_onda_") + waves[juce::jlimit (0, 5, rounded (prefix + "wave"))] + "_ON", dx);
             draw (sync ? "lfo_sync_ON" : "lfo_sync_OFF", dx);
@@ -353,21 +353,21 @@ public:
                 draw ("lfo_note_box_ON", dx);
                 draw ("lfo_note_ON", dx);
             }
-            valueText (choiceName (prefix + "note"), {4421.3f + dx, 2643.9f}, 32,
+            valueText (choiceName (prefix + "note"), { 4421.3f + dx, 2643.9f }, 32,
                        juce::Colours::white.withAlpha (sync ? 0.95f : 0.35f), 112);
         }
         draw (synced ? "delay_NOTE_ON" : "delay_TIME_ON");
         const float ratioLevel = rounded ("fx_delay_mode") == 1 ? 1.0f : 0.0f;
         if (ratioLevel < 0.999f)
             draw ("delay_st_ratio_scritta_OFF", 0, 0, 1.0f - ratioLevel);
-        const char* modes[] = {"MONO", "STEREO", "PINGPONG"};
+        const char* modes[] = { "MONO", "STEREO", "PINGPONG" };
         draw (juce::String ("delay_") + modes[juce::jlimit (0, 2, rounded ("fx_delay_mode"))] + "_ON");
         drawRotated ("delay_st_ratio_tacca", normalised ("fx_delay_stereo_ratio"), 135, 0, 0,
                      0.35f + 0.65f * ratioLevel);
         valueText (synced ? choiceName ("fx_delay_note")
                           : juce::String (juce::roundToInt (plain ("fx_delay_time") * 1000)) + " ms",
-                   {4675, 3158}, 46, juce::Colours::white, 114);
-        for (const auto& f : panel::faders ())
+                   { 4675, 3158 }, 46, juce::Colours::white, 114);
+        for (const auto& f : panel::faders())
         {
             const juce::String thumb (f.thumb);
             if (thumb != "lfo_pomello" && thumb != "delay_fader_pomello")
@@ -377,12 +377,12 @@ public:
             const bool lfoSynced = on (param.substring (0, 5) + "sync");
             if (param.startsWith ("lfo") && param.endsWith ("_rate") && lfoSynced)
                 continue;
-            if (isNote && !lfoSynced)
+            if (isNote && ! lfoSynced)
                 continue;
             const float v = f.reversed ? 1.0f - normalised (param) : normalised (param);
             drawCentred (thumb, f.start + (f.end - f.start) * v);
         }
-        valueText (juce::String (rounded ("stack_voices")), {5421, 3850}, 48, juce::Colours::white, 66);
+        valueText (juce::String (rounded ("stack_voices")), { 5421, 3850 }, 48, juce::Colours::white, 66);
     }
 
     juce::StringArray missing;
@@ -404,60 +404,60 @@ int main (int argc, char** argv)
         return 2;
     }
     juce::ScopedJuceInitialiser_GUI juceInit;
-    const int width = argc > 2 ? juce::jlimit (760, 5700, juce::String (argv[2]).getIntValue ()) : 1900;
-    const int height = juce::roundToInt ((float)width * 4200.0f / 5700.0f);
+    const int width = argc > 2 ? juce::jlimit (760, 5700, juce::String (argv[2]).getIntValue()) : 1900;
+    const int height = juce::roundToInt ((float) width * 4200.0f / 5700.0f);
 
     ZendravoxAudioProcessor processor;
-    for (auto* p : processor.getParameters ())
+    for (auto* p : processor.getParameters())
         if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (p))
-            ranged->setValueNotifyingHost (ranged->getDefaultValue ());
+            ranged->setValueNotifyingHost (ranged->getDefaultValue());
 
     if (argc > 3 && juce::String (argv[3]) == "lit")
     {
         const std::pair<const char*, float> lit[] = {
-            {"osc2_level", 0.7f}, {"osc2_wave", 5},         {"osc2_pulse_width", 0.3f},
-            {"osc3_level", 0.5f}, {"osc3_dist_send", 0.6f}, {"sub_on", 1},
-            {"sub_fix", 1},       {"sub_wave", 1},          {"hard_sync", 1},
-            {"voice_mode", 1},    {"filter_type", 1},       {"filter_slope_hp", 1},
-            {"lfo1_sync", 1},     {"lfo1_retrig", 1},       {"lfo2_wave", 4},
-            {"fx_delay_mode", 1}, {"fx_delay_sync", 1},     {"fx_dist_type", 2},
-            {"mod1_source", 1},   {"mod1_dest", 0},
+            { "osc2_level", 0.7f }, { "osc2_wave", 5 },         { "osc2_pulse_width", 0.3f },
+            { "osc3_level", 0.5f }, { "osc3_dist_send", 0.6f }, { "sub_on", 1 },
+            { "sub_fix", 1 },       { "sub_wave", 1 },          { "hard_sync", 1 },
+            { "voice_mode", 1 },    { "filter_type", 1 },       { "filter_slope_hp", 1 },
+            { "lfo1_sync", 1 },     { "lfo1_retrig", 1 },       { "lfo2_wave", 4 },
+            { "fx_delay_mode", 1 }, { "fx_delay_sync", 1 },     { "fx_dist_type", 2 },
+            { "mod1_source", 1 },   { "mod1_dest", 0 },
         };
         for (const auto& [id, value] : lit)
             if (auto* p = processor.apvts.getParameter (id))
                 p->setValueNotifyingHost (p->convertTo0to1 (value));
     }
 
-    const auto assets = quorv::Assets::getShared ();
+    const auto assets = quorv::Assets::getShared();
     juce::Image image (juce::Image::RGB, width, height, true);
     juce::StringArray missing;
     {
         juce::Graphics g (image);
-        Composer composer (g, *assets, processor, (float)width / 5700.0f);
-        composer.compose ();
+        Composer composer (g, *assets, processor, (float) width / 5700.0f);
+        composer.compose();
         missing = composer.missing;
     }
 
     if (argc > 6 && juce::String (argv[3]) != "lit")
         image = image
-                    .getClippedImage ({juce::String (argv[3]).getIntValue (), juce::String (argv[4]).getIntValue (),
-                                       juce::String (argv[5]).getIntValue (), juce::String (argv[6]).getIntValue ()})
-                    .createCopy ();
+                    .getClippedImage ({ juce::String (argv[3]).getIntValue(), juce::String (argv[4]).getIntValue(),
+                                        juce::String (argv[5]).getIntValue(), juce::String (argv[6]).getIntValue() })
+                    .createCopy();
 
-    const juce::File out (juce::File::getCurrentWorkingDirectory ().getChildFile (argv[1]));
-    out.deleteFile ();
+    const juce::File out (juce::File::getCurrentWorkingDirectory().getChildFile (argv[1]));
+    out.deleteFile();
     juce::FileOutputStream stream (out);
     juce::PNGImageFormat png;
-    if (!stream.openedOk () || !png.writeImageToStream (image, stream))
+    if (! stream.openedOk() || ! png.writeImageToStream (image, stream))
     {
-        std::cerr << "quorvane_panel_preview: cannot write " << out.getFullPathName () << "\n";
+        std::cerr << "quorvane_panel_preview: cannot write " << out.getFullPathName() << "\n";
         return 1;
     }
-    if (!missing.isEmpty ())
+    if (! missing.isEmpty())
     {
         std::cerr << "quorvane_panel_preview: missing elements: " << missing.joinIntoString (", ") << "\n";
         return 1;
     }
-    std::cout << "quorvane_panel_preview: " << width << "x" << height << " -> " << out.getFullPathName () << "\n";
+    std::cout << "quorvane_panel_preview: " << width << "x" << height << " -> " << out.getFullPathName() << "\n";
     return 0;
 }

@@ -46,7 +46,7 @@ inline Phrase phraseFor (const juce::String& category)
                  2.8 };
     if (category == "Sequence")
     {
-        Phrase phrase { {}, 2.8 };
+        Phrase phrase{ {}, 2.8 };
         const int pattern[] = { 48, 55, 60, 55, 51, 58, 63, 58, 48, 55, 60, 55, 51, 58, 63, 67 };
         for (int i = 0; i < 16; ++i)
             phrase.notes.push_back ({ pattern[i], i * 0.125, 0.1 }); // sixteenths at 120 BPM
