@@ -153,7 +153,6 @@ void knobBody (juce::Graphics& g, const panel::Knob& k, float dy, bool lit)
     const juce::Point<float> c (k.cx, k.cy + dy);
     const float r = k.r;
     const bool coloured = k.accent == panel::Accent::blue || k.accent == panel::Accent::green;
-    const auto accent = accentColour (k.accent);
 
     // Scale: a dot every tenth of the sweep, the ends and the middle larger.
     const float sr = scaleRadius (k);
