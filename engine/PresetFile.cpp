@@ -27,11 +27,54 @@ bool holdsInstructionAfterDeclaration (const juce::String& text)
     }
     return rest.contains ("<?");
 }
+// The framework's parser, its elements' destructor and the value tree all recurse once per
+// element level, so a hostile text nested tens of thousands deep overflows the stack. A sound
+// is three levels deep. Counts elements outside quoted attribute values; markup inside
+// comments may count too, which only errs towards refusing.
+bool nestsDeeperThan (const juce::String& text, int limit)
+{
+    int depth = 0;
+    bool inTag = false, closingTag = false;
+    juce::juce_wchar quote = 0, previous = 0;
+
+    for (auto p = text.getCharPointer(); ! p.isEmpty();)
+    {
+        const auto c = p.getAndAdvance();
+        if (inTag)
+        {
+            if (quote != 0)
+            {
+                if (c == quote)
+                    quote = 0;
+            }
+            else if (c == '"' || c == '\'')
+            {
+                quote = c;
+            }
+            else if (c == '>')
+            {
+                inTag = false;
+                if (closingTag)
+                    --depth;
+                else if (previous != '/' && ++depth > limit)
+                    return true;
+            }
+            previous = c;
+        }
+        else if (c == '<' && *p != '!' && *p != '?')
+        {
+            inTag = true;
+            closingTag = *p == '/';
+            previous = 0;
+        }
+    }
+    return false;
+}
 } // namespace
 
 std::unique_ptr<juce::XmlElement> parsePresetText (const juce::String& text)
 {
-    if (holdsInstructionAfterDeclaration (text))
+    if (holdsInstructionAfterDeclaration (text) || nestsDeeperThan (text, 64))
         return nullptr;
 
     juce::XmlDocument document (text);

@@ -311,6 +311,26 @@ TEST_F (PresetFiles, ExternalEntitiesReachNothing)
     dtd.deleteFile();
 }
 
+// Elements nested far deeper than any sound would overflow the stack in the parser; such a
+// file or state block is refused, while quoted markup-like text and ordinary sounds still load.
+TEST_F (PresetFiles, DeeplyNestedTextIsRefusedWithoutHarm)
+{
+    constexpr int levels = 200000;
+    const auto deep = "<QuorvanePreset name=\"Deep\"><Parameters>" + juce::String::repeatedString ("<a>", levels) +
+                      juce::String::repeatedString ("</a>", levels) + "</Parameters></QuorvanePreset>";
+
+    ZendravoxAudioProcessor p;
+    setDistinctValues (p, 3);
+    const auto before = parameterValues (p);
+    EXPECT_EQ (p.presetManager.loadPreset (userEntry (writeUserFile ("deep.quorvpreset", deep))), "");
+    EXPECT_EQ (parameterValues (p), before);
+
+    const juce::String quoted = "<QuorvanePreset name=\"a/>b &lt;c&gt;\" category=\"Pad\"><Parameters>"
+                                "<PARAM id=\"sub_level\" value=\"0.4\"/></Parameters></QuorvanePreset>";
+    EXPECT_EQ (p.presetManager.loadPreset (userEntry (writeUserFile ("quoted.quorvpreset", quoted))), "a/>b <c>");
+    EXPECT_FLOAT_EQ (plainValue (p, "sub_level"), 0.4f);
+}
+
 // Files that are not UTF-8 are read as single-byte text, and UTF-16 with a byte-order mark
 // like any other text.
 TEST_F (PresetFiles, FileBytesAreReadAsTextWhateverTheirEncoding)
