@@ -175,15 +175,8 @@ float ZendravoxAudioProcessor::advanceProcessorLfo (int index, int numSamples)
     lfo.shape = truncated (params.wave);
     lfo.depth = params.depth->load();
 
-    if (isOn (params.sync))
-    {
-        const float period = noteValueBeats[noteIndex (params.note)] * 60.0f / juce::jmax (hostBpm, 1.0f);
-        lfo.increment = (lfo.sampleRate > 0.0 && period > 0.0f) ? 1.0 / (period * lfo.sampleRate) : 0.0;
-    }
-    else
-    {
-        lfo.increment = lfo.sampleRate > 0.0 ? params.rate->load() / lfo.sampleRate : 0.0;
-    }
+    lfo.increment = isOn (params.sync) ? Lfo::syncedIncrement (truncated (params.note), hostBpm, lfo.sampleRate)
+                                       : Lfo::freeIncrement (params.rate->load(), lfo.sampleRate);
 
     // Stepped once per host sample so the phase follows time exactly; only the last value is used,
     // so the samples before it need no sine (the saw moves phase, delay and fade the same way).

@@ -87,8 +87,6 @@ public:
         return value;
     }
 
-    bool isReleasing() const noexcept { return releasing; }
-
 private:
     void applyWanted() noexcept
     {

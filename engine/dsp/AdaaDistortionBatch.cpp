@@ -1,5 +1,7 @@
 #include "engine/dsp/AdaaDistortionBatch.h"
 
+#include "engine/dsp/CpuFeatures.h"
+
 #include <immintrin.h>
 
 // The library's header declares its AVX2 functions only where the whole file is built for AVX2.
@@ -13,12 +15,7 @@ namespace
 {
 constexpr int lanes = 4;
 
-// Static initialisers may run before the compiler's own processor check, hence the explicit init.
-const bool hasAvx2 = []
-{
-    __builtin_cpu_init();
-    return __builtin_cpu_supports ("avx2") && __builtin_cpu_supports ("fma");
-}();
+const bool hasAvx2 = cpuHasAvx2AndFma();
 
 // Four stages at once, held as parallel arrays, with the same operations in the same order as
 // processSample, so that only exp and log1p (within one ulp of the scalar calls) can differ. The

@@ -1,17 +1,14 @@
 #include "engine/dsp/OscillatorLanes.h"
 
+#include "engine/dsp/CpuFeatures.h"
+
 #include <immintrin.h>
 
 namespace
 {
 constexpr int lanes = 4;
 
-// Static initialisers may run before the compiler's own processor check, hence the explicit init.
-const bool hasAvx2 = []
-{
-    __builtin_cpu_init();
-    return __builtin_cpu_supports ("avx2") && __builtin_cpu_supports ("fma");
-}();
+const bool hasAvx2 = cpuHasAvx2AndFma();
 
 // polyBlep on four lanes: both branches, then the one the scalar code takes. Most samples are
 // far from a step in every lane and skip the divisions.
