@@ -4,6 +4,9 @@
 #include "engine/dsp/AdaaDistortionBatch.h"
 #include "engine/FilterLanes.h"
 #include "engine/dsp/OscillatorLanes.h"
+#include "engine/VoiceSubBlock.h"
+
+#include <algorithm>
 
 #include <cmath>
 #include <limits>
@@ -403,16 +406,11 @@ void ZendravoxVoice::renderSamples (BlockSettings& b, juce::AudioBuffer<float>& 
     for (int c = 0; c < numRenderChannels; ++c)
         out[c] = buffer.getWritePointer (c, startSample);
 
+    auto& v = *subBlock;
+    constexpr int stretch = VoiceSubBlock::length;
     const int n = b.unison;
     const float c = smoothingCoefficient;
     auto sources = b.sources;
-    float drive[numOscillators];
-    const auto updateDrives = [&]
-    {
-        for (int i = 0; i < numOscillators; ++i)
-            drive[i] = (oscDistSend[i] * 11.0f + 1.0f) * b.globalDrive;
-    };
-    updateDrives();
 
     // Each oscillator's distortion stages stay in lanes for the block.
     AdaaDistortionLanes distortionLanes[numOscillators];
@@ -433,8 +431,7 @@ void ZendravoxVoice::renderSamples (BlockSettings& b, juce::AudioBuffer<float>& 
         if (inLanes[i])
             oscillatorLanes[i].load (&oscillators[0][i], numOscillators, n);
     }
-    double multiplier[maxUnison]{};       // lanes past the copies read 0
-    float x[numOscillators][maxUnison]{}; // a silent oscillator's copies stay at 0
+    double multiplier[maxUnison]{}; // lanes past the copies read 0
     bool stepRecords = b.hardSync;
     for (int i = 0; i < numOscillators; ++i)
         stepRecords = stepRecords || (b.runOscillator[i] && ! inLanes[i]);
@@ -469,206 +466,300 @@ void ZendravoxVoice::renderSamples (BlockSettings& b, juce::AudioBuffer<float>& 
         }
     };
 
-    for (int s = 0; s < numSamples; ++s)
+    // A pulse width no slot moves stays as the block set it.
+    for (int i = 0; i < numOscillators; ++i)
+        std::fill_n (v.pulseWidth[i], stretch, oscillators[0][i].pulseWidth);
+
+    for (int first = 0; first < numSamples; first += stretch)
     {
-        // Smoothing
-        if (smoothing)
+        int length = std::min (stretch, numSamples - first);
+        bool ended = false;
+
+        // Control: envelopes, glide, LFOs and the per-sample slots, up to the sample where the voice ends
+        for (int s = 0; s < length; ++s)
         {
-            bool moving = false;
-            for (int i = 0; i < numOscillators; ++i)
+            // Envelopes
+            const float eA = ampEnvelope.getNextSample();
+            const float eO = osc1Envelope.getNextSample();
+            const float eF = filterEnvelope.getNextSample();
+            ampEnvelopeValue = eA;
+            filterEnvelopeValue = eF;
+            v.ampEnvelope[s] = eA;
+            v.osc1Envelope[s] = eO;
+
+            // Glide
+            double glideFactor = 1.0;
+            if (glideStep != 0.0)
             {
-                moving |= smoothTowards (oscLevel[i], b.levelTarget[i], c);
-                moving |= smoothTowards (oscDistSend[i], b.sendTarget[i], c);
+                glideOctaves += glideStep;
+                if ((glideStep > 0.0 && glideOctaves >= 0.0) || (glideStep < 0.0 && glideOctaves <= 0.0))
+                    glideOctaves = glideStep = 0.0;
             }
-            for (int side = 0; side < 2; ++side)
-                moving |=
-                    smoothAllTowards (&unisonPanGains[side][0][0], &b.panTarget[side][0][0], n * numOscillators, c);
-            moving |= smoothTowards (subLevel, b.subLevelTarget, c);
-            moving |= smoothTowards (subDistSend, b.subSendTarget, c);
-            moving |= smoothTowards (outputGain, b.outputGainTarget, c);
-            moving |= smoothTowards (unisonGain, b.unisonGainTarget, c);
-            updateDrives();
-            smoothing = moving;
+            if (glideOctaves != 0.0)
+                glideFactor = std::exp2 (glideOctaves);
+
+            // LFOs and per-sample modulation
+            sources[ModSource::lfo1] = lfos[0].nextSample();
+            sources[ModSource::lfo2] = lfos[1].nextSample();
+            sources[ModSource::envAmp] = eA;
+            sources[ModSource::envFilter] = eF;
+            float m[4]{};
+            float mPulse[numOscillators]{};
+            for (int k = 0; k < b.numPerSampleSlots; ++k)
+            {
+                const auto& slot = b.slots[(size_t) b.perSampleSlots[k]];
+                const float value = sources[(size_t) slot.source] * slot.amount;
+                if (slot.destination <= ModDest::pan)
+                    m[slot.destination] += value;
+                else
+                    mPulse[slot.destination - ModDest::osc1PulseWidth] += value;
+            }
+            if (b.perSamplePulseWidth)
+                for (int i = 0; i < numOscillators; ++i)
+                    v.pulseWidth[i][s] = juce::jlimit (0.01f, 0.99f, b.pulseWidthBase[i] + 0.45f * mPulse[i]);
+
+            // Cutoff exponent, pitch, level and pan of this sample
+            v.exponent[s] =
+                b.envAmount * eF * 5.0f + b.driftCutoff + b.keyFollow + ccCutoff + 2.0f * m[ModDest::cutoff];
+            v.pitch[s] = pitchBendFactor * b.tuningBase * glideFactor * (1.0 + 2.0 * m[ModDest::pitch] * 0.057762);
+            v.levelFactor[s] = b.driftLevel * juce::jlimit (0.0f, 2.0f, 1.0f + m[ModDest::level]);
+            v.balance[s] = b.stackPan + ccPan + m[ModDest::pan];
+
+            // The voice ends on the sample where both envelopes have ended.
+            if (! ampEnvelope.isActive() && ! osc1Envelope.isActive())
+            {
+                length = s + 1;
+                ended = true;
+                break;
+            }
         }
 
-        // Envelopes
-        const float eA = ampEnvelope.getNextSample();
-        const float eO = osc1Envelope.getNextSample();
-        const float eF = filterEnvelope.getNextSample();
-        ampEnvelopeValue = eA;
-        filterEnvelopeValue = eF;
-
-        // Glide
-        double glideFactor = 1.0;
-        if (glideStep != 0.0)
+        // Smoothed gains
+        for (int s = 0; s < length; ++s)
         {
-            glideOctaves += glideStep;
-            if ((glideStep > 0.0 && glideOctaves >= 0.0) || (glideStep < 0.0 && glideOctaves <= 0.0))
-                glideOctaves = glideStep = 0.0;
-        }
-        if (glideOctaves != 0.0)
-            glideFactor = std::exp2 (glideOctaves);
+            if (smoothing)
+            {
+                bool moving = false;
+                for (int i = 0; i < numOscillators; ++i)
+                {
+                    moving |= smoothTowards (oscLevel[i], b.levelTarget[i], c);
+                    moving |= smoothTowards (oscDistSend[i], b.sendTarget[i], c);
+                }
+                for (int side = 0; side < 2; ++side)
+                    moving |=
+                        smoothAllTowards (&unisonPanGains[side][0][0], &b.panTarget[side][0][0], n * numOscillators, c);
+                moving |= smoothTowards (subLevel, b.subLevelTarget, c);
+                moving |= smoothTowards (subDistSend, b.subSendTarget, c);
+                moving |= smoothTowards (outputGain, b.outputGainTarget, c);
+                moving |= smoothTowards (unisonGain, b.unisonGainTarget, c);
+                smoothing = moving;
 
-        // LFOs and per-sample modulation
-        sources[ModSource::lfo1] = lfos[0].nextSample();
-        sources[ModSource::lfo2] = lfos[1].nextSample();
-        sources[ModSource::envAmp] = eA;
-        sources[ModSource::envFilter] = eF;
-        float m[4]{};
-        float mPulse[numOscillators]{};
-        for (int k = 0; k < b.numPerSampleSlots; ++k)
-        {
-            const auto& slot = b.slots[(size_t) b.perSampleSlots[k]];
-            const float value = sources[(size_t) slot.source] * slot.amount;
-            if (slot.destination <= ModDest::pan)
-                m[slot.destination] += value;
+                for (int i = 0; i < numOscillators; ++i)
+                {
+                    v.level[i][s] = oscLevel[i];
+                    v.send[i][s] = oscDistSend[i];
+                    for (int side = 0; side < 2; ++side)
+                        for (int j = 0; j < n; ++j)
+                            v.panGain[side][j][i][s] = unisonPanGains[side][j][i];
+                }
+                v.subLevel[s] = subLevel;
+                v.subSend[s] = subDistSend;
+                v.outputGain[s] = outputGain;
+                v.unisonGain[s] = unisonGain;
+            }
             else
-                mPulse[slot.destination - ModDest::osc1PulseWidth] += value;
+            {
+                // Settled: the rest of the stretch holds the targets.
+                for (int i = 0; i < numOscillators; ++i)
+                {
+                    std::fill (v.level[i] + s, v.level[i] + length, oscLevel[i]);
+                    std::fill (v.send[i] + s, v.send[i] + length, oscDistSend[i]);
+                    for (int side = 0; side < 2; ++side)
+                        for (int j = 0; j < n; ++j)
+                            std::fill (v.panGain[side][j][i] + s, v.panGain[side][j][i] + length,
+                                       unisonPanGains[side][j][i]);
+                }
+                std::fill (v.subLevel + s, v.subLevel + length, subLevel);
+                std::fill (v.subSend + s, v.subSend + length, subDistSend);
+                std::fill (v.outputGain + s, v.outputGain + length, outputGain);
+                std::fill (v.unisonGain + s, v.unisonGain + length, unisonGain);
+                break;
+            }
         }
 
-        // Per-sample pulse width
-        if (b.perSamplePulseWidth)
-            for (int i = 0; i < numOscillators; ++i)
-            {
-                const float width = juce::jlimit (0.01f, 0.99f, b.pulseWidthBase[i] + 0.45f * mPulse[i]);
-                for (int j = 0; j < n; ++j)
-                    oscillators[j][i].pulseWidth = width;
-            }
-
-        // Cutoff exponent, pitch, level and pan of this sample
-        const float exponent =
-            b.envAmount * eF * 5.0f + b.driftCutoff + b.keyFollow + ccCutoff + 2.0f * m[ModDest::cutoff];
-        const double pitch = pitchBendFactor * b.tuningBase * glideFactor * (1.0 + 2.0 * m[ModDest::pitch] * 0.057762);
-        const float levelFactor = b.driftLevel * juce::jlimit (0.0f, 2.0f, 1.0f + m[ModDest::level]);
-        const float balance = b.stackPan + ccPan + m[ModDest::pan];
-
-        // Every copy's oscillators first, so that each oscillator's copies, which share drive
-        // and curve, go through their distortion stages together
-        for (int j = 0; j < n; ++j)
-            multiplier[j] = b.unisonRatio[j] * pitch;
         for (int i = 0; i < numOscillators; ++i)
-            if (inLanes[i])
-                oscillatorLanes[i].process (multiplier, oscillators[0][i].pulseWidth, x[i]);
-        if (stepRecords)
+            for (int s = 0; s < length; ++s)
+                v.drive[i][s] = (v.send[i][s] * 11.0f + 1.0f) * b.globalDrive;
+
+        // Oscillators: every copy of every oscillator, sample by sample
+        for (int s = 0; s < length; ++s)
+        {
+            for (int j = 0; j < n; ++j)
+                multiplier[j] = b.unisonRatio[j] * v.pitch[s];
+            for (int i = 0; i < numOscillators; ++i)
+                if (inLanes[i])
+                    oscillatorLanes[i].process (multiplier, v.pulseWidth[i][s], v.copies[i][s]);
+            if (stepRecords)
+                for (int j = 0; j < n; ++j)
+                {
+                    for (int i = 0; i < numOscillators; ++i)
+                        if (b.runOscillator[i] && ! inLanes[i])
+                        {
+                            oscillators[j][i].pulseWidth = v.pulseWidth[i][s];
+                            v.copies[i][s][j] = oscillators[j][i].nextSample (multiplier[j]);
+                        }
+
+                    if (b.hardSync && oscillators[j][0].wrapped)
+                    {
+                        hardSyncRestart (oscillators[j][0], oscillators[j][1]);
+                        hardSyncRestart (oscillators[j][0], oscillators[j][2]);
+                    }
+                }
+        }
+
+        // Distortion, each oscillator's copies through their stages together, then the blend
+        for (int i = 0; i < numOscillators; ++i)
+        {
+            if (! b.runOscillator[i])
+                continue;
+            const float* send = v.send[i];
+            int sending = 0;
+            for (int s = 0; s < length; ++s)
+                sending += send[s] > 0.0f ? 1 : 0;
+            if (sending == 0)
+                continue;
+
+            if (sending == length)
+                distortionLanes[i].processSamples (&v.copies[i][0][0], v.drive[i], b.distType, &v.shaped[0][0], n,
+                                                   length);
+            else
+                for (int s = 0; s < length; ++s)
+                    if (send[s] > 0.0f)
+                        distortionLanes[i].process (v.copies[i][s], v.drive[i][s], b.distType, v.shaped[s], n);
+
+            for (int s = 0; s < length; ++s)
+                if (send[s] > 0.0f)
+                    for (int j = 0; j < n; ++j)
+                        v.copies[i][s][j] = (1.0f - send[s]) * v.copies[i][s][j] + send[s] * v.shaped[s][j];
+        }
+
+        // Level and pan, every oscillator's copies summed in copy order
+        for (int i = 0; i < numOscillators; ++i)
+        {
+            if (! b.runOscillator[i])
+                continue;
+            float* left = v.left[i];
+            float* right = v.right[i];
+            std::fill_n (left, length, 0.0f);
+            std::fill_n (right, length, 0.0f);
             for (int j = 0; j < n; ++j)
             {
-                for (int i = 0; i < numOscillators; ++i)
-                    if (b.runOscillator[i] && ! inLanes[i])
-                        x[i][j] = oscillators[j][i].nextSample (multiplier[j]);
-
-                if (b.hardSync && oscillators[j][0].wrapped)
+                const float* panLeft = v.panGain[0][j][i];
+                const float* panRight = v.panGain[1][j][i];
+                for (int s = 0; s < length; ++s)
                 {
-                    hardSyncRestart (oscillators[j][0], oscillators[j][1]);
-                    hardSyncRestart (oscillators[j][0], oscillators[j][2]);
+                    const float x = v.copies[i][s][j] * v.level[i][s];
+                    left[s] += x * panLeft[s];
+                    right[s] += x * panRight[s];
+                }
+            }
+        }
+
+        for (int s = 0; s < length; ++s)
+        {
+            // Into the path sums
+            float path[numFilterPaths]{};
+            if (b.runOscillator[0])
+            {
+                const float left = v.left[0][s], right = v.right[0][s];
+                path[osc1MainL] = left * b.fxMain;
+                path[osc1MainR] = right * b.fxMain;
+                path[osc1PlusL] = left * b.fxPlus;
+                path[osc1PlusR] = right * b.fxPlus;
+                path[osc1MinusL] = left * b.fxMinus;
+                path[osc1MinusR] = right * b.fxMinus;
+            }
+            for (int i = 1; i < numOscillators; ++i)
+                if (b.runOscillator[i])
+                {
+                    path[mainL] += v.left[i][s];
+                    path[mainR] += v.right[i][s];
+                }
+
+            scalePaths (path, v.unisonGain[s], v.unisonGain[s]);
+
+            // Sub oscillator
+            float dry = 0.0f;
+            if (b.subOn)
+            {
+                float sub = subOscillator.nextSample (v.pitch[s]);
+                const float t = v.subSend[s];
+                if (t > 0.0f)
+                    sub = t * subDistortion.processSample (sub, b.subDriveFactor * b.globalDrive * (t * 11.0f + 1.0f),
+                                                           b.distType) +
+                          (1.0f - t) * sub;
+                sub *= v.subLevel[s] * 1.53f;
+                if (b.subToFilter)
+                {
+                    path[mainL] += sub;
+                    path[mainR] += sub;
+                }
+                else
+                {
+                    dry = sub;
                 }
             }
 
-        // Distortion
-        for (int i = 0; i < numOscillators; ++i)
-        {
-            const float send = oscDistSend[i];
-            if (b.runOscillator[i] && send > 0.0f)
+            // Balance pan
+            const float balance = v.balance[s];
+            if (balance != 0.0f)
             {
-                float* y = x[i];
-                float shaped[maxUnison];
-                distortionLanes[i].process (y, drive[i], b.distType, shaped, n);
-                for (int j = 0; j < n; ++j)
-                    y[j] = (1.0f - send) * y[j] + send * shaped[j];
+                const float pos = juce::jlimit (-1.0f, 1.0f, balance);
+                const float left = pos > 0.0f ? 1.0f - pos : 1.0f;
+                const float right = pos < 0.0f ? 1.0f + pos : 1.0f;
+                scalePaths (path, left, right);
+            }
+
+            // Coefficients, shared by every path, recomputed only when the cutoff moved
+            const float exponent = v.exponent[s];
+            if (exponent != lastExponent)
+            {
+                lastExponent = exponent;
+                cutoff = juce::jlimit (20.0f, b.maxCutoff, b.baseCutoff * std::exp2 (exponent));
+            }
+            if (cutoff != lastCutoff)
+            {
+                lastCutoff = cutoff;
+                filter.g = (float) std::tan ((double) pi * cutoff / b.renderRate);
+                filter.h1 = 1.0f / (1.0f + filter.k * filter.g + filter.g * filter.g);
+                filter.h2 = 1.0f / (1.0f + sqrt2 * filter.g + filter.g * filter.g);
+            }
+
+            // Filter the active paths
+            filterLanes.process (path, filter);
+
+            // Amplitude and output
+            const float a = v.ampEnvelope[s] * v.levelFactor[s] * v.outputGain[s];
+            const float o1 = b.osc1OwnEnvelope ? v.osc1Envelope[s] * v.levelFactor[s] * v.outputGain[s] : a;
+            const int at = first + s;
+            out[0][at] += path[mainL] * a + path[osc1MainL] * o1 + dry * a;
+            out[1][at] += path[mainR] * a + path[osc1MainR] * o1 + dry * a;
+            if (b.fxSidePaths)
+            {
+                out[2][at] += path[osc1PlusL] * o1;
+                out[3][at] += path[osc1PlusR] * o1;
+                out[4][at] += path[osc1MinusL] * o1;
+                out[5][at] += path[osc1MinusR] * o1;
             }
         }
 
-        // Level and pan, every oscillator's copies summed in copy order side by side
-        float copiesLeft[numOscillators]{}, copiesRight[numOscillators]{};
-        for (int j = 0; j < n; ++j)
+        // A pulse width that moves leaves its latest value in the records.
+        if (b.perSamplePulseWidth)
             for (int i = 0; i < numOscillators; ++i)
-            {
-                const float v = x[i][j] * oscLevel[i];
-                copiesLeft[i] += v * unisonPanGains[0][j][i];
-                copiesRight[i] += v * unisonPanGains[1][j][i];
-            }
+                for (int j = 0; j < n; ++j)
+                    oscillators[j][i].pulseWidth = v.pulseWidth[i][length - 1];
 
-        // Into the path sums
-        float path[numFilterPaths]{};
-        if (b.runOscillator[0])
-        {
-            path[osc1MainL] = copiesLeft[0] * b.fxMain;
-            path[osc1MainR] = copiesRight[0] * b.fxMain;
-            path[osc1PlusL] = copiesLeft[0] * b.fxPlus;
-            path[osc1PlusR] = copiesRight[0] * b.fxPlus;
-            path[osc1MinusL] = copiesLeft[0] * b.fxMinus;
-            path[osc1MinusR] = copiesRight[0] * b.fxMinus;
-        }
-        for (int i = 1; i < numOscillators; ++i)
-            if (b.runOscillator[i])
-            {
-                path[mainL] += copiesLeft[i];
-                path[mainR] += copiesRight[i];
-            }
-
-        scalePaths (path, unisonGain, unisonGain);
-
-        // Sub oscillator
-        float dry = 0.0f;
-        if (b.subOn)
-        {
-            float sub = subOscillator.nextSample (pitch);
-            const float t = subDistSend;
-            if (t > 0.0f)
-                sub = t * subDistortion.processSample (sub, b.subDriveFactor * b.globalDrive * (t * 11.0f + 1.0f),
-                                                       b.distType) +
-                      (1.0f - t) * sub;
-            sub *= subLevel * 1.53f;
-            if (b.subToFilter)
-            {
-                path[mainL] += sub;
-                path[mainR] += sub;
-            }
-            else
-            {
-                dry = sub;
-            }
-        }
-
-        // Balance pan
-        if (balance != 0.0f)
-        {
-            const float pos = juce::jlimit (-1.0f, 1.0f, balance);
-            const float left = pos > 0.0f ? 1.0f - pos : 1.0f;
-            const float right = pos < 0.0f ? 1.0f + pos : 1.0f;
-            scalePaths (path, left, right);
-        }
-
-        // Coefficients, shared by every path, recomputed only when the cutoff moved
-        if (exponent != lastExponent)
-        {
-            lastExponent = exponent;
-            cutoff = juce::jlimit (20.0f, b.maxCutoff, b.baseCutoff * std::exp2 (exponent));
-        }
-        if (cutoff != lastCutoff)
-        {
-            lastCutoff = cutoff;
-            filter.g = (float) std::tan ((double) pi * cutoff / b.renderRate);
-            filter.h1 = 1.0f / (1.0f + filter.k * filter.g + filter.g * filter.g);
-            filter.h2 = 1.0f / (1.0f + sqrt2 * filter.g + filter.g * filter.g);
-        }
-
-        // Filter the active paths
-        filterLanes.process (path, filter);
-
-        // Amplitude and output
-        const float a = eA * levelFactor * outputGain;
-        const float o1 = b.osc1OwnEnvelope ? eO * levelFactor * outputGain : a;
-        out[0][s] += path[mainL] * a + path[osc1MainL] * o1 + dry * a;
-        out[1][s] += path[mainR] * a + path[osc1MainR] * o1 + dry * a;
-        if (b.fxSidePaths)
-        {
-            out[2][s] += path[osc1PlusL] * o1;
-            out[3][s] += path[osc1PlusR] * o1;
-            out[4][s] += path[osc1MinusL] * o1;
-            out[5][s] += path[osc1MinusR] * o1;
-        }
-
-        if (! ampEnvelope.isActive() && ! osc1Envelope.isActive())
+        if (ended)
         {
             storeLanes();
             clearCurrentNote();

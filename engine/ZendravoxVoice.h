@@ -13,6 +13,9 @@
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
+
+struct VoiceSubBlock;
 
 // The one sound of the synthesiser: every voice plays every note on every channel.
 class ZendravoxSound : public juce::SynthesiserSound
@@ -139,6 +142,7 @@ private:
     void renderSamples (BlockSettings&, juce::AudioBuffer<float>&, int startSample, int numSamples) noexcept;
 
     Parameters params{};
+    std::unique_ptr<VoiceSubBlock> subBlock; // the render's per-sample arrays
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ZendravoxVoice)
 };

@@ -29,6 +29,18 @@ struct AdaaDistortionLanes
     void load (const AdaaDistortion* first, int stride, int count) noexcept;
     void store (AdaaDistortion* first, int stride, int count) const noexcept;
     void process (const float* input, float drive, int type, float* output, int count) noexcept;
+    // numSamples samples, sample s being input[s * maxLanes + lane] at drive[s]: the same results
+    // as numSamples process calls. On the vector path the antiderivatives of every sample come
+    // first, in a pass of their own, then the difference quotients and DC blockers.
+    void processSamples (const float* input, const float* drive, int type, float* output, int count,
+                         int numSamples) noexcept;
+
+private:
+    static constexpr int maxSamples = 64;
+    // Brings every lane's antiderivative to the curve, once per change rather than per sample.
+    void useCurve (int type, int count) noexcept;
+    // Lanes first to count through the record's own code.
+    void processOneByOne (const float* input, float drive, int type, float* output, int first, int count) noexcept;
 };
 
 // True when processDistortionBatch runs its vector path on this machine.
