@@ -376,9 +376,11 @@ void ZendravoxVoice::prepareBlock (BlockSettings& b, int numSamples) noexcept
         snapSmoothing = false;
     }
 
-    // A silent oscillator costs nothing; oscillator 1 still runs as the hard-sync master.
+    // A silent oscillator only advances (renderSamples); one that feeds its distortion stage
+    // runs in full, so that the stage's history is what it would have been.
     for (int i = 0; i < numOscillators; ++i)
-        b.runOscillator[i] = oscLevel[i] != 0.0f || b.levelTarget[i] != 0.0f || (i == 0 && b.hardSync);
+        b.runOscillator[i] =
+            oscLevel[i] != 0.0f || b.levelTarget[i] != 0.0f || oscDistSend[i] > 0.0f || b.sendTarget[i] > 0.0f;
 }
 
 void ZendravoxVoice::renderNextBlock (juce::AudioBuffer<float>& buffer, int startSample, int numSamples)
@@ -437,7 +439,7 @@ void ZendravoxVoice::renderSamples (BlockSettings& b, juce::AudioBuffer<float>& 
     float x[numOscillators][maxUnison]{}; // a silent oscillator's copies stay at 0
     bool stepRecords = b.hardSync;
     for (int i = 0; i < numOscillators; ++i)
-        stepRecords = stepRecords || (b.runOscillator[i] && ! inLanes[i]);
+        stepRecords = stepRecords || ! inLanes[i];
     FilterLanes filterLanes;
     filterLanes.load (filterStates, b.fxSidePaths ? FilterLanes::maxPaths : 4);
     const auto storeLanes = [&]
@@ -553,7 +555,9 @@ void ZendravoxVoice::renderSamples (BlockSettings& b, juce::AudioBuffer<float>& 
             for (int j = 0; j < n; ++j)
             {
                 for (int i = 0; i < numOscillators; ++i)
-                    if (b.runOscillator[i] && ! inLanes[i])
+                    if (! b.runOscillator[i])
+                        oscillators[j][i].advance (multiplier[j]);
+                    else if (! inLanes[i])
                         x[i][j] = oscillators[j][i].nextSample (multiplier[j]);
 
                 if (b.hardSync && oscillators[j][0].wrapped)
