@@ -383,6 +383,8 @@ void ZendravoxVoice::prepareBlock (BlockSettings& b, int numSamples) noexcept
 
 void ZendravoxVoice::renderNextBlock (juce::AudioBuffer<float>& buffer, int startSample, int numSamples)
 {
+    if (hardStopPending)
+        finishHardStop();
     if (! ampEnvelope.isActive() && ! osc1Envelope.isActive())
         return;
 
