@@ -228,8 +228,12 @@ void ZendravoxVoice::retargetNote (int midiNote, float newVelocity)
     velocity = newVelocity;
     gate = true;
 
+    // A retarget to the note that already sounds (an earlier key lifted) leaves a running
+    // glide alone; another note glides on from the pitch the glide has reached.
     const int mode = readVoiceMode();
-    startGlide (lastFrequency, frequency, params.glideTime->load (std::memory_order_relaxed));
+    if (frequency != lastFrequency)
+        startGlide (lastFrequency * std::exp2 (glideOctaves), frequency,
+                    params.glideTime->load (std::memory_order_relaxed));
 
     // The framework's note number stays that of the started note, so key tracking follows it.
     currentFrequency = frequency;

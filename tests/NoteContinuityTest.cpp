@@ -67,3 +67,40 @@ TEST (NoteContinuity, ReStrikeDuringTheReleaseAndAStolenVoiceDoNotClick)
         EXPECT_LT (largestStep (audio, 0.58, 0.7), 2.0f * steady);
     }
 }
+
+TEST (NoteContinuity, LiftingTheEarlierKeyLeavesARunningGlideAlone)
+{
+    // C3 held, C4 pressed at 0.3 s starts a 1 s glide up one octave; C3 is lifted half-way.
+    const audition::Phrase phrase{ { { 48, 0.0, 0.8 }, { 60, 0.3, 1.5 } }, 1.6 };
+
+    for (const float mode : { 1.0f, 2.0f })
+    {
+        SCOPED_TRACE (mode == 1.0f ? "Mono" : "Legato");
+        InitSoundProcessor processor;
+        makeSine (processor, mode);
+        setPlain (processor, "glide_time", 1.0f);
+        const auto audio = audition::renderPhrase (processor, phrase);
+        const auto* x = audio.getReadPointer (0);
+
+        // Pitch from the time between rising zero crossings, against the straight line in octaves.
+        double previousCrossing = -1.0;
+        double worstCents = 0.0;
+        for (int i = (int) (0.4 * rate); i < (int) (1.25 * rate); ++i)
+        {
+            if (! (x[i - 1] < 0.0f && x[i] >= 0.0f))
+                continue;
+            const double crossing = (i - 1 + (double) x[i - 1] / (double) (x[i - 1] - x[i])) / rate;
+            if (previousCrossing > 0.0)
+            {
+                const double measured = 1.0 / (crossing - previousCrossing);
+                const double middle = 0.5 * (crossing + previousCrossing);
+                const double expected = 130.8128 * std::exp2 (juce::jlimit (0.0, 1.0, middle - 0.3));
+                worstCents = std::max (worstCents, std::abs (1200.0 * std::log2 (measured / expected)));
+            }
+            previousCrossing = crossing;
+        }
+        // A period's chord across the bent line, the processor's latency and its filters are
+        // worth a few cents; a jump to the target is hundreds.
+        EXPECT_LT (worstCents, 25.0);
+    }
+}
