@@ -163,8 +163,12 @@ void ZendravoxVoice::prepareBlock (BlockSettings& b, int numSamples) noexcept
     updateLfoSettings();
     auto& src = b.sources;
     src[ModSource::none] = 0.0f;
-    src[ModSource::lfo1] = lfos[0].nextSample();
-    src[ModSource::lfo2] = lfos[1].nextSample();
+    // The block value is what the next sample will be; taken from a copy, so that the phase,
+    // delay and fade move with the samples alone. Advancing them here too ran a tempo-synced
+    // LFO ahead of the host by one sample per render call, more with every MIDI event that
+    // splits a block, so its retriggered edges drifted off the notes.
+    src[ModSource::lfo1] = Lfo (lfos[0]).nextSample();
+    src[ModSource::lfo2] = Lfo (lfos[1]).nextSample();
     src[ModSource::envAmp] = ampEnvelopeValue;
     src[ModSource::envFilter] = filterEnvelopeValue;
     src[ModSource::velocity] = velocity;
@@ -385,6 +389,8 @@ void ZendravoxVoice::prepareBlock (BlockSettings& b, int numSamples) noexcept
 
 void ZendravoxVoice::renderNextBlock (juce::AudioBuffer<float>& buffer, int startSample, int numSamples)
 {
+    if (hardStopPending)
+        finishHardStop();
     if (! ampEnvelope.isActive() && ! osc1Envelope.isActive())
         return;
 

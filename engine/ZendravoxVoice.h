@@ -137,8 +137,10 @@ private:
     void updateLfoSettings() noexcept;
     void prepareBlock (BlockSettings&, int numSamples) noexcept;
     void renderSamples (BlockSettings&, juce::AudioBuffer<float>&, int startSample, int numSamples) noexcept;
+    void finishHardStop() noexcept;
 
     Parameters params{};
+    bool hardStopPending = false; // stopped without tail-off, envelopes not yet reset
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ZendravoxVoice)
 };
