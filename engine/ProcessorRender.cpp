@@ -1,6 +1,7 @@
 // Preparation, the render-rate choice and the per-block render of the processor.
 #include "engine/OutputStage.h"
 #include "engine/ZendravoxAudioProcessor.h"
+#include "engine/simd/FrameKernels.h"
 
 namespace
 {
@@ -145,14 +146,7 @@ void ZendravoxAudioProcessor::renderVoicesInChunks (juce::AudioBuffer<float>& bu
         const float* const pairs[6] = { renderBuffer.getReadPointer (0), renderBuffer.getReadPointer (1),
                                         renderBuffer.getReadPointer (2), renderBuffer.getReadPointer (3),
                                         renderBuffer.getReadPointer (4), renderBuffer.getReadPointer (5) };
-        for (int c = 0; c < 2; ++c)
-        {
-            auto* out = up.getChannelPointer ((size_t) c);
-            for (int i = 0; i < m; ++i)
-                out[i] = outputstage::saturate (pairs[c + 2][i] + pairs[c][i] + pairs[c + 4][i]);
-        }
-
-        applyStereoWidth (up.getChannelPointer (0), up.getChannelPointer (1), m);
+        simd::sumVoicePairsAndWiden (pairs, up.getChannelPointer (0), up.getChannelPointer (1), m);
         oversampler.processSamplesDown (hostBlock);
     }
 }

@@ -166,8 +166,12 @@ void ZendravoxVoice::prepareBlock (BlockSettings& b, int numSamples) noexcept
     updateLfoSettings();
     auto& src = b.sources;
     src[ModSource::none] = 0.0f;
-    src[ModSource::lfo1] = lfos[0].nextSample();
-    src[ModSource::lfo2] = lfos[1].nextSample();
+    // The block value is what the next sample will be; taken from a copy, so that the phase,
+    // delay and fade move with the samples alone. Advancing them here too ran a tempo-synced
+    // LFO ahead of the host by one sample per render call, more with every MIDI event that
+    // splits a block, so its retriggered edges drifted off the notes.
+    src[ModSource::lfo1] = Lfo (lfos[0]).nextSample();
+    src[ModSource::lfo2] = Lfo (lfos[1]).nextSample();
     src[ModSource::envAmp] = ampEnvelopeValue;
     src[ModSource::envFilter] = filterEnvelopeValue;
     src[ModSource::velocity] = velocity;
@@ -379,13 +383,17 @@ void ZendravoxVoice::prepareBlock (BlockSettings& b, int numSamples) noexcept
         snapSmoothing = false;
     }
 
-    // A silent oscillator costs nothing; oscillator 1 still runs as the hard-sync master.
+    // A silent oscillator only advances (renderSamples); one that feeds its distortion stage
+    // runs in full, so that the stage's history is what it would have been.
     for (int i = 0; i < numOscillators; ++i)
-        b.runOscillator[i] = oscLevel[i] != 0.0f || b.levelTarget[i] != 0.0f || (i == 0 && b.hardSync);
+        b.runOscillator[i] =
+            oscLevel[i] != 0.0f || b.levelTarget[i] != 0.0f || oscDistSend[i] > 0.0f || b.sendTarget[i] > 0.0f;
 }
 
 void ZendravoxVoice::renderNextBlock (juce::AudioBuffer<float>& buffer, int startSample, int numSamples)
 {
+    if (hardStopPending)
+        finishHardStop();
     if (! ampEnvelope.isActive() && ! osc1Envelope.isActive())
         return;
 
@@ -434,7 +442,7 @@ void ZendravoxVoice::renderSamples (BlockSettings& b, juce::AudioBuffer<float>& 
     double multiplier[maxUnison]{}; // lanes past the copies read 0
     bool stepRecords = b.hardSync;
     for (int i = 0; i < numOscillators; ++i)
-        stepRecords = stepRecords || (b.runOscillator[i] && ! inLanes[i]);
+        stepRecords = stepRecords || ! inLanes[i];
     FilterLanes filterLanes;
     filterLanes.load (filterStates, b.fxSidePaths ? FilterLanes::maxPaths : 4);
     const auto storeLanes = [&]
@@ -603,7 +611,9 @@ void ZendravoxVoice::renderSamples (BlockSettings& b, juce::AudioBuffer<float>& 
                 for (int j = 0; j < n; ++j)
                 {
                     for (int i = 0; i < numOscillators; ++i)
-                        if (b.runOscillator[i] && ! inLanes[i])
+                        if (! b.runOscillator[i])
+                            oscillators[j][i].advance (multiplier[j]);
+                        else if (! inLanes[i])
                         {
                             oscillators[j][i].pulseWidth = v.pulseWidth[i][s];
                             v.copies[i][s][j] = oscillators[j][i].nextSample (multiplier[j]);

@@ -59,6 +59,11 @@ public:
     PresetManager presetManager;
     int currentProgram = 0;
 
+    // Seeds every random source of the voices and the processor LFOs (start phases, noise,
+    // sample-and-hold), so two renders of the same input are the same; call before
+    // prepareToPlay. Reference renders and the tests that compare against them use it.
+    void seedRandomness (juce::int64 seed);
+
 private:
     VoiceSynthesiser synth;
     DelayLineType delayLine;

@@ -140,8 +140,10 @@ private:
     void updateLfoSettings() noexcept;
     void prepareBlock (BlockSettings&, int numSamples) noexcept;
     void renderSamples (BlockSettings&, juce::AudioBuffer<float>&, int startSample, int numSamples) noexcept;
+    void finishHardStop() noexcept;
 
     Parameters params{};
+    bool hardStopPending = false;            // stopped without tail-off, envelopes not yet reset
     std::unique_ptr<VoiceSubBlock> subBlock; // the render's per-sample arrays
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ZendravoxVoice)
