@@ -23,7 +23,7 @@ bool ZendravoxAudioProcessor::isMonoVoiceActive() const
 void ZendravoxAudioProcessor::seedRandomness (juce::int64 seed)
 {
     // Seeds far apart, so no two generators repeat each other's sequence.
-    auto next = [&seed] { return seed += 0x9e3779b97f4a7c15LL; };
+    auto next = [&seed] { return seed = (juce::int64) ((juce::uint64) seed + 0x9e3779b97f4a7c15ULL); };
     for (int i = 0; i < synth.getNumVoices(); ++i)
         if (auto* voice = dynamic_cast<ZendravoxVoice*> (synth.getVoice (i)))
         {
