@@ -439,7 +439,6 @@ void ZendravoxVoice::renderSamples (BlockSettings& b, juce::AudioBuffer<float>& 
         if (inLanes[i])
             oscillatorLanes[i].load (&oscillators[0][i], numOscillators, n);
     }
-    double multiplier[maxUnison]{}; // lanes past the copies read 0
     bool stepRecords = b.hardSync;
     for (int i = 0; i < numOscillators; ++i)
         stepRecords = stepRecords || ! inLanes[i];
@@ -599,24 +598,22 @@ void ZendravoxVoice::renderSamples (BlockSettings& b, juce::AudioBuffer<float>& 
             for (int s = 0; s < length; ++s)
                 v.drive[i][s] = (v.send[i][s] * 11.0f + 1.0f) * b.globalDrive;
 
-        // Oscillators: every copy of every oscillator, sample by sample
-        for (int s = 0; s < length; ++s)
-        {
-            for (int j = 0; j < n; ++j)
-                multiplier[j] = b.unisonRatio[j] * v.pitch[s];
-            for (int i = 0; i < numOscillators; ++i)
-                if (inLanes[i])
-                    oscillatorLanes[i].process (multiplier, v.pulseWidth[i][s], v.copies[i][s]);
-            if (stepRecords)
+        // Oscillators: the copies in lanes for the whole stretch, the others sample by sample
+        for (int i = 0; i < numOscillators; ++i)
+            if (inLanes[i])
+                oscillatorLanes[i].processSamples (b.unisonRatio, v.pitch, v.pulseWidth[i], &v.copies[i][0][0], length);
+        if (stepRecords)
+            for (int s = 0; s < length; ++s)
                 for (int j = 0; j < n; ++j)
                 {
+                    const double multiplier = b.unisonRatio[j] * v.pitch[s];
                     for (int i = 0; i < numOscillators; ++i)
                         if (! b.runOscillator[i])
-                            oscillators[j][i].advance (multiplier[j]);
+                            oscillators[j][i].advance (multiplier);
                         else if (! inLanes[i])
                         {
                             oscillators[j][i].pulseWidth = v.pulseWidth[i][s];
-                            v.copies[i][s][j] = oscillators[j][i].nextSample (multiplier[j]);
+                            v.copies[i][s][j] = oscillators[j][i].nextSample (multiplier);
                         }
 
                     if (b.hardSync && oscillators[j][0].wrapped)
@@ -625,7 +622,6 @@ void ZendravoxVoice::renderSamples (BlockSettings& b, juce::AudioBuffer<float>& 
                         hardSyncRestart (oscillators[j][0], oscillators[j][2]);
                     }
                 }
-        }
 
         // Distortion, each oscillator's copies through their stages together, then the blend
         for (int i = 0; i < numOscillators; ++i)
