@@ -73,6 +73,29 @@ struct Lfo
             break;
         }
 
+        stepPhase();
+        return value * depth * static_cast<float> (fade);
+    }
+
+    // numSamples calls of nextSample whose values nobody reads: the phase, the delay and fade
+    // counters and the held value move exactly as they would.
+    void skip (int numSamples) noexcept
+    {
+        for (int s = 0; s < numSamples; ++s)
+        {
+            if (delaySamples > 0.0 && delaySamples > delayCounter)
+            {
+                delayCounter += 1.0;
+                continue;
+            }
+            if (fadeSamples > 0.0)
+                fadeCounter += 1.0;
+            stepPhase();
+        }
+    }
+
+    void stepPhase() noexcept
+    {
         phase += increment;
         if (phase >= 1.0)
         {
@@ -81,8 +104,6 @@ struct Lfo
             if (shape == sampleAndHold)
                 heldRandom = 2.0f * random.nextFloat() - 1.0f;
         }
-
-        return value * depth * static_cast<float> (fade);
     }
 
     // Restart at a new render rate; the delay counter deliberately keeps its value.

@@ -91,6 +91,7 @@ struct ZendravoxVoice::BlockSettings
     // Slots summed in every sample (destinations 0-3, and 39-41 when one of them is targeted).
     int perSampleSlots[numModSlots]{};
     int numPerSampleSlots = 0;
+    bool lfoPerSample[2]{}; // read by a per-sample slot
     bool perSamplePulseWidth = false;
     float pulseWidthBase[numOscillators]{};
 
@@ -199,6 +200,8 @@ void ZendravoxVoice::prepareBlock (BlockSettings& b, int numSamples) noexcept
         if (slot.source == ModSource::none || (slot.destination > ModDest::pan && ! pulseWidth))
             continue;
         b.perSampleSlots[b.numPerSampleSlots++] = n;
+        if (slot.source == ModSource::lfo1 || slot.source == ModSource::lfo2)
+            b.lfoPerSample[slot.source - ModSource::lfo1] = true;
         b.perSamplePulseWidth = b.perSamplePulseWidth || pulseWidth;
     }
     b.slots = slots;
@@ -429,13 +432,16 @@ void ZendravoxVoice::renderSamples (BlockSettings& b, juce::AudioBuffer<float>& 
         if (distorting[i])
             distortionLanes[i].load (&oscDistortion[0][i], numOscillators, n);
     }
-    // So do the copies of each oscillator the lanes can run, where there are copies to share a
-    // vector; hard sync restarts them one by one.
+    // So do the copies of each oscillator the lanes can run, silent ones too (they only move
+    // on); hard sync restarts them one by one.
     OscillatorLanes oscillatorLanes[numOscillators];
     bool inLanes[numOscillators];
     for (int i = 0; i < numOscillators; ++i)
     {
-        inLanes[i] = n > 1 && b.runOscillator[i] && ! b.hardSync && OscillatorLanes::canRun (oscillators[0][i].kind);
+        // Phase, step and wrap move the same way for every kind but noise, which draws.
+        const int kind = oscillators[0][i].kind;
+        inLanes[i] =
+            ! b.hardSync && (b.runOscillator[i] ? OscillatorLanes::canRun (kind) : kind != PolyBlepOscillator::noise);
         if (inLanes[i])
             oscillatorLanes[i].load (&oscillators[0][i], numOscillators, n);
     }
@@ -456,7 +462,8 @@ void ZendravoxVoice::renderSamples (BlockSettings& b, juce::AudioBuffer<float>& 
         }
     };
 
-    bool smoothing = true; // Settles within the block once every value has reached its target
+    bool smoothing = true;    // Settles within the block once every value has reached its target
+    int steadyFrom = stretch; // the smoothed arrays hold the settled values from here on
     float lastExponent = std::numeric_limits<float>::quiet_NaN(), cutoff = 0.0f, lastCutoff = -1.0f;
     FilterCoefficients filter = b.filter;
 
@@ -506,8 +513,10 @@ void ZendravoxVoice::renderSamples (BlockSettings& b, juce::AudioBuffer<float>& 
                 glideFactor = std::exp2 (glideOctaves);
 
             // LFOs and per-sample modulation
-            sources[ModSource::lfo1] = lfos[0].nextSample();
-            sources[ModSource::lfo2] = lfos[1].nextSample();
+            if (b.lfoPerSample[0])
+                sources[ModSource::lfo1] = lfos[0].nextSample();
+            if (b.lfoPerSample[1])
+                sources[ModSource::lfo2] = lfos[1].nextSample();
             sources[ModSource::envAmp] = eA;
             sources[ModSource::envFilter] = eF;
             float m[4]{};
@@ -540,6 +549,10 @@ void ZendravoxVoice::renderSamples (BlockSettings& b, juce::AudioBuffer<float>& 
                 break;
             }
         }
+
+        for (int k = 0; k < 2; ++k)
+            if (! b.lfoPerSample[k])
+                lfos[k].skip (length);
 
         // Smoothed gains
         for (int s = 0; s < length; ++s)
@@ -576,20 +589,22 @@ void ZendravoxVoice::renderSamples (BlockSettings& b, juce::AudioBuffer<float>& 
             }
             else
             {
-                // Settled: the rest of the stretch holds the targets.
+                // Settled: the arrays hold the values from here on, which takes two fills at most.
+                const auto hold = [s, steadyFrom] (float* values, float value)
+                { std::fill (values + s, values + steadyFrom, value); };
                 for (int i = 0; i < numOscillators; ++i)
                 {
-                    std::fill (v.level[i] + s, v.level[i] + length, oscLevel[i]);
-                    std::fill (v.send[i] + s, v.send[i] + length, oscDistSend[i]);
+                    hold (v.level[i], oscLevel[i]);
+                    hold (v.send[i], oscDistSend[i]);
                     for (int side = 0; side < 2; ++side)
                         for (int j = 0; j < n; ++j)
-                            std::fill (v.panGain[side][j][i] + s, v.panGain[side][j][i] + length,
-                                       unisonPanGains[side][j][i]);
+                            hold (v.panGain[side][j][i], unisonPanGains[side][j][i]);
                 }
-                std::fill (v.subLevel + s, v.subLevel + length, subLevel);
-                std::fill (v.subSend + s, v.subSend + length, subDistSend);
-                std::fill (v.outputGain + s, v.outputGain + length, outputGain);
-                std::fill (v.unisonGain + s, v.unisonGain + length, unisonGain);
+                hold (v.subLevel, subLevel);
+                hold (v.subSend, subDistSend);
+                hold (v.outputGain, outputGain);
+                hold (v.unisonGain, unisonGain);
+                steadyFrom = s;
                 break;
             }
         }
@@ -608,9 +623,11 @@ void ZendravoxVoice::renderSamples (BlockSettings& b, juce::AudioBuffer<float>& 
                 {
                     const double multiplier = b.unisonRatio[j] * v.pitch[s];
                     for (int i = 0; i < numOscillators; ++i)
-                        if (! b.runOscillator[i])
+                        if (inLanes[i])
+                            continue;
+                        else if (! b.runOscillator[i])
                             oscillators[j][i].advance (multiplier);
-                        else if (! inLanes[i])
+                        else
                         {
                             oscillators[j][i].pulseWidth = v.pulseWidth[i][s];
                             v.copies[i][s][j] = oscillators[j][i].nextSample (multiplier);
@@ -643,28 +660,41 @@ void ZendravoxVoice::renderSamples (BlockSettings& b, juce::AudioBuffer<float>& 
                     if (send[s] > 0.0f)
                         distortionLanes[i].process (v.copies[i][s], v.drive[i][s], b.distType, v.shaped[s], n);
 
+            // Every lane, so that the loop runs in vectors; lanes past the copies are never heard.
+            float* copies = &v.copies[i][0][0];
+            const float* shaped = &v.shaped[0][0];
             for (int s = 0; s < length; ++s)
                 if (send[s] > 0.0f)
-                    for (int j = 0; j < n; ++j)
-                        v.copies[i][s][j] = (1.0f - send[s]) * v.copies[i][s][j] + send[s] * v.shaped[s][j];
+                    for (int j = 0; j < maxUnison; ++j)
+                    {
+                        const int at = s * maxUnison + j;
+                        copies[at] = (1.0f - send[s]) * copies[at] + send[s] * shaped[at];
+                    }
         }
 
-        // Level and pan, every oscillator's copies summed in copy order
+        // Level and pan, every oscillator's copies summed in copy order, over copies laid out
+        // copy by copy so that the sums run in vectors along the samples
         for (int i = 0; i < numOscillators; ++i)
         {
             if (! b.runOscillator[i])
                 continue;
+            for (int j = 0; j < n; ++j)
+                for (int s = 0; s < length; ++s)
+                    v.copy[j][s] = v.copies[i][s][j];
+
             float* left = v.left[i];
             float* right = v.right[i];
             std::fill_n (left, length, 0.0f);
             std::fill_n (right, length, 0.0f);
+            const float* level = v.level[i];
             for (int j = 0; j < n; ++j)
             {
+                const float* copy = v.copy[j];
                 const float* panLeft = v.panGain[0][j][i];
                 const float* panRight = v.panGain[1][j][i];
                 for (int s = 0; s < length; ++s)
                 {
-                    const float x = v.copies[i][s][j] * v.level[i][s];
+                    const float x = copy[s] * level[s];
                     left[s] += x * panLeft[s];
                     right[s] += x * panRight[s];
                 }
