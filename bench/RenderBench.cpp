@@ -2,6 +2,7 @@
 // one thread and prints each workload's real-time factor: seconds of audio rendered per
 // second of CPU time, the median of several runs.
 #include "Workloads.h"
+#include "engine/simd/SimdTargets.h"
 
 #include <juce_events/juce_events.h>
 
@@ -9,6 +10,8 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <memory>
+#include <string>
 #include <vector>
 
 namespace
@@ -54,14 +57,35 @@ int main (int argc, char** argv)
 {
     juce::ScopedJuceInitialiser_GUI juce;
 
-    std::printf ("Quorvane render benchmark: %.0f Hz, %d-sample blocks, one thread, median of %d runs\n", sampleRate,
-                 blockSize, runs);
+    // --target=AVX2 (or another name the machine runs) forces the vector kernels onto that set.
+    std::unique_ptr<simd::ScopedForcedTarget> forced;
+    std::vector<const char*> names;
+    for (int a = 1; a < argc; ++a)
+    {
+        if (std::strncmp (argv[a], "--target=", 9) != 0)
+        {
+            names.push_back (argv[a]);
+            continue;
+        }
+        for (const auto target : simd::availableTargets())
+            if (std::strcmp (simd::targetName (target), argv[a] + 9) == 0)
+                forced = std::make_unique<simd::ScopedForcedTarget> (target);
+        if (forced == nullptr)
+        {
+            std::fprintf (stderr, "this machine does not run %s\n", argv[a] + 9);
+            return 1;
+        }
+    }
+
+    std::printf ("Quorvane render benchmark: %.0f Hz, %d-sample blocks, one thread, median of %d runs, kernels on %s\n",
+                 sampleRate, blockSize, runs, simd::targetName (simd::activeTarget()));
     std::printf ("%-4s %10s %8s %6s  %s\n", "", "RTF", "target", "peak", "workload");
     for (const auto& w : all())
     {
         // Names on the command line pick workloads; none runs them all.
-        if (argc > 1 && std::find_if (argv + 1, argv + argc,
-                                      [&w] (const char* a) { return std::strcmp (a, w.name) == 0; }) == argv + argc)
+        if (! names.empty() &&
+            std::find_if (names.begin(), names.end(), [&w] (const char* a) { return std::strcmp (a, w.name) == 0; }) ==
+                names.end())
             continue;
         std::vector<double> factors;
         double peak = 0.0;

@@ -661,15 +661,16 @@ void ZendravoxVoice::renderSamples (BlockSettings& b, juce::AudioBuffer<float>& 
                         distortionLanes[i].process (v.copies[i][s], v.drive[i][s], b.distType, v.shaped[s], n);
 
             // Every lane, so that the loop runs in vectors; lanes past the copies are never heard.
-            float* copies = &v.copies[i][0][0];
-            const float* shaped = &v.shaped[0][0];
+            float* __restrict copies = &v.copies[i][0][0];
+            const float* __restrict shaped = &v.shaped[0][0];
             for (int s = 0; s < length; ++s)
-                if (send[s] > 0.0f)
+            {
+                const float wet = send[s], dryPart = 1.0f - wet;
+                if (wet > 0.0f)
                     for (int j = 0; j < maxUnison; ++j)
-                    {
-                        const int at = s * maxUnison + j;
-                        copies[at] = (1.0f - send[s]) * copies[at] + send[s] * shaped[at];
-                    }
+                        copies[s * maxUnison + j] =
+                            dryPart * copies[s * maxUnison + j] + wet * shaped[s * maxUnison + j];
+            }
         }
 
         // Level and pan, every oscillator's copies summed in copy order, over copies laid out
