@@ -616,7 +616,8 @@ void ZendravoxVoice::renderSamples (BlockSettings& b, juce::AudioBuffer<float>& 
         // Oscillators: the copies in lanes for the whole stretch, the others sample by sample
         for (int i = 0; i < numOscillators; ++i)
             if (inLanes[i])
-                oscillatorLanes[i].processSamples (b.unisonRatio, v.pitch, v.pulseWidth[i], &v.copies[i][0][0], length);
+                oscillatorLanes[i].processSamples (b.unisonRatio, v.pitch, v.pulseWidth[i],
+                                                   b.runOscillator[i] ? &v.copies[i][0][0] : nullptr, length);
         if (stepRecords)
             for (int s = 0; s < length; ++s)
                 for (int j = 0; j < n; ++j)

@@ -154,6 +154,17 @@ template <class D, class V> V polyBlep (D d, V t, V dt)
     return hn::IfThenElse (early, rising, hn::IfThenElseZero (late, falling));
 }
 
+// The phase after a step to next: the fractional part where the step left [0, 1), where a
+// tiny negative phase rounds up to 1.0 and becomes 0; wrapped is 1 there, else 0.
+template <class D, class V> V advancePhase (D d, V next, V& wrapped)
+{
+    const auto zero = hn::Zero (d), one = hn::Set (d, 1.0);
+    const auto inside = hn::And (hn::Ge (next, zero), hn::Lt (next, one));
+    const auto fraction = hn::Sub (next, hn::Floor (next));
+    wrapped = hn::IfThenZeroElse (inside, one);
+    return hn::IfThenElse (inside, next, hn::IfThenElseZero (hn::Lt (fraction, one), fraction));
+}
+
 void oscillatorSamples (OscillatorShape shape, OscillatorLanesState state, const double* ratio, const double* pitch,
                         const float* pulseWidth, float gain, float kindGain, float* output, int count, int numSamples)
 {
@@ -172,7 +183,15 @@ void oscillatorSamples (OscillatorShape shape, OscillatorLanesState state, const
         const auto step = hn::LoadU (d, state.step + k);
         const auto copyRatio = hn::LoadU (d, ratio + k);
 
-        for (int s = 0; s < numSamples; ++s)
+        // Without an output the oscillators only move on, as PolyBlepOscillator::advance does.
+        for (int s = 0; output == nullptr && s < numSamples; ++s)
+        {
+            const auto dt = hn::Mul (step, hn::Mul (copyRatio, hn::Set (d, pitch[s])));
+            lastIncrement = dt;
+            t = advancePhase (d, hn::Add (t, dt), wrapped);
+        }
+
+        for (int s = 0; output != nullptr && s < numSamples; ++s)
         {
             const auto dt = hn::Mul (step, hn::Mul (copyRatio, hn::Set (d, pitch[s])));
 
@@ -206,13 +225,7 @@ void oscillatorSamples (OscillatorShape shape, OscillatorLanesState state, const
             }
 
             lastIncrement = dt;
-
-            // The fractional part where the step left [0, 1); a tiny negative phase rounds up to 1.0.
-            const auto next = hn::Add (t, dt);
-            const auto inside = hn::And (hn::Ge (next, zero), hn::Lt (next, one));
-            const auto fraction = hn::Sub (next, hn::Floor (next));
-            t = hn::IfThenElse (inside, next, hn::IfThenElseZero (hn::Lt (fraction, one), fraction));
-            wrapped = hn::IfThenZeroElse (inside, one);
+            t = advancePhase (d, hn::Add (t, dt), wrapped);
 
             const auto value = hn::Mul (hn::Mul (hn::DemoteTo (df, raw), gains), kindGains);
             hn::StoreU (value, df, output + s * voiceLanes + k);
