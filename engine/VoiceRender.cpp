@@ -467,19 +467,6 @@ void ZendravoxVoice::renderSamples (BlockSettings& b, juce::AudioBuffer<float>& 
     float lastExponent = std::numeric_limits<float>::quiet_NaN(), cutoff = 0.0f, lastCutoff = -1.0f;
     FilterCoefficients filter = b.filter;
 
-    // Paths 2-5 never carry a signal, and 8-11 only while oscillator 1 has an FX weight.
-    const int pathsEnd = b.fxSidePaths ? numFilterPaths : (int) osc1PlusL;
-    const auto scalePaths = [pathsEnd] (float* sums, float left, float right)
-    {
-        sums[mainL] *= left;
-        sums[mainR] *= right;
-        for (int p = osc1MainL; p < pathsEnd; p += 2)
-        {
-            sums[p] *= left;
-            sums[p + 1] *= right;
-        }
-    };
-
     // A pulse width no slot moves stays as the block set it.
     for (int i = 0; i < numOscillators; ++i)
         std::fill_n (v.pulseWidth[i], stretch, oscillators[0][i].pulseWidth);
@@ -703,32 +690,38 @@ void ZendravoxVoice::renderSamples (BlockSettings& b, juce::AudioBuffer<float>& 
             }
         }
 
+        // Into the path sums, in the filter lanes' order (main, oscillator 1's main, plus, minus)
+        const int numPaths = b.fxSidePaths ? FilterLanes::maxPaths : 4;
+        float* const mainLeft = v.paths[0];
+        float* const mainRight = v.paths[1];
         for (int s = 0; s < length; ++s)
         {
-            // Into the path sums
-            float path[numFilterPaths]{};
-            if (b.runOscillator[0])
-            {
-                const float left = v.left[0][s], right = v.right[0][s];
-                path[osc1MainL] = left * b.fxMain;
-                path[osc1MainR] = right * b.fxMain;
-                path[osc1PlusL] = left * b.fxPlus;
-                path[osc1PlusR] = right * b.fxPlus;
-                path[osc1MinusL] = left * b.fxMinus;
-                path[osc1MinusR] = right * b.fxMinus;
-            }
-            for (int i = 1; i < numOscillators; ++i)
-                if (b.runOscillator[i])
+            mainLeft[s] = 0.0f;
+            mainRight[s] = 0.0f;
+        }
+        for (int i = 1; i < numOscillators; ++i)
+            if (b.runOscillator[i])
+                for (int s = 0; s < length; ++s)
                 {
-                    path[mainL] += v.left[i][s];
-                    path[mainR] += v.right[i][s];
+                    mainLeft[s] += v.left[i][s];
+                    mainRight[s] += v.right[i][s];
                 }
+        const float fxWeights[3] = { b.fxMain, b.fxPlus, b.fxMinus };
+        for (int p = 2; p < numPaths; ++p)
+        {
+            const float weight = b.runOscillator[0] ? fxWeights[p / 2 - 1] : 0.0f;
+            const float* copies = p % 2 == 0 ? v.left[0] : v.right[0];
+            for (int s = 0; s < length; ++s)
+                v.paths[p][s] = b.runOscillator[0] ? copies[s] * weight : 0.0f;
+        }
+        for (int p = 0; p < numPaths; ++p)
+            for (int s = 0; s < length; ++s)
+                v.paths[p][s] *= v.unisonGain[s];
 
-            scalePaths (path, v.unisonGain[s], v.unisonGain[s]);
-
-            // Sub oscillator
-            float dry = 0.0f;
-            if (b.subOn)
+        // Sub oscillator
+        std::fill_n (v.dry, length, 0.0f);
+        if (b.subOn)
+            for (int s = 0; s < length; ++s)
             {
                 float sub = subOscillator.nextSample (v.pitch[s]);
                 const float t = v.subSend[s];
@@ -739,25 +732,31 @@ void ZendravoxVoice::renderSamples (BlockSettings& b, juce::AudioBuffer<float>& 
                 sub *= v.subLevel[s] * 1.53f;
                 if (b.subToFilter)
                 {
-                    path[mainL] += sub;
-                    path[mainR] += sub;
+                    mainLeft[s] += sub;
+                    mainRight[s] += sub;
                 }
                 else
                 {
-                    dry = sub;
+                    v.dry[s] = sub;
                 }
             }
 
-            // Balance pan
-            const float balance = v.balance[s];
-            if (balance != 0.0f)
+        // Balance pan; a factor of 1 leaves a sample as it is, so the centred ones need no branch.
+        if (std::any_of (v.balance, v.balance + length, [] (float balance) { return balance != 0.0f; }))
+            for (int s = 0; s < length; ++s)
             {
-                const float pos = juce::jlimit (-1.0f, 1.0f, balance);
+                const float pos = juce::jlimit (-1.0f, 1.0f, v.balance[s]);
                 const float left = pos > 0.0f ? 1.0f - pos : 1.0f;
                 const float right = pos < 0.0f ? 1.0f + pos : 1.0f;
-                scalePaths (path, left, right);
+                for (int p = 0; p < numPaths; p += 2)
+                {
+                    v.paths[p][s] *= left;
+                    v.paths[p + 1][s] *= right;
+                }
             }
 
+        for (int s = 0; s < length; ++s)
+        {
             // Coefficients, shared by every path, recomputed only when the cutoff moved
             const float exponent = v.exponent[s];
             if (exponent != lastExponent)
@@ -774,22 +773,26 @@ void ZendravoxVoice::renderSamples (BlockSettings& b, juce::AudioBuffer<float>& 
             }
 
             // Filter the active paths
-            filterLanes.process (path, filter);
+            filterLanes.process (&v.paths[0][s], VoiceSubBlock::length, filter);
+        }
 
-            // Amplitude and output
+        // Amplitude and output
+        for (int s = 0; s < length; ++s)
+        {
             const float a = v.ampEnvelope[s] * v.levelFactor[s] * v.outputGain[s];
             const float o1 = b.osc1OwnEnvelope ? v.osc1Envelope[s] * v.levelFactor[s] * v.outputGain[s] : a;
             const int at = first + s;
-            out[0][at] += path[mainL] * a + path[osc1MainL] * o1 + dry * a;
-            out[1][at] += path[mainR] * a + path[osc1MainR] * o1 + dry * a;
-            if (b.fxSidePaths)
-            {
-                out[2][at] += path[osc1PlusL] * o1;
-                out[3][at] += path[osc1PlusR] * o1;
-                out[4][at] += path[osc1MinusL] * o1;
-                out[5][at] += path[osc1MinusR] * o1;
-            }
+            out[0][at] += v.paths[0][s] * a + v.paths[2][s] * o1 + v.dry[s] * a;
+            out[1][at] += v.paths[1][s] * a + v.paths[3][s] * o1 + v.dry[s] * a;
         }
+        if (b.fxSidePaths)
+            for (int channel = 2; channel < numRenderChannels; ++channel)
+                for (int s = 0; s < length; ++s)
+                {
+                    const float o1 = b.osc1OwnEnvelope ? v.osc1Envelope[s] * v.levelFactor[s] * v.outputGain[s]
+                                                       : v.ampEnvelope[s] * v.levelFactor[s] * v.outputGain[s];
+                    out[channel][first + s] += v.paths[channel + 2][s] * o1;
+                }
 
         // A pulse width that moves leaves its latest value in the records.
         if (b.perSamplePulseWidth)

@@ -35,4 +35,6 @@ struct VoiceSubBlock
     alignas (32) float copy[maxUnison][length]; // one oscillator's copies, copy-major
     alignas (32) float left[numOscillators][length];
     alignas (32) float right[numOscillators][length];
+    alignas (32) float paths[8][length]; // the filtered paths in FilterLanes' order
+    alignas (32) float dry[length];      // the sub oscillator where it bypasses the filter
 };
