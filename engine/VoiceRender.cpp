@@ -82,6 +82,8 @@ enum LfoParam
 };
 } // Namespace
 
+static_assert (Lfo::maxSamples >= VoiceSubBlock::length, "an LFO renders a whole stretch at once");
+
 struct ZendravoxVoice::BlockSettings
 {
     ModSlots slots;
@@ -476,19 +478,35 @@ void ZendravoxVoice::renderSamples (BlockSettings& b, juce::AudioBuffer<float>& 
         int length = std::min (stretch, numSamples - first);
         bool ended = false;
 
-        // Control: envelopes, glide, LFOs and the per-sample slots, up to the sample where the voice ends
+        // Envelopes, up to the sample where both the amplitude and oscillator-1 envelopes end
         for (int s = 0; s < length; ++s)
         {
-            // Envelopes
-            const float eA = ampEnvelope.getNextSample();
-            const float eO = osc1Envelope.getNextSample();
-            const float eF = filterEnvelope.getNextSample();
-            ampEnvelopeValue = eA;
-            filterEnvelopeValue = eF;
-            v.ampEnvelope[s] = eA;
-            v.osc1Envelope[s] = eO;
+            v.ampEnvelope[s] = ampEnvelope.getNextSample();
+            v.osc1Envelope[s] = osc1Envelope.getNextSample();
+            v.filterEnvelope[s] = filterEnvelope.getNextSample();
+            if (! ampEnvelope.isActive() && ! osc1Envelope.isActive())
+            {
+                length = s + 1;
+                ended = true;
+                break;
+            }
+        }
+        ampEnvelopeValue = v.ampEnvelope[length - 1];
+        filterEnvelopeValue = v.filterEnvelope[length - 1];
 
-            // Glide
+        // LFOs: the ones a slot reads in every sample, the others only step
+        for (int k = 0; k < 2; ++k)
+        {
+            if (b.lfoPerSample[k])
+                lfos[k].renderSamples (v.lfo[k], length);
+            else
+                lfos[k].skip (length);
+        }
+
+        // Glide and the per-sample slots
+        for (int s = 0; s < length; ++s)
+        {
+            const float eF = v.filterEnvelope[s];
             double glideFactor = 1.0;
             if (glideStep != 0.0)
             {
@@ -499,12 +517,9 @@ void ZendravoxVoice::renderSamples (BlockSettings& b, juce::AudioBuffer<float>& 
             if (glideOctaves != 0.0)
                 glideFactor = std::exp2 (glideOctaves);
 
-            // LFOs and per-sample modulation
-            if (b.lfoPerSample[0])
-                sources[ModSource::lfo1] = lfos[0].nextSample();
-            if (b.lfoPerSample[1])
-                sources[ModSource::lfo2] = lfos[1].nextSample();
-            sources[ModSource::envAmp] = eA;
+            sources[ModSource::lfo1] = v.lfo[0][s];
+            sources[ModSource::lfo2] = v.lfo[1][s];
+            sources[ModSource::envAmp] = v.ampEnvelope[s];
             sources[ModSource::envFilter] = eF;
             float m[4]{};
             float mPulse[numOscillators]{};
@@ -527,19 +542,7 @@ void ZendravoxVoice::renderSamples (BlockSettings& b, juce::AudioBuffer<float>& 
             v.pitch[s] = pitchBendFactor * b.tuningBase * glideFactor * (1.0 + 2.0 * m[ModDest::pitch] * 0.057762);
             v.levelFactor[s] = b.driftLevel * juce::jlimit (0.0f, 2.0f, 1.0f + m[ModDest::level]);
             v.balance[s] = b.stackPan + ccPan + m[ModDest::pan];
-
-            // The voice ends on the sample where both envelopes have ended.
-            if (! ampEnvelope.isActive() && ! osc1Envelope.isActive())
-            {
-                length = s + 1;
-                ended = true;
-                break;
-            }
         }
-
-        for (int k = 0; k < 2; ++k)
-            if (! b.lfoPerSample[k])
-                lfos[k].skip (length);
 
         // Smoothed gains
         for (int s = 0; s < length; ++s)

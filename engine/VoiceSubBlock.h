@@ -13,6 +13,8 @@ struct VoiceSubBlock
     // Control
     alignas (32) float ampEnvelope[length];
     alignas (32) float osc1Envelope[length];
+    alignas (32) float filterEnvelope[length];
+    alignas (32) float lfo[2][length];   // the LFOs a slot reads in every sample
     alignas (32) float exponent[length]; // cutoff exponent before the base cutoff
     alignas (32) float levelFactor[length];
     alignas (32) float balance[length];

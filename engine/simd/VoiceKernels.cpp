@@ -236,6 +236,21 @@ void oscillatorSamples (OscillatorShape shape, OscillatorLanesState state, const
         hn::StoreU (wrapped, d, state.wrapped + k);
     }
 }
+void sineOfCycles (const double* cycles, float* out, int numSamples)
+{
+    const hn::ScalableTag<double> d;
+    const hn::Rebind<float, decltype (d)> df;
+    const int lanes = (int) hn::Lanes (d);
+    const auto twoPi = hn::Set (d, 6.283185307179586476925286766559);
+    int s = 0;
+    for (; s + lanes <= numSamples; s += lanes)
+        hn::StoreU (hn::DemoteTo (df, hn::Sin (d, hn::Mul (twoPi, hn::LoadU (d, cycles + s)))), df, out + s);
+    for (; s < numSamples; ++s)
+    {
+        const auto x = hn::Set (d, cycles[s]);
+        out[s] = (float) hn::GetLane (hn::Sin (d, hn::Mul (twoPi, x)));
+    }
+}
 } // namespace HWY_NAMESPACE
 } // namespace simd
 HWY_AFTER_NAMESPACE();
@@ -246,6 +261,12 @@ namespace simd
 HWY_EXPORT (distortionAntiderivatives);
 HWY_EXPORT (distortionQuotients);
 HWY_EXPORT (oscillatorSamples);
+HWY_EXPORT (sineOfCycles);
+
+void sineOfCycles (const double* cycles, float* out, int numSamples) noexcept
+{
+    HWY_DYNAMIC_DISPATCH (sineOfCycles) (cycles, out, numSamples);
+}
 
 void distortionAntiderivatives (const float* input, const float* drive, int type, double* u, double* fu, int count,
                                 int numSamples) noexcept

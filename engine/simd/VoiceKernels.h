@@ -48,4 +48,6 @@ struct OscillatorLanesState
 void oscillatorSamples (OscillatorShape shape, OscillatorLanesState lanes, const double* ratio, const double* pitch,
                         const float* pulseWidth, float gain, float kindGain, float* output, int count,
                         int numSamples) noexcept;
+// out[s] = float (sin (2 pi cycles[s])), Highway's sine (3 ulp before the rounding to float).
+void sineOfCycles (const double* cycles, float* out, int numSamples) noexcept;
 } // namespace simd
