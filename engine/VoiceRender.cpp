@@ -7,6 +7,7 @@
 #include "engine/VoiceSubBlock.h"
 
 #include <algorithm>
+#include <xmmintrin.h>
 
 #include <cmath>
 #include <limits>
@@ -57,6 +58,25 @@ inline bool smoothAllTowards (float* values, const float* targets, int count, fl
     }
     return moving != 0;
 }
+
+// One oscillator's copies from sample-major to copy-major, four by four with SSE (part of every
+// x86-64 processor). The blocks reach past the last sample and copy into rows nobody reads.
+inline void transposeCopies (const float (*bySample)[maxUnison], float (*byCopy)[VoiceSubBlock::length], int count,
+                             int length) noexcept
+{
+    for (int j = 0; j < count; j += 4)
+        for (int s = 0; s < length; s += 4)
+        {
+            __m128 r0 = _mm_load_ps (&bySample[s][j]), r1 = _mm_load_ps (&bySample[s + 1][j]);
+            __m128 r2 = _mm_load_ps (&bySample[s + 2][j]), r3 = _mm_load_ps (&bySample[s + 3][j]);
+            _MM_TRANSPOSE4_PS (r0, r1, r2, r3);
+            _mm_store_ps (&byCopy[j][s], r0);
+            _mm_store_ps (&byCopy[j + 1][s], r1);
+            _mm_store_ps (&byCopy[j + 2][s], r2);
+            _mm_store_ps (&byCopy[j + 3][s], r3);
+        }
+}
+static_assert (maxUnison % 4 == 0 && VoiceSubBlock::length % 4 == 0, "copies transpose in blocks of four");
 
 enum OscParam
 {
@@ -670,9 +690,7 @@ void ZendravoxVoice::renderSamples (BlockSettings& b, juce::AudioBuffer<float>& 
         {
             if (! b.runOscillator[i])
                 continue;
-            for (int j = 0; j < n; ++j)
-                for (int s = 0; s < length; ++s)
-                    v.copy[j][s] = v.copies[i][s][j];
+            transposeCopies (v.copies[i], v.copy, n, length);
 
             float* left = v.left[i];
             float* right = v.right[i];
