@@ -34,8 +34,9 @@ void ZendravoxAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBl
     oversamplers[1] = makeOversampler (2, maxBlockSize);
 
     renderBuffer.setSize (6, 4 * maxBlockSize);
-    oversampledMidi.ensureSize ((size_t) midiBufferBytes (maxBlockSize));
-    blockMidi.ensureSize ((size_t) midiBufferBytes (maxBlockSize));
+    midiBufferReserve = midiBufferBytes (maxBlockSize);
+    oversampledMidi.ensureSize ((size_t) midiBufferReserve);
+    blockMidi.ensureSize ((size_t) midiBufferReserve);
     // Capacity only: the held keys themselves survive a preparation.
     heldNotes.reserve (128);
 
@@ -131,8 +132,10 @@ void ZendravoxAudioProcessor::renderVoicesInChunks (juce::AudioBuffer<float>& bu
         oversampledMidi.clear();
         for (const auto meta : blockMidi)
         {
+            // The synthesiser does nothing with system messages, but would copy each one it
+            // is handed, on the heap when it is longer than 8 bytes.
             const int p = meta.samplePosition;
-            if (p >= start && p < start + n)
+            if (p >= start && p < start + n && meta.data[0] < 0xf0)
                 oversampledMidi.addEvent (meta.data, meta.numBytes, (p - start) * factor);
         }
 

@@ -109,8 +109,10 @@ private:
     std::atomic<float>* hqValue = nullptr;
     std::atomic<float>* voiceModeValue = nullptr;
     std::atomic<float>* stackVoicesValue = nullptr;
-    // The block's MIDI after the voice-mode rewrite, sized in prepareToPlay.
+    // The block's MIDI after the voice-mode rewrite, and the bytes both it and the
+    // synthesiser's chunk buffer hold without growing; sized in prepareToPlay.
     juce::MidiBuffer blockMidi;
+    int midiBufferReserve = 0;
 
     void updateOversampling();
     void applyOversamplingFactor (int factor);
@@ -121,6 +123,7 @@ private:
     void updateStackLayers (int mode, int stackCount);
     void rewriteLayered (const juce::MidiBuffer& hostMidi, int stackCount);
     void rewriteSingleVoice (const juce::MidiBuffer& hostMidi);
+    void copySystemMessage (const juce::MidiMessageMetadata& meta);
     void changeVoiceRenderRates (double newRate);
     void retargetMonoVoice (int note, float velocity);
     bool isMonoVoiceActive() const;
