@@ -29,6 +29,9 @@ public:
     void releaseResources() override;
     void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override;
     using juce::AudioProcessor::processBlock;
+    // Bypassed, the instrument is silent but keeps taking its MIDI, so that no note hangs.
+    void processBlockBypassed (juce::AudioBuffer<float>&, juce::MidiBuffer&) override;
+    using juce::AudioProcessor::processBlockBypassed;
 
     double getTailLengthSeconds() const override;
     bool acceptsMidi() const override;
@@ -118,6 +121,8 @@ private:
     void applyOversamplingFactor (int factor);
     void applyRenderRateFade (juce::AudioBuffer<float>& buffer);
     void renderVoicesInChunks (juce::AudioBuffer<float>& buffer, juce::dsp::Oversampling<float>& oversampler);
+    void flagNoteOn (const juce::MidiBuffer& hostMidi);
+    void copyChunkMidi (int start, int numSamples, int factor);
     void runMidiPass (const juce::MidiBuffer& hostMidi);
     void readControllers (const juce::MidiBuffer& hostMidi);
     void updateStackLayers (int mode, int stackCount);

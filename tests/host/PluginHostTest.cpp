@@ -415,6 +415,33 @@ TEST_F (PlayingHost, NoteSoundsAtItsPitchAndStopsAfterItsRelease)
     }
 }
 
+TEST_F (PlayingHost, BypassIsSilentButKeepsTakingMidi)
+{
+    // A note released while the host bypasses the instrument must not hang once the bypass
+    // is off again; bypassed, the output is silent and the latency what it was.
+    sineSound();
+    set ("hq", 0.0f);
+    prepare();
+    auto* bypass = plugin->getBypassParameter();
+    ASSERT_NE (bypass, nullptr);
+
+    const int64_t bypassOn = 20 * hostBlock, bypassOff = 40 * hostBlock;
+    const auto out = play (seconds (2.0),
+                           { { seconds (0.05), juce::MidiMessage::noteOn (1, 69, (juce::uint8) 100) },
+                             { 30 * hostBlock + 100, juce::MidiMessage::noteOff (1, 69) } },
+                           [&] (int64_t start)
+                           {
+                               if (start == bypassOn || start == bypassOff)
+                                   bypass->setValue (start == bypassOn ? 1.0f : 0.0f);
+                           });
+    ASSERT_TRUE (allFinite (out));
+    EXPECT_GT (peakOf (out, (int) bypassOn - hostBlock, (int) bypassOn), 0.05f);
+    EXPECT_EQ (peakOf (out, (int) bypassOn, (int) bypassOff), 0.0f);
+    EXPECT_EQ (latencyOnceSettled (4), 4);
+    // What is left of the release after the bypass, then exact silence.
+    EXPECT_EQ (peakOf (out, (int) (bypassOff + seconds (0.5)), out.getNumSamples()), 0.0f);
+}
+
 TEST_F (PlayingHost, LoudChordStaysBelowFullScale)
 {
     for (int n = 1; n <= 3; ++n)
