@@ -606,3 +606,34 @@ TEST_F (PluginHost, StateRoundTripThroughTheHost)
     load()->getStateInformation (fresh);
     EXPECT_NE (fresh, state);
 }
+
+// As a host's state test does: random values saved, other random values set, the state
+// restored. Every parameter must then read what the state holds, as a fresh instance given
+// the same state reads it; a switch the host had left between its two legal values must not
+// keep that value because its rounded one did not change.
+TEST_F (PluginHost, RestoredStateIsWhatTheHostReadsEvenWhereTheRoundedValueDidNotChange)
+{
+    const int count = (int) expected::expectedParameters().size();
+    juce::Random random (20261226);
+    for (int round = 0; round < 4; ++round)
+    {
+        SCOPED_TRACE (round);
+        auto plugin = load();
+        auto fresh = load();
+        ASSERT_NE (plugin, nullptr);
+        ASSERT_NE (fresh, nullptr);
+
+        for (int i = 0; i < count; ++i)
+            plugin->getParameters()[i]->setValueNotifyingHost (random.nextFloat());
+        juce::MemoryBlock state;
+        plugin->getStateInformation (state);
+        for (int i = 0; i < count; ++i)
+            plugin->getParameters()[i]->setValueNotifyingHost (random.nextFloat());
+
+        plugin->setStateInformation (state.getData(), (int) state.getSize());
+        fresh->setStateInformation (state.getData(), (int) state.getSize());
+        for (int i = 0; i < count; ++i)
+            EXPECT_EQ (plugin->getParameters()[i]->getValue(), fresh->getParameters()[i]->getValue())
+                << plugin->getParameters()[i]->getName (100);
+    }
+}
