@@ -376,9 +376,11 @@ void ZendravoxVoice::prepareBlock (BlockSettings& b, int numSamples) noexcept
         snapSmoothing = false;
     }
 
-    // A silent oscillator costs nothing; oscillator 1 still runs as the hard-sync master.
+    // A silent oscillator only advances (renderSamples); one that feeds its distortion stage
+    // runs in full, so that the stage's history is what it would have been.
     for (int i = 0; i < numOscillators; ++i)
-        b.runOscillator[i] = oscLevel[i] != 0.0f || b.levelTarget[i] != 0.0f || (i == 0 && b.hardSync);
+        b.runOscillator[i] =
+            oscLevel[i] != 0.0f || b.levelTarget[i] != 0.0f || oscDistSend[i] > 0.0f || b.sendTarget[i] > 0.0f;
 }
 
 void ZendravoxVoice::renderNextBlock (juce::AudioBuffer<float>& buffer, int startSample, int numSamples)
@@ -435,9 +437,25 @@ void ZendravoxVoice::renderSamples (BlockSettings& b, juce::AudioBuffer<float>& 
     }
     double multiplier[maxUnison]{};       // lanes past the copies read 0
     float x[numOscillators][maxUnison]{}; // a silent oscillator's copies stay at 0
-    bool stepRecords = b.hardSync;
+    // A silent oscillator advances sample by sample only under hard sync, which may restart
+    // it in any sample; otherwise once for the samples rendered, from the sum of the pitch.
+    bool stepRecords = b.hardSync, advanceAfter = false;
     for (int i = 0; i < numOscillators; ++i)
+    {
         stepRecords = stepRecords || (b.runOscillator[i] && ! inLanes[i]);
+        advanceAfter = advanceAfter || ! b.runOscillator[i];
+    }
+    advanceAfter = advanceAfter && ! b.hardSync;
+    double pitchSum = 0.0, lastPitch = 0.0;
+    const auto advanceSilentOscillators = [&] (int samplesDone)
+    {
+        if (advanceAfter)
+            for (int i = 0; i < numOscillators; ++i)
+                if (! b.runOscillator[i])
+                    for (int j = 0; j < n; ++j)
+                        oscillators[j][i].advanceBy (samplesDone, b.unisonRatio[j] * pitchSum,
+                                                     b.unisonRatio[j] * lastPitch);
+    };
     FilterLanes filterLanes;
     filterLanes.load (filterStates, b.fxSidePaths ? FilterLanes::maxPaths : 4);
     const auto storeLanes = [&]
@@ -546,6 +564,8 @@ void ZendravoxVoice::renderSamples (BlockSettings& b, juce::AudioBuffer<float>& 
         // and curve, go through their distortion stages together
         for (int j = 0; j < n; ++j)
             multiplier[j] = b.unisonRatio[j] * pitch;
+        pitchSum += pitch;
+        lastPitch = pitch;
         for (int i = 0; i < numOscillators; ++i)
             if (inLanes[i])
                 oscillatorLanes[i].process (multiplier, oscillators[0][i].pulseWidth, x[i]);
@@ -553,8 +573,15 @@ void ZendravoxVoice::renderSamples (BlockSettings& b, juce::AudioBuffer<float>& 
             for (int j = 0; j < n; ++j)
             {
                 for (int i = 0; i < numOscillators; ++i)
-                    if (b.runOscillator[i] && ! inLanes[i])
-                        x[i][j] = oscillators[j][i].nextSample (multiplier[j]);
+                    if (b.runOscillator[i])
+                    {
+                        if (! inLanes[i])
+                            x[i][j] = oscillators[j][i].nextSample (multiplier[j]);
+                    }
+                    else if (b.hardSync)
+                    {
+                        oscillators[j][i].advance (multiplier[j]);
+                    }
 
                 if (b.hardSync && oscillators[j][0].wrapped)
                 {
@@ -671,9 +698,11 @@ void ZendravoxVoice::renderSamples (BlockSettings& b, juce::AudioBuffer<float>& 
         if (! ampEnvelope.isActive() && ! osc1Envelope.isActive())
         {
             storeLanes();
+            advanceSilentOscillators (s + 1);
             clearCurrentNote();
             return;
         }
     }
     storeLanes();
+    advanceSilentOscillators (numSamples);
 }
