@@ -454,22 +454,34 @@ void ZendravoxVoice::renderSamples (BlockSettings& b, juce::AudioBuffer<float>& 
         if (distorting[i])
             distortionLanes[i].load (&oscDistortion[0][i], numOscillators, n);
     }
-    // So do the copies of each oscillator the lanes can run, silent ones too (they only move
-    // on); hard sync restarts them one by one.
+    // So do the copies of each oscillator the lanes can run; hard sync restarts them one by one.
     OscillatorLanes oscillatorLanes[numOscillators];
     bool inLanes[numOscillators];
     for (int i = 0; i < numOscillators; ++i)
     {
-        // Phase, step and wrap move the same way for every kind but noise, which draws.
-        const int kind = oscillators[0][i].kind;
-        inLanes[i] =
-            ! b.hardSync && (b.runOscillator[i] ? OscillatorLanes::canRun (kind) : kind != PolyBlepOscillator::noise);
+        inLanes[i] = ! b.hardSync && b.runOscillator[i] && OscillatorLanes::canRun (oscillators[0][i].kind);
         if (inLanes[i])
             oscillatorLanes[i].load (&oscillators[0][i], numOscillators, n);
     }
-    bool stepRecords = b.hardSync;
+    // A silent oscillator advances sample by sample only under hard sync, which may restart
+    // it in any sample; otherwise once for the samples rendered, from the sum of the pitch.
+    bool stepRecords = b.hardSync, advanceAfter = false;
     for (int i = 0; i < numOscillators; ++i)
-        stepRecords = stepRecords || ! inLanes[i];
+    {
+        stepRecords = stepRecords || (b.runOscillator[i] && ! inLanes[i]);
+        advanceAfter = advanceAfter || ! b.runOscillator[i];
+    }
+    advanceAfter = advanceAfter && ! b.hardSync;
+    double pitchSum = 0.0, lastPitch = 0.0;
+    const auto advanceSilentOscillators = [&] (int samplesDone)
+    {
+        if (advanceAfter)
+            for (int i = 0; i < numOscillators; ++i)
+                if (! b.runOscillator[i])
+                    for (int j = 0; j < n; ++j)
+                        oscillators[j][i].advanceBy (samplesDone, b.unisonRatio[j] * pitchSum,
+                                                     b.unisonRatio[j] * lastPitch);
+    };
     FilterLanes filterLanes;
     filterLanes.load (filterStates, b.fxSidePaths ? FilterLanes::maxPaths : 4);
     const auto storeLanes = [&]
@@ -626,22 +638,27 @@ void ZendravoxVoice::renderSamples (BlockSettings& b, juce::AudioBuffer<float>& 
         // Oscillators: the copies in lanes for the whole stretch, the others sample by sample
         for (int i = 0; i < numOscillators; ++i)
             if (inLanes[i])
-                oscillatorLanes[i].processSamples (b.unisonRatio, v.pitch, v.pulseWidth[i],
-                                                   b.runOscillator[i] ? &v.copies[i][0][0] : nullptr, length);
+                oscillatorLanes[i].processSamples (b.unisonRatio, v.pitch, v.pulseWidth[i], &v.copies[i][0][0], length);
+        for (int s = 0; s < length; ++s)
+            pitchSum += v.pitch[s];
+        lastPitch = v.pitch[length - 1];
         if (stepRecords)
             for (int s = 0; s < length; ++s)
                 for (int j = 0; j < n; ++j)
                 {
                     const double multiplier = b.unisonRatio[j] * v.pitch[s];
                     for (int i = 0; i < numOscillators; ++i)
-                        if (inLanes[i])
-                            continue;
-                        else if (! b.runOscillator[i])
-                            oscillators[j][i].advance (multiplier);
-                        else
+                        if (b.runOscillator[i])
                         {
-                            oscillators[j][i].pulseWidth = v.pulseWidth[i][s];
-                            v.copies[i][s][j] = oscillators[j][i].nextSample (multiplier);
+                            if (! inLanes[i])
+                            {
+                                oscillators[j][i].pulseWidth = v.pulseWidth[i][s];
+                                v.copies[i][s][j] = oscillators[j][i].nextSample (multiplier);
+                            }
+                        }
+                        else if (b.hardSync)
+                        {
+                            oscillators[j][i].advance (multiplier);
                         }
 
                     if (b.hardSync && oscillators[j][0].wrapped)
@@ -824,9 +841,11 @@ void ZendravoxVoice::renderSamples (BlockSettings& b, juce::AudioBuffer<float>& 
         if (ended)
         {
             storeLanes();
+            advanceSilentOscillators (first + length);
             clearCurrentNote();
             return;
         }
     }
     storeLanes();
+    advanceSilentOscillators (numSamples);
 }

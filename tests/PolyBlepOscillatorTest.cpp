@@ -316,18 +316,11 @@ TEST (PolyBlepOscillator, PhaseStaysInItsCycleForAnyStep)
 // Copies run in lanes for a block at a time must give what the records give one by one, and
 // hand the records back the same phase, on every instruction set: every kind the lanes take,
 // copy counts that do and do not fill a vector, pitch swept through negative steps and steps of
-// more than a cycle, sample by sample, a stretch at a time, and moving on without samples as a
-// silent oscillator does.
+// more than a cycle, sample by sample and a stretch at a time.
 TEST (PolyBlepOscillator, LanesMatchRecords)
 {
     constexpr int stride = 3;
     constexpr int blockLength = 100;
-    enum Mode
-    {
-        perSample,
-        stretch,
-        silent
-    };
     for (const auto target : simd::availableTargets())
         for (int kind : { PolyBlepOscillator::triangle, PolyBlepOscillator::saw, PolyBlepOscillator::square,
                           PolyBlepOscillator::pulse })
@@ -358,7 +351,7 @@ TEST (PolyBlepOscillator, LanesMatchRecords)
                     ratio[k] = 1.0 + 0.003 * k;
                 for (int block = 0; block < 40; ++block)
                 {
-                    const Mode mode = block % 3 == 0 ? perSample : (block % 3 == 1 ? stretch : silent);
+                    const bool perSample = block % 2 == 0;
                     double pitch[blockLength];
                     float width[blockLength];
                     for (int n = 0; n < blockLength; ++n)
@@ -370,7 +363,7 @@ TEST (PolyBlepOscillator, LanesMatchRecords)
                     OscillatorLanes lanes;
                     lanes.load (records.data(), stride, count);
                     float out[blockLength][OscillatorLanes::maxLanes]{};
-                    if (mode == perSample)
+                    if (perSample)
                         for (int n = 0; n < blockLength; ++n)
                         {
                             double multiplier[OscillatorLanes::maxLanes]{};
@@ -379,7 +372,7 @@ TEST (PolyBlepOscillator, LanesMatchRecords)
                             lanes.process (multiplier, width[n], out[n]);
                         }
                     else
-                        lanes.processSamples (ratio, pitch, width, mode == silent ? nullptr : &out[0][0], blockLength);
+                        lanes.processSamples (ratio, pitch, width, &out[0][0], blockLength);
                     lanes.store (records.data(), stride);
 
                     for (int n = 0; n < blockLength; ++n)
@@ -387,11 +380,6 @@ TEST (PolyBlepOscillator, LanesMatchRecords)
                         {
                             auto& osc = single[(size_t) k];
                             osc.pulseWidth = width[n];
-                            if (mode == silent)
-                            {
-                                osc.advance (ratio[k] * pitch[n]);
-                                continue;
-                            }
                             const float expected = osc.nextSample (ratio[k] * pitch[n]);
                             ASSERT_TRUE (std::isfinite (out[n][k]));
                             worst = std::max (worst, std::abs (out[n][k] - expected));
@@ -408,4 +396,50 @@ TEST (PolyBlepOscillator, LanesMatchRecords)
                 }
                 EXPECT_EQ (worst, 0.0f);
             }
+}
+
+TEST (PolyBlepOscillator, AdvancingWithoutSamplesMovesItOnAsSamplingWould)
+{
+    // A silent oscillator only advances; it must come out where one that made its samples
+    // would be: the same phase (to the rounding of a summed pitch when advanced by a stretch),
+    // step, wrap and noise draws.
+    for (int kind :
+         { PolyBlepOscillator::sine, PolyBlepOscillator::saw, PolyBlepOscillator::pulse, PolyBlepOscillator::noise })
+    {
+        SCOPED_TRACE (kind);
+        PolyBlepOscillator sampled, stepped, stretched;
+        for (auto* osc : { &sampled, &stepped, &stretched })
+        {
+            osc->kind = kind;
+            osc->sampleRate = 96000.0;
+            osc->frequency = 3001.0;
+            osc->increment = osc->frequency / osc->sampleRate;
+            osc->detuneFactor = 1.01;
+            osc->phase = 0.3;
+            osc->random.setSeed (7);
+        }
+
+        double sum = 0.0, last = 0.0;
+        bool wrapped = false;
+        for (int s = 0; s < 1000; ++s)
+        {
+            const double pitch = 1.0 + 0.5 * std::sin (s * 0.01); // a moving pitch, as under glide
+            sampled.nextSample (pitch);
+            stepped.advance (pitch);
+            EXPECT_EQ (stepped.phase, sampled.phase) << s;
+            EXPECT_EQ (stepped.wrapped, sampled.wrapped) << s;
+            wrapped = wrapped || sampled.wrapped;
+            sum += pitch;
+            last = pitch;
+        }
+        stretched.advanceBy (1000, sum, last);
+
+        EXPECT_EQ (stepped.lastIncrement, sampled.lastIncrement);
+        EXPECT_NEAR (stretched.phase, sampled.phase, 1.0e-9);
+        EXPECT_DOUBLE_EQ (stretched.lastIncrement, sampled.lastIncrement);
+        const float next = sampled.random.nextFloat();
+        EXPECT_EQ (stepped.random.nextFloat(), next);
+        EXPECT_EQ (stretched.random.nextFloat(), next);
+        EXPECT_EQ (wrapped, kind != PolyBlepOscillator::noise);
+    }
 }

@@ -27,7 +27,7 @@ struct OscillatorLanes
     // One sample of every oscillator; multiplier[k] is the pitch multiplier of oscillator k.
     void process (const double* multiplier, float pulseWidth, float* output) noexcept;
     // numSamples samples: oscillator k's pitch multiplier at sample s is ratio[k] * pitch[s], and
-    // its output goes to output[s * maxLanes + k]; with no output (nullptr) they only move on.
+    // its output goes to output[s * maxLanes + k].
     void processSamples (const double* ratio, const double* pitch, const float* pulseWidth, float* output,
                          int numSamples) noexcept;
 };

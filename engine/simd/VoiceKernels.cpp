@@ -183,15 +183,7 @@ void oscillatorSamples (OscillatorShape shape, OscillatorLanesState state, const
         const auto step = hn::LoadU (d, state.step + k);
         const auto copyRatio = hn::LoadU (d, ratio + k);
 
-        // Without an output the oscillators only move on, as PolyBlepOscillator::advance does.
-        for (int s = 0; output == nullptr && s < numSamples; ++s)
-        {
-            const auto dt = hn::Mul (step, hn::Mul (copyRatio, hn::Set (d, pitch[s])));
-            lastIncrement = dt;
-            t = advancePhase (d, hn::Add (t, dt), wrapped);
-        }
-
-        for (int s = 0; output != nullptr && s < numSamples; ++s)
+        for (int s = 0; s < numSamples; ++s)
         {
             const auto dt = hn::Mul (step, hn::Mul (copyRatio, hn::Set (d, pitch[s])));
 

@@ -36,8 +36,7 @@ enum class OscillatorShape
 // pitch multiplier of lane k at sample s is ratio[k] * pitch[s]; step[k] is the lane's
 // increment with its octave, semitone and detune factors; pulseWidth[s] the pulse's width.
 // phase, lastIncrement and wrapped (1 where the last step wrapped, else 0) carry over. Each
-// output is the float of the raw value times gain, then times kindGain. Without an output
-// (nullptr) the oscillators only move on, as PolyBlepOscillator::advance does.
+// output is the float of the raw value times gain, then times kindGain.
 struct OscillatorLanesState
 {
     double* phase;

@@ -9,6 +9,7 @@
 #include <functional>
 #include <new>
 #include <thread>
+#include <vector>
 
 extern "C"
 {
@@ -148,6 +149,7 @@ struct Block
     int numSamples = 512;
     juce::MidiBuffer midi;
     std::vector<std::pair<juce::String, float>> moves;
+    bool bypassed = false;
 };
 
 std::vector<Block> busyPhrase()
@@ -218,6 +220,32 @@ std::vector<Block> busyPhrase()
              m.addEvent (M::allNotesOff (1), 30);
          });
 
+    // System-exclusive messages, which the synthesiser ignores: a 64 kB one and a middling
+    // one, among notes. (The framework's MIDI buffer steps over its events by a 16-bit size,
+    // so no buffer can be walked that holds one of 65530 bytes or more.)
+    add (512, {},
+         [] (auto& m)
+         {
+             const std::vector<juce::uint8> large (64000, 0x11), middling (1000, 0x22);
+             m.addEvent (M::createSysExMessage (large.data(), (int) large.size()), 100);
+             m.addEvent (M::noteOn (1, 62, (juce::uint8) 90), 150);
+             m.addEvent (M::createSysExMessage (middling.data(), (int) middling.size()), 200);
+             m.addEvent (M::noteOff (1, 62), 400);
+         });
+
+    // Bypassed, the MIDI still reaches the voices.
+    for (int i = 0; i < 2; ++i)
+    {
+        add (512, {},
+             [i] (auto& m)
+             {
+                 m.addEvent (M::noteOn (1, 70 + i, (juce::uint8) 90), 10);
+                 m.addEvent (M::noteOff (1, 62), 20);
+                 m.addEvent (M::controllerEvent (1, 7, 100), 30);
+             });
+        blocks.back().bypassed = true;
+    }
+
     // The single-voice modes with overlapping keys over two channels.
     for (float mode : { 1.0f, 2.0f, 3.0f })
     {
@@ -270,7 +298,10 @@ TEST (AudioThread, RendersABusyPhraseWithoutAllocating)
                 buffer.setSize (2, block.numSamples, false, false, true);
                 allocationCount = 0;
                 countingAllocations = true;
-                processor.processBlock (buffer, block.midi);
+                if (block.bypassed)
+                    processor.processBlockBypassed (buffer, block.midi);
+                else
+                    processor.processBlock (buffer, block.midi);
                 countingAllocations = false;
                 allocations += allocationCount;
 
