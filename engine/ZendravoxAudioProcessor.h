@@ -4,6 +4,7 @@
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_dsp/juce_dsp.h>
 
+#include "engine/Downsampler.h"
 #include "engine/EngineTypes.h"
 #include "engine/Lfo.h"
 #include "engine/PresetManager.h"
@@ -85,7 +86,7 @@ private:
     int previousVoiceMode = -1;
     int previousStackCount = -1;
     float keyVelocity[128]{};
-    std::unique_ptr<juce::dsp::Oversampling<float>> oversamplers[2];
+    std::unique_ptr<Downsampler> downsamplers[2];
     juce::AudioBuffer<float> renderBuffer;
     juce::MidiBuffer oversampledMidi;
     double currentSampleRate = 44100.0;
@@ -120,7 +121,7 @@ private:
     void updateOversampling();
     void applyOversamplingFactor (int factor);
     void applyRenderRateFade (juce::AudioBuffer<float>& buffer);
-    void renderVoicesInChunks (juce::AudioBuffer<float>& buffer, juce::dsp::Oversampling<float>& oversampler);
+    void renderVoicesInChunks (juce::AudioBuffer<float>& buffer, Downsampler& downsampler);
     void runMidiPass (const juce::MidiBuffer& hostMidi);
     void readControllers (const juce::MidiBuffer& hostMidi);
     void updateStackLayers (int mode, int stackCount);
