@@ -1,21 +1,27 @@
 // Renders fixed workloads through the whole processor at 48 kHz in 512-sample blocks on
 // one thread and prints each workload's real-time factor: seconds of audio rendered per
 // second of CPU time, the median of several runs.
+//
+//     quorvane_render_bench [--target AVX2|SSE4|...] [--runs N] [workload ...]
+//
+// --target forces the vector kernels onto one instruction set (default: the best this
+// processor runs); workload names pick workloads (default: all).
 #include "Workloads.h"
+#include "engine/simd/SimdTargets.h"
 
 #include <juce_events/juce_events.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <string>
 #include <vector>
 
 namespace
 {
 using namespace workloads;
-
-constexpr int runs = 5;
 
 double threadCpuSeconds()
 {
@@ -54,14 +60,38 @@ int main (int argc, char** argv)
 {
     juce::ScopedJuceInitialiser_GUI juce;
 
-    std::printf ("Quorvane render benchmark: %.0f Hz, %d-sample blocks, one thread, median of %d runs\n", sampleRate,
-                 blockSize, runs);
+    int runs = 5;
+    int64_t target = simd::activeTarget();
+    std::vector<std::string> names;
+    for (int a = 1; a < argc; ++a)
+    {
+        if (std::strcmp (argv[a], "--runs") == 0 && a + 1 < argc)
+            runs = std::max (1, std::atoi (argv[++a]));
+        else if (std::strcmp (argv[a], "--target") == 0 && a + 1 < argc)
+        {
+            const char* wanted = argv[++a];
+            const auto targets = simd::availableTargets();
+            const auto found =
+                std::find_if (targets.begin(), targets.end(),
+                              [wanted] (int64_t t) { return std::strcmp (simd::targetName (t), wanted) == 0; });
+            if (found == targets.end())
+            {
+                std::fprintf (stderr, "this processor does not run %s\n", wanted);
+                return 2;
+            }
+            target = *found;
+        }
+        else
+            names.emplace_back (argv[a]);
+    }
+    const simd::ScopedForcedTarget forced (target);
+
+    std::printf ("Quorvane render benchmark: %.0f Hz, %d-sample blocks, one thread, %s kernels, median of %d runs\n",
+                 sampleRate, blockSize, simd::targetName (simd::activeTarget()), runs);
     std::printf ("%-4s %10s %8s %6s  %s\n", "", "RTF", "target", "peak", "workload");
     for (const auto& w : all())
     {
-        // Names on the command line pick workloads; none runs them all.
-        if (argc > 1 && std::find_if (argv + 1, argv + argc,
-                                      [&w] (const char* a) { return std::strcmp (a, w.name) == 0; }) == argv + argc)
+        if (! names.empty() && std::find (names.begin(), names.end(), w.name) == names.end())
             continue;
         std::vector<double> factors;
         double peak = 0.0;

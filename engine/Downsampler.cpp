@@ -46,8 +46,17 @@ Downsampler::Downsampler (int factorToUse, int maxBlockToUse) : factor (factorTo
     latency = uncompensated + fractionalDelay;
     delays = fractionalDelay > 0.0f;
 
-    delay.prepare ({ 0.0, (juce::uint32) maxBlock, 2 });
-    delay.setDelay (fractionalDelay);
+    // The framework's Thiran delay line splits the delay so its fraction lies from 0.618 to
+    // 1.618; for a delay in that range the whole part is always 0, so one allpass does it.
+    int delayInt = (int) std::floor (fractionalDelay);
+    float delayFrac = fractionalDelay - (float) delayInt;
+    if (delayFrac < 0.618f && delayInt >= 1)
+    {
+        delayFrac++;
+        delayInt--;
+    }
+    jassert (! delays || delayInt == 0);
+    delay.alpha = (1 - delayFrac) / (1 + delayFrac);
 
     frames.resize ((size_t) (2 * factor * maxBlock));
     halfRate.resize ((size_t) (4 * maxBlock));
@@ -72,13 +81,7 @@ void Downsampler::process (float* left, float* right, int numSamples) noexcept
         in = halfRate.data();
     }
     simd::decimateInterleaved (stages[0], in, hostFrames.data(), numSamples);
-    simd::deinterleave (hostFrames.data(), left, right, numSamples);
-
     if (delays)
-    {
-        float* channels[2] = { left, right };
-        juce::dsp::AudioBlock<float> block (channels, 2, (size_t) numSamples);
-        juce::dsp::ProcessContextReplacing<float> context (block);
-        delay.process (context);
-    }
+        simd::delayInterleaved (delay, hostFrames.data(), numSamples);
+    simd::deinterleave (hostFrames.data(), left, right, numSamples);
 }

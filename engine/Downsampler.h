@@ -36,5 +36,5 @@ private:
     // Stage 0 makes the host rate; at 4x, stage 1 comes first and halves 4x to 2x.
     std::vector<simd::HalfbandStage> stages;
     std::vector<float> frames, halfRate, hostFrames;
-    juce::dsp::DelayLine<float, juce::dsp::DelayLineInterpolationTypes::Thiran> delay{ 8 };
+    simd::FractionalDelay delay;
 };

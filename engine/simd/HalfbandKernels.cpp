@@ -74,6 +74,38 @@ void decimateInterleaved (HalfbandStage& stage, const float* in, float* out, int
 }
 #endif
 
+#if HWY_TARGET == HWY_SCALAR
+void delayInterleaved (FractionalDelay& delay, float* frames, int numFrames)
+{
+    for (int i = 0; i < numFrames; ++i)
+        for (int c = 0; c < 2; ++c)
+        {
+            const float x = frames[2 * i + c];
+            const float y = delay.previousIn[c] + delay.alpha * (x - delay.previousOut[c]);
+            delay.previousIn[c] = x;
+            delay.previousOut[c] = y;
+            frames[2 * i + c] = y;
+        }
+}
+#else
+void delayInterleaved (FractionalDelay& delay, float* frames, int numFrames)
+{
+    const hn::FixedTag<float, 2> d;
+    const auto alpha = hn::Set (d, delay.alpha);
+    auto previousIn = hn::LoadU (d, delay.previousIn);
+    auto previousOut = hn::LoadU (d, delay.previousOut);
+    for (int i = 0; i < numFrames; ++i)
+    {
+        const auto x = hn::LoadU (d, frames + 2 * i);
+        previousOut = hn::Add (previousIn, hn::Mul (alpha, hn::Sub (x, previousOut)));
+        previousIn = x;
+        hn::StoreU (previousOut, d, frames + 2 * i);
+    }
+    hn::StoreU (previousIn, d, delay.previousIn);
+    hn::StoreU (previousOut, d, delay.previousOut);
+}
+#endif
+
 void deinterleave (const float* frames, float* left, float* right, int numFrames)
 {
     const hn::ScalableTag<float> d;
@@ -100,6 +132,7 @@ HWY_AFTER_NAMESPACE();
 namespace simd
 {
 HWY_EXPORT (decimateInterleaved);
+HWY_EXPORT (delayInterleaved);
 HWY_EXPORT (deinterleave);
 
 void HalfbandStage::reset() noexcept
@@ -121,6 +154,16 @@ void decimateInterleaved (HalfbandStage& stage, const float* in, float* out, int
             if (! (s < -1.0e-8f || s > 1.0e-8f))
                 s = 0.0f;
         }
+}
+
+void FractionalDelay::reset() noexcept
+{
+    previousIn[0] = previousIn[1] = previousOut[0] = previousOut[1] = 0.0f;
+}
+
+void delayInterleaved (FractionalDelay& delay, float* frames, int numFrames) noexcept
+{
+    HWY_DYNAMIC_DISPATCH (delayInterleaved) (delay, frames, numFrames);
 }
 
 void deinterleave (const float* frames, float* left, float* right, int numFrames) noexcept

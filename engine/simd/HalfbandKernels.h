@@ -25,5 +25,19 @@ struct HalfbandStage
 // polyphase IIR oversampler does, so the output is bit-equal to it.
 void decimateInterleaved (HalfbandStage& stage, const float* in, float* out, int numOut) noexcept;
 
+// The down-sampler's fractional delay for interleaved stereo frames, in place: the first-order
+// allpass y[t] = x[t - 1] + alpha (x[t] - y[t - 1]) per channel, as the framework's Thiran
+// delay line computes it for delays from 0.618 to 1.618 samples.
+struct FractionalDelay
+{
+    float alpha = 0.0f;
+    float previousIn[2]{};
+    float previousOut[2]{};
+
+    void reset() noexcept;
+};
+
+void delayInterleaved (FractionalDelay& delay, float* frames, int numFrames) noexcept;
+
 void deinterleave (const float* frames, float* left, float* right, int numFrames) noexcept;
 } // namespace simd
