@@ -40,6 +40,10 @@ inline int noteIndex (const std::atomic<float>* p) noexcept
 constexpr double delayLineSeconds = 32.0;
 constexpr double preDelaySeconds = 0.2;
 constexpr float eqQ = 0.707f;
+constexpr float eqLowHz = 200.0f, eqMidHz = 1000.0f, eqHighHz = 5000.0f;
+// A band at or above half the rate puts its filter's poles outside the unit circle: at low host
+// rates the bands move down to stay clear of it.
+constexpr float eqHighestBandFraction = 0.45f;
 
 // The reverb's comb filters quantise their feedback, so a tail settles into a limit cycle of
 // up to about -86 dB instead of decaying to silence. Fed (next to) silence and sounding below
@@ -346,10 +350,12 @@ void ZendravoxAudioProcessor::updateReverbEq (float rate)
     const auto& params = effectParameters;
     const auto gainOf = [] (const std::atomic<float>* dB) { return juce::Decibels::decibelsToGain (dB->load()); };
 
+    const auto below = [highest = eqHighestBandFraction * rate] (float hz) { return juce::jmin (hz, highest); };
+
     using Make = juce::dsp::IIR::ArrayCoefficients<float>;
-    const auto low = Make::makeLowShelf (rate, 200.0f, eqQ, gainOf (params.reverbEqLow));
-    const auto mid = Make::makePeakFilter (rate, 1000.0f, eqQ, gainOf (params.reverbEqMid));
-    const auto high = Make::makeHighShelf (rate, 5000.0f, eqQ, gainOf (params.reverbEqHigh));
+    const auto low = Make::makeLowShelf (rate, below (eqLowHz), eqQ, gainOf (params.reverbEqLow));
+    const auto mid = Make::makePeakFilter (rate, below (eqMidHz), eqQ, gainOf (params.reverbEqMid));
+    const auto high = Make::makeHighShelf (rate, below (eqHighHz), eqQ, gainOf (params.reverbEqHigh));
 
     // Assigned into each filter's own coefficient object: the make* factories that return a
     // new object allocate, which the audio thread must not.

@@ -136,7 +136,7 @@ void ZendravoxAudioProcessor::rewriteLayered (const juce::MidiBuffer& hostMidi, 
     {
         if (! isChannelMessage (meta))
         {
-            blockMidi.addEvent (meta.data, meta.numBytes, meta.samplePosition);
+            copySystemMessage (meta);
             continue;
         }
 
@@ -206,9 +206,22 @@ void ZendravoxAudioProcessor::rewriteSingleVoice (const juce::MidiBuffer& hostMi
                 retargetMonoVoice (heldNotes.back().note, heldNotes.back().velocity);
             }
         }
-        else
+        else if (isChannelMessage (meta))
         {
             blockMidi.addEvent (meta.data, meta.numBytes, meta.samplePosition);
         }
+        else
+        {
+            copySystemMessage (meta);
+        }
     }
+}
+
+void ZendravoxAudioProcessor::copySystemMessage (const juce::MidiMessageMetadata& meta)
+{
+    // The synthesiser ignores system messages; one that would make the buffer grow past the
+    // room reserved at preparation, and so allocate on the audio thread, is dropped.
+    const auto storedSize = (int) (sizeof (juce::int32) + sizeof (juce::uint16)) + meta.numBytes;
+    if (blockMidi.data.size() + storedSize <= midiBufferReserve)
+        blockMidi.addEvent (meta.data, meta.numBytes, meta.samplePosition);
 }

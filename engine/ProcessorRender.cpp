@@ -28,8 +28,9 @@ void ZendravoxAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBl
     downsamplers[1] = std::make_unique<Downsampler> (4, maxBlockSize);
 
     renderBuffer.setSize (6, 4 * maxBlockSize);
-    oversampledMidi.ensureSize ((size_t) midiBufferBytes (maxBlockSize));
-    blockMidi.ensureSize ((size_t) midiBufferBytes (maxBlockSize));
+    midiBufferReserve = midiBufferBytes (maxBlockSize);
+    oversampledMidi.ensureSize ((size_t) midiBufferReserve);
+    blockMidi.ensureSize ((size_t) midiBufferReserve);
     // Capacity only: the held keys themselves survive a preparation.
     heldNotes.reserve (128);
 
@@ -121,14 +122,7 @@ void ZendravoxAudioProcessor::renderVoicesInChunks (juce::AudioBuffer<float>& bu
         const int n = juce::jmin (numSamples - start, maxBlockSize);
         const int m = n * factor;
 
-        oversampledMidi.clear();
-        for (const auto meta : blockMidi)
-        {
-            const int p = meta.samplePosition;
-            if (p >= start && p < start + n)
-                oversampledMidi.addEvent (meta.data, meta.numBytes, (p - start) * factor);
-        }
-
+        copyChunkMidi (start, n, factor);
         renderBuffer.clear (0, m);
         synth.renderNextBlock (renderBuffer, oversampledMidi, 0, m);
 
@@ -140,9 +134,22 @@ void ZendravoxAudioProcessor::renderVoicesInChunks (juce::AudioBuffer<float>& bu
     }
 }
 
-void ZendravoxAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midiMessages)
+void ZendravoxAudioProcessor::copyChunkMidi (int start, int numSamples, int factor)
 {
-    for (const auto meta : midiMessages)
+    oversampledMidi.clear();
+    for (const auto meta : blockMidi)
+    {
+        // The synthesiser does nothing with system messages, but would copy each one it is
+        // handed, on the heap when it is longer than 8 bytes.
+        const int p = meta.samplePosition;
+        if (p >= start && p < start + numSamples && meta.data[0] < 0xf0)
+            oversampledMidi.addEvent (meta.data, meta.numBytes, (p - start) * factor);
+    }
+}
+
+void ZendravoxAudioProcessor::flagNoteOn (const juce::MidiBuffer& hostMidi)
+{
+    for (const auto meta : hostMidi)
     {
         if (meta.numBytes >= 3 && (meta.data[0] & 0xf0) == 0x90 && meta.data[2] != 0)
         {
@@ -150,6 +157,26 @@ void ZendravoxAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, ju
             break;
         }
     }
+}
+
+void ZendravoxAudioProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midiMessages)
+{
+    // The framework's default drops the MIDI, so a note released while bypassed held for
+    // ever afterwards. The voices take every event, in order, but render nothing: the host
+    // finds them as the MIDI left them when it turns the bypass off. The latency stays.
+    flagNoteOn (midiMessages);
+    buffer.clear();
+    runMidiPass (midiMessages);
+    if (downsamplers[0] == nullptr)
+        return;
+
+    copyChunkMidi (0, buffer.getNumSamples(), 1);
+    synth.renderNextBlock (renderBuffer, oversampledMidi, 0, 0);
+}
+
+void ZendravoxAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midiMessages)
+{
+    flagNoteOn (midiMessages);
 
     juce::ScopedNoDenormals noDenormals;
 

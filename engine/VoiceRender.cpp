@@ -443,9 +443,25 @@ void ZendravoxVoice::renderSamples (BlockSettings& b, juce::AudioBuffer<float>& 
     }
     double multiplier[maxUnison]{};       // lanes past the copies read 0
     float x[numOscillators][maxUnison]{}; // a silent oscillator's copies stay at 0
-    bool stepRecords = b.hardSync;
+    // A silent oscillator advances sample by sample only under hard sync, which may restart
+    // it in any sample; otherwise once for the samples rendered, from the sum of the pitch.
+    bool stepRecords = b.hardSync, advanceAfter = false;
     for (int i = 0; i < numOscillators; ++i)
-        stepRecords = stepRecords || ! inLanes[i];
+    {
+        stepRecords = stepRecords || (b.runOscillator[i] && ! inLanes[i]);
+        advanceAfter = advanceAfter || ! b.runOscillator[i];
+    }
+    advanceAfter = advanceAfter && ! b.hardSync;
+    double pitchSum = 0.0, lastPitch = 0.0;
+    const auto advanceSilentOscillators = [&] (int samplesDone)
+    {
+        if (advanceAfter)
+            for (int i = 0; i < numOscillators; ++i)
+                if (! b.runOscillator[i])
+                    for (int j = 0; j < n; ++j)
+                        oscillators[j][i].advanceBy (samplesDone, b.unisonRatio[j] * pitchSum,
+                                                     b.unisonRatio[j] * lastPitch);
+    };
     FilterLanes filterLanes;
     filterLanes.load (filterStates, b.fxSidePaths ? FilterLanes::maxPaths : 4);
     const auto storeLanes = [&]
@@ -554,6 +570,8 @@ void ZendravoxVoice::renderSamples (BlockSettings& b, juce::AudioBuffer<float>& 
         // and curve, go through their distortion stages together
         for (int j = 0; j < n; ++j)
             multiplier[j] = b.unisonRatio[j] * pitch;
+        pitchSum += pitch;
+        lastPitch = pitch;
         for (int i = 0; i < numOscillators; ++i)
             if (inLanes[i])
                 oscillatorLanes[i].process (multiplier, oscillators[0][i].pulseWidth, x[i]);
@@ -561,10 +579,15 @@ void ZendravoxVoice::renderSamples (BlockSettings& b, juce::AudioBuffer<float>& 
             for (int j = 0; j < n; ++j)
             {
                 for (int i = 0; i < numOscillators; ++i)
-                    if (! b.runOscillator[i])
+                    if (b.runOscillator[i])
+                    {
+                        if (! inLanes[i])
+                            x[i][j] = oscillators[j][i].nextSample (multiplier[j]);
+                    }
+                    else if (b.hardSync)
+                    {
                         oscillators[j][i].advance (multiplier[j]);
-                    else if (! inLanes[i])
-                        x[i][j] = oscillators[j][i].nextSample (multiplier[j]);
+                    }
 
                 if (b.hardSync && oscillators[j][0].wrapped)
                 {
@@ -681,9 +704,11 @@ void ZendravoxVoice::renderSamples (BlockSettings& b, juce::AudioBuffer<float>& 
         if (! ampEnvelope.isActive() && ! osc1Envelope.isActive())
         {
             storeLanes();
+            advanceSilentOscillators (s + 1);
             clearCurrentNote();
             return;
         }
     }
     storeLanes();
+    advanceSilentOscillators (numSamples);
 }

@@ -30,6 +30,9 @@ public:
     void releaseResources() override;
     void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override;
     using juce::AudioProcessor::processBlock;
+    // Bypassed, the instrument is silent but keeps taking its MIDI, so that no note hangs.
+    void processBlockBypassed (juce::AudioBuffer<float>&, juce::MidiBuffer&) override;
+    using juce::AudioProcessor::processBlockBypassed;
 
     double getTailLengthSeconds() const override;
     bool acceptsMidi() const override;
@@ -115,18 +118,23 @@ private:
     std::atomic<float>* hqValue = nullptr;
     std::atomic<float>* voiceModeValue = nullptr;
     std::atomic<float>* stackVoicesValue = nullptr;
-    // The block's MIDI after the voice-mode rewrite, sized in prepareToPlay.
+    // The block's MIDI after the voice-mode rewrite, and the bytes both it and the
+    // synthesiser's chunk buffer hold without growing; sized in prepareToPlay.
     juce::MidiBuffer blockMidi;
+    int midiBufferReserve = 0;
 
     void updateOversampling();
     void applyOversamplingFactor (int factor);
     void applyRenderRateFade (juce::AudioBuffer<float>& buffer);
     void renderVoicesInChunks (juce::AudioBuffer<float>& buffer, Downsampler& downsampler);
+    void flagNoteOn (const juce::MidiBuffer& hostMidi);
+    void copyChunkMidi (int start, int numSamples, int factor);
     void runMidiPass (const juce::MidiBuffer& hostMidi);
     void readControllers (const juce::MidiBuffer& hostMidi);
     void updateStackLayers (int mode, int stackCount);
     void rewriteLayered (const juce::MidiBuffer& hostMidi, int stackCount);
     void rewriteSingleVoice (const juce::MidiBuffer& hostMidi);
+    void copySystemMessage (const juce::MidiMessageMetadata& meta);
     void changeVoiceRenderRates (double newRate);
     void retargetMonoVoice (int note, float velocity);
     bool isMonoVoiceActive() const;

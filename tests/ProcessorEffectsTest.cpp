@@ -803,35 +803,78 @@ TEST_F (Effects, EachEqBandChangesTheWetSignalAroundItsFrequency)
         double hz;
         double expectedDb;
         double tolerance;
+        double sampleRate = rate;
     };
+    // Far from a band its full gain or none; a shelf gives half its gain at its corner, the
+    // peak its full gain at its centre and half at the edges of its 1.9-octave band (Q 0.707).
+    // At low rates the bands stay below 0.45 of the rate.
     const Case cases[] = {
-        { "fx_reverb_eq_low", 12.0f, 40.0, 12.0, 1.0 },     { "fx_reverb_eq_low", -12.0f, 40.0, -12.0, 1.0 },
-        { "fx_reverb_eq_low", 12.0f, 5000.0, 0.0, 0.5 },    { "fx_reverb_eq_mid", 12.0f, 1000.0, 12.0, 0.5 },
-        { "fx_reverb_eq_mid", -6.0f, 1000.0, -6.0, 0.5 },   { "fx_reverb_eq_mid", 12.0f, 80.0, 0.0, 0.5 },
-        { "fx_reverb_eq_high", 12.0f, 16000.0, 12.0, 1.0 }, { "fx_reverb_eq_high", -12.0f, 16000.0, -12.0, 1.0 },
+        { "fx_reverb_eq_low", 12.0f, 40.0, 12.0, 1.0 },
+        { "fx_reverb_eq_low", -12.0f, 40.0, -12.0, 1.0 },
+        { "fx_reverb_eq_low", 12.0f, 5000.0, 0.0, 0.5 },
+        { "fx_reverb_eq_low", 12.0f, 200.0, 6.0, 0.1 },
+        { "fx_reverb_eq_mid", 12.0f, 1000.0, 12.0, 0.1 },
+        { "fx_reverb_eq_mid", -6.0f, 1000.0, -6.0, 0.1 },
+        { "fx_reverb_eq_mid", 12.0f, 1000.0 / 1.932, 6.0, 0.15 },
+        { "fx_reverb_eq_mid", 12.0f, 1000.0 * 1.932, 6.0, 0.15 },
+        { "fx_reverb_eq_mid", 12.0f, 80.0, 0.0, 0.5 },
+        { "fx_reverb_eq_high", 12.0f, 16000.0, 12.0, 1.0 },
+        { "fx_reverb_eq_high", -12.0f, 16000.0, -12.0, 1.0 },
+        { "fx_reverb_eq_high", 12.0f, 5000.0, 6.0, 0.1 },
         { "fx_reverb_eq_high", 12.0f, 200.0, 0.0, 0.5 },
+        { "fx_reverb_eq_high", 6.0f, 0.45 * 8000.0, 3.0, 0.1, 8000.0 },
+        { "fx_reverb_eq_high", -6.0f, 0.45 * 11025.0, -3.0, 0.1, 11025.0 },
+        { "fx_reverb_eq_mid", 12.0f, 1000.0, 12.0, 0.1, 8000.0 },
     };
 
     // The reverb and the EQ are linear, so a sine comes out as a sine and the level ratio of
     // two runs that differ only in one band is that band's gain at the sine's frequency.
-    auto level = [] (const char* band, float dB, double hz)
+    auto level = [] (const char* band, float dB, double hz, double sampleRate)
     {
         InitSoundProcessor fresh;
         setParams (fresh, { { "fx_reverb_mix", 1.0f }, { "fx_reverb_size", 0.3f }, { band, dB } });
-        Access::prepare (fresh, rate, 512);
-        Stereo s = sine (48000, hz);
+        Access::prepare (fresh, sampleRate, 512);
+        const int second = (int) sampleRate;
+        Stereo s = sine (second, hz, sampleRate);
         renderBlocks (fresh, s);
-        return rms (s.left, 24000, 48000) + rms (s.right, 24000, 48000);
+        return rms (s.left, second / 2, second) + rms (s.right, second / 2, second);
     };
 
     for (const auto& c : cases)
     {
-        SCOPED_TRACE (juce::String (c.band) + " " + juce::String (c.dB) + " dB at " + juce::String (c.hz) + " Hz");
-        const double flat = level (c.band, 0.0f, c.hz);
+        SCOPED_TRACE (juce::String (c.band) + " " + juce::String (c.dB) + " dB at " + juce::String (c.hz) + " Hz, " +
+                      juce::String (c.sampleRate) + " Hz rate");
+        const double flat = level (c.band, 0.0f, c.hz, c.sampleRate);
         ASSERT_GT (flat, 1.0e-4);
-        const double changed = level (c.band, c.dB, c.hz);
+        const double changed = level (c.band, c.dB, c.hz, c.sampleRate);
         EXPECT_NEAR (20.0 * std::log10 (changed / flat), c.expectedDb, c.tolerance);
     }
+}
+
+TEST_F (Effects, MixesFollowTheirTargetsWithTenMillisecondSmoothing)
+{
+    // A one-pole step of 10 ms: a mix raised from 0 to 1 stands at 1 - 1/e after 10 ms.
+    struct Case
+    {
+        const char* mix;
+        float (*smoothed) (const ZendravoxAudioProcessor&);
+    };
+    const Case cases[] = { { "fx_delay_mix", Access::smoothedDelayMix },
+                           { "fx_reverb_mix", Access::smoothedReverbMix } };
+
+    for (const auto& c : cases)
+        for (double sampleRate : { 44100.0, 96000.0 })
+        {
+            SCOPED_TRACE (juce::String (c.mix) + " at " + juce::String (sampleRate));
+            InitSoundProcessor fresh;
+            Access::prepare (fresh, sampleRate, 512);
+            Stereo quiet (512);
+            renderBlocks (fresh, quiet);
+            setParam (fresh, c.mix, 1.0f);
+            Stereo tenMilliseconds ((int) std::lround (0.01 * sampleRate));
+            renderBlocks (fresh, tenMilliseconds, tenMilliseconds.size());
+            EXPECT_NEAR (c.smoothed (fresh), 1.0 - std::exp (-1.0), 0.002);
+        }
 }
 
 TEST_F (Effects, ReverbBlendFollowsMixModulationAndDepth)

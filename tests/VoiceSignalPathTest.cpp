@@ -513,12 +513,13 @@ TEST (VoiceSignalPath, MutedOscillatorComesBackAsIfItHadNeverStopped)
     const struct
     {
         const char* what;
-        float wave, distSend, unison;
+        float wave, distSend, unison, hardSync;
     } cases[] = {
-        { "sine", 0.0f, 0.0f, 1.0f },
-        { "saw, three unison copies", 2.0f, 0.0f, 3.0f },
-        { "square through its distortion stage", 3.0f, 0.6f, 1.0f },
-        { "noise", 4.0f, 0.0f, 1.0f },
+        { "sine", 0.0f, 0.0f, 1.0f, 0.0f },
+        { "saw, three unison copies", 2.0f, 0.0f, 3.0f, 0.0f },
+        { "square through its distortion stage", 3.0f, 0.6f, 1.0f, 0.0f },
+        { "noise", 4.0f, 0.0f, 1.0f, 0.0f },
+        { "saw under hard sync, two copies", 2.0f, 0.0f, 2.0f, 1.0f },
     };
 
     for (const auto& c : cases)
@@ -533,6 +534,7 @@ TEST (VoiceSignalPath, MutedOscillatorComesBackAsIfItHadNeverStopped)
             rig.set ("osc2_detune", 13.0f);
             rig.set ("unison_voices", c.unison);
             rig.set ("unison_detune", 20.0f);
+            rig.set ("hard_sync", c.hardSync);
             int seed = 1;
             for (auto& copy : rig.voices[0]->oscillators)
                 for (auto& osc : copy)

@@ -11,6 +11,7 @@
 #include <functional>
 #include <new>
 #include <thread>
+#include <vector>
 
 extern "C"
 {
@@ -218,6 +219,19 @@ std::vector<Block> busyPhrase()
              m.addEvent (M::controllerEvent (1, 123, 0), 10);
              m.addEvent (M::controllerEvent (2, 120, 0), 20);
              m.addEvent (M::allNotesOff (1), 30);
+         });
+
+    // System-exclusive messages, which the synthesiser ignores: a 64 kB one and a middling
+    // one, among notes. (The framework's MIDI buffer steps over its events by a 16-bit size,
+    // so no buffer can be walked that holds one of 65530 bytes or more.)
+    add (512, {},
+         [] (auto& m)
+         {
+             const std::vector<juce::uint8> large (64000, 0x11), middling (1000, 0x22);
+             m.addEvent (M::createSysExMessage (large.data(), (int) large.size()), 100);
+             m.addEvent (M::noteOn (1, 62, (juce::uint8) 90), 150);
+             m.addEvent (M::createSysExMessage (middling.data(), (int) middling.size()), 200);
+             m.addEvent (M::noteOff (1, 62), 400);
          });
 
     // The single-voice modes with overlapping keys over two channels.
