@@ -6,6 +6,7 @@
 
 #include "engine/Downsampler.h"
 #include "engine/EngineTypes.h"
+#include "engine/LaneReverb.h"
 #include "engine/Lfo.h"
 #include "engine/PresetManager.h"
 #include "engine/ProcessorEffects.h"
@@ -71,7 +72,7 @@ public:
 private:
     VoiceSynthesiser synth;
     DelayLineType delayLine;
-    juce::Reverb reverb;
+    LaneReverb reverb;
     DelayLineType reverbPreDelay;
     juce::dsp::IIR::Filter<float> reverbEqLow[2];
     juce::dsp::IIR::Filter<float> reverbEqMid[2];
