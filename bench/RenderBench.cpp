@@ -2,10 +2,11 @@
 // one thread and prints each workload's real-time factor: seconds of audio rendered per
 // second of CPU time, the median of several runs.
 //
-//     quorvane_render_bench [--target AVX2|SSE4|...] [--runs N] [workload ...]
+//     quorvane_render_bench [--target AVX2|SSE4|...] [--runs N] [--seconds S] [workload ...]
 //
 // --target forces the vector kernels onto one instruction set (default: the best this
-// processor runs); workload names pick workloads (default: all).
+// processor runs); --seconds times S seconds of each instead of 10 (for callgrind); workload
+// names pick workloads (default: all).
 #include "Workloads.h"
 #include "engine/simd/SimdTargets.h"
 
@@ -30,7 +31,7 @@ double threadCpuSeconds()
     return (double) t.tv_sec + 1.0e-9 * (double) t.tv_nsec;
 }
 
-double runOnce (const Workload& w, double& peak)
+double runOnce (const Workload& w, double timedSeconds, double& peak)
 {
     ZendravoxAudioProcessor p;
     prepare (p, w);
@@ -39,7 +40,7 @@ double runOnce (const Workload& w, double& peak)
     juce::MidiBuffer midi;
     midi.ensureSize (4096);
     const auto untimedBlocks = (int64_t) (w.untimedSeconds * sampleRate / blockSize);
-    const auto timedBlocks = (int64_t) (w.timedSeconds * sampleRate / blockSize);
+    const auto timedBlocks = (int64_t) (timedSeconds * sampleRate / blockSize);
 
     double started = 0.0;
     for (int64_t b = 0; b < untimedBlocks + timedBlocks; ++b)
@@ -61,12 +62,15 @@ int main (int argc, char** argv)
     juce::ScopedJuceInitialiser_GUI juce;
 
     int runs = 5;
+    double seconds = 0.0;
     int64_t target = simd::activeTarget();
     std::vector<std::string> names;
     for (int a = 1; a < argc; ++a)
     {
         if (std::strcmp (argv[a], "--runs") == 0 && a + 1 < argc)
             runs = std::max (1, std::atoi (argv[++a]));
+        else if (std::strcmp (argv[a], "--seconds") == 0 && a + 1 < argc)
+            seconds = std::max (0.1, std::atof (argv[++a]));
         else if (std::strcmp (argv[a], "--target") == 0 && a + 1 < argc)
         {
             const char* wanted = argv[++a];
@@ -96,7 +100,7 @@ int main (int argc, char** argv)
         std::vector<double> factors;
         double peak = 0.0;
         for (int r = 0; r < runs; ++r)
-            factors.push_back (runOnce (w, peak));
+            factors.push_back (runOnce (w, seconds > 0.0 ? seconds : w.timedSeconds, peak));
         std::sort (factors.begin(), factors.end());
         const double median = factors[(size_t) runs / 2];
         if (w.target > 0.0)
