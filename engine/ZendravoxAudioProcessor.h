@@ -74,9 +74,10 @@ private:
     DelayLineType delayLine;
     LaneReverb reverb;
     DelayLineType reverbPreDelay;
-    juce::dsp::IIR::Filter<float> reverbEqLow[2];
-    juce::dsp::IIR::Filter<float> reverbEqMid[2];
-    juce::dsp::IIR::Filter<float> reverbEqHigh[2];
+    // The EQ's low shelf, peak and high shelf: the framework's coefficient objects normalise
+    // each design, the lanes filter both channels with them.
+    juce::dsp::IIR::Coefficients<float> reverbEqBands[simd::ReverbEq::numBands];
+    simd::ReverbEq reverbEq;
     float hostBpm = 120.0f;
     double lastNoteFrequency = 0.0;
     float reverbDepth = 1.0f;

@@ -1,5 +1,7 @@
 #include "engine/simd/ReverbKernels.h"
 
+#include <algorithm>
+
 #undef HWY_TARGET_INCLUDE
 #define HWY_TARGET_INCLUDE "engine/simd/ReverbKernels.cpp"
 #include <hwy/foreach_target.h> // must come before highway.h
@@ -83,6 +85,74 @@ void processReverb (ReverbNetwork& network, float inputGain, const ReverbRamps& 
         right[i] = out[1] * ramps.wet1[i] + out[0] * ramps.wet2[i] + right[i] * ramps.dry[i];
     }
 }
+#if HWY_TARGET == HWY_SCALAR
+bool processReverbEq (ReverbEq& eq, float* left, float* right, int numSamples)
+{
+    bool tailSilent = true;
+    float* channels[2] = { left, right };
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < numSamples; ++i)
+        {
+            float x = channels[c][i];
+            for (int b = 0; b < ReverbEq::numBands; ++b)
+            {
+                const float* k = eq.coefficients[b];
+                float* s0 = &eq.state[b][0][c];
+                float* s1 = &eq.state[b][1][c];
+                const float y = (k[0] * x) + *s0;
+                *s0 = (k[1] * x) - (k[3] * y) + *s1;
+                *s1 = (k[2] * x) - (k[4] * y);
+                x = y;
+                if (i >= numSamples - 2)
+                    tailSilent = tailSilent && y == 0.0f;
+            }
+            channels[c][i] = x;
+        }
+    return tailSilent;
+}
+#else
+bool processReverbEq (ReverbEq& eq, float* left, float* right, int numSamples)
+{
+    const hn::FixedTag<float, 2> d;
+    using V = hn::Vec<decltype (d)>;
+    V k[ReverbEq::numBands][5], s0[ReverbEq::numBands], s1[ReverbEq::numBands];
+    for (int b = 0; b < ReverbEq::numBands; ++b)
+    {
+        for (int j = 0; j < 5; ++j)
+            k[b][j] = hn::Set (d, eq.coefficients[b][j]);
+        s0[b] = hn::Load (d, eq.state[b][0]);
+        s1[b] = hn::Load (d, eq.state[b][1]);
+    }
+
+    auto nonZero = hn::FirstN (d, 0);
+    alignas (16) float frame[2];
+    for (int i = 0; i < numSamples; ++i)
+    {
+        frame[0] = left[i];
+        frame[1] = right[i];
+        auto x = hn::Load (d, frame);
+        for (int b = 0; b < ReverbEq::numBands; ++b)
+        {
+            const auto y = hn::Add (hn::Mul (k[b][0], x), s0[b]);
+            s0[b] = hn::Add (hn::Sub (hn::Mul (k[b][1], x), hn::Mul (k[b][3], y)), s1[b]);
+            s1[b] = hn::Sub (hn::Mul (k[b][2], x), hn::Mul (k[b][4], y));
+            x = y;
+            if (i >= numSamples - 2)
+                nonZero = hn::Or (nonZero, hn::Ne (y, hn::Zero (d)));
+        }
+        hn::Store (x, d, frame);
+        left[i] = frame[0];
+        right[i] = frame[1];
+    }
+
+    for (int b = 0; b < ReverbEq::numBands; ++b)
+    {
+        hn::Store (s0[b], d, eq.state[b][0]);
+        hn::Store (s1[b], d, eq.state[b][1]);
+    }
+    return hn::AllFalse (d, nonZero);
+}
+#endif
 } // namespace HWY_NAMESPACE
 } // namespace simd
 HWY_AFTER_NAMESPACE();
@@ -91,6 +161,17 @@ HWY_AFTER_NAMESPACE();
 namespace simd
 {
 HWY_EXPORT (processReverb);
+HWY_EXPORT (processReverbEq);
+
+void ReverbEq::reset() noexcept
+{
+    std::fill (&state[0][0][0], &state[0][0][0] + numBands * 4, 0.0f);
+}
+
+bool processReverbEq (ReverbEq& eq, float* left, float* right, int numSamples) noexcept
+{
+    return HWY_DYNAMIC_DISPATCH (processReverbEq) (eq, left, right, numSamples);
+}
 
 void processReverb (ReverbNetwork& network, float inputGain, const ReverbRamps& ramps, float* left, float* right,
                     int numSamples) noexcept

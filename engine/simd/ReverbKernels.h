@@ -39,4 +39,21 @@ struct ReverbRamps
 // In place on left and right, as the framework's processStereo.
 void processReverb (ReverbNetwork& network, float inputGain, const ReverbRamps& ramps, float* left, float* right,
                     int numSamples) noexcept;
+
+// The reverb's EQ: three second-order filters in series, both channels side by side in the
+// lanes, each computed as the framework's IIR filter does (transposed direct form II).
+struct ReverbEq
+{
+    static constexpr int numBands = 3;
+    // Per band b0, b1, b2, a1, a2, already divided by a0.
+    float coefficients[numBands][5]{};
+    // Per band the two states, each for left and right.
+    alignas (16) float state[numBands][2][2]{};
+
+    void reset() noexcept;
+};
+
+// In place; true when every band's last two outputs were zero in both channels (then, with
+// silent input, the states are all zero).
+bool processReverbEq (ReverbEq& eq, float* left, float* right, int numSamples) noexcept;
 } // namespace simd
