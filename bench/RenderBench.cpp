@@ -1,6 +1,12 @@
 // Renders fixed workloads through the whole processor at 48 kHz in 512-sample blocks on
 // one thread and prints each workload's real-time factor: seconds of audio rendered per
 // second of CPU time, the median of several runs.
+//
+//     quorvane_render_bench [--target AVX2|SSE4|...] [--runs N] [--seconds S] [workload ...]
+//
+// --target forces the vector kernels onto one instruction set (default: the best this
+// processor runs); --seconds times S seconds of each instead of 10 (for callgrind); workload
+// names pick workloads (default: all).
 #include "Workloads.h"
 #include "engine/simd/SimdTargets.h"
 
@@ -8,17 +14,15 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
-#include <memory>
 #include <string>
 #include <vector>
 
 namespace
 {
 using namespace workloads;
-
-constexpr int runs = 5;
 
 double threadCpuSeconds()
 {
@@ -27,7 +31,7 @@ double threadCpuSeconds()
     return (double) t.tv_sec + 1.0e-9 * (double) t.tv_nsec;
 }
 
-double runOnce (const Workload& w, double& peak)
+double runOnce (const Workload& w, double timedSeconds, double& peak)
 {
     ZendravoxAudioProcessor p;
     prepare (p, w);
@@ -36,7 +40,7 @@ double runOnce (const Workload& w, double& peak)
     juce::MidiBuffer midi;
     midi.ensureSize (4096);
     const auto untimedBlocks = (int64_t) (w.untimedSeconds * sampleRate / blockSize);
-    const auto timedBlocks = (int64_t) (w.timedSeconds * sampleRate / blockSize);
+    const auto timedBlocks = (int64_t) (timedSeconds * sampleRate / blockSize);
 
     double started = 0.0;
     for (int64_t b = 0; b < untimedBlocks + timedBlocks; ++b)
@@ -57,40 +61,46 @@ int main (int argc, char** argv)
 {
     juce::ScopedJuceInitialiser_GUI juce;
 
-    // --target=AVX2 (or another name the machine runs) forces the vector kernels onto that set.
-    std::unique_ptr<simd::ScopedForcedTarget> forced;
-    std::vector<const char*> names;
+    int runs = 5;
+    double seconds = 0.0;
+    int64_t target = simd::activeTarget();
+    std::vector<std::string> names;
     for (int a = 1; a < argc; ++a)
     {
-        if (std::strncmp (argv[a], "--target=", 9) != 0)
+        if (std::strcmp (argv[a], "--runs") == 0 && a + 1 < argc)
+            runs = std::max (1, std::atoi (argv[++a]));
+        else if (std::strcmp (argv[a], "--seconds") == 0 && a + 1 < argc)
+            seconds = std::max (0.1, std::atof (argv[++a]));
+        else if (std::strcmp (argv[a], "--target") == 0 && a + 1 < argc)
         {
-            names.push_back (argv[a]);
-            continue;
+            const char* wanted = argv[++a];
+            const auto targets = simd::availableTargets();
+            const auto found =
+                std::find_if (targets.begin(), targets.end(),
+                              [wanted] (int64_t t) { return std::strcmp (simd::targetName (t), wanted) == 0; });
+            if (found == targets.end())
+            {
+                std::fprintf (stderr, "this processor does not run %s\n", wanted);
+                return 2;
+            }
+            target = *found;
         }
-        for (const auto target : simd::availableTargets())
-            if (std::strcmp (simd::targetName (target), argv[a] + 9) == 0)
-                forced = std::make_unique<simd::ScopedForcedTarget> (target);
-        if (forced == nullptr)
-        {
-            std::fprintf (stderr, "this machine does not run %s\n", argv[a] + 9);
-            return 1;
-        }
+        else
+            names.emplace_back (argv[a]);
     }
+    const simd::ScopedForcedTarget forced (target);
 
-    std::printf ("Quorvane render benchmark: %.0f Hz, %d-sample blocks, one thread, median of %d runs, kernels on %s\n",
-                 sampleRate, blockSize, runs, simd::targetName (simd::activeTarget()));
+    std::printf ("Quorvane render benchmark: %.0f Hz, %d-sample blocks, one thread, %s kernels, median of %d runs\n",
+                 sampleRate, blockSize, simd::targetName (simd::activeTarget()), runs);
     std::printf ("%-4s %10s %8s %6s  %s\n", "", "RTF", "target", "peak", "workload");
     for (const auto& w : all())
     {
-        // Names on the command line pick workloads; none runs them all.
-        if (! names.empty() &&
-            std::find_if (names.begin(), names.end(), [&w] (const char* a) { return std::strcmp (a, w.name) == 0; }) ==
-                names.end())
+        if (! names.empty() && std::find (names.begin(), names.end(), w.name) == names.end())
             continue;
         std::vector<double> factors;
         double peak = 0.0;
         for (int r = 0; r < runs; ++r)
-            factors.push_back (runOnce (w, peak));
+            factors.push_back (runOnce (w, seconds > 0.0 ? seconds : w.timedSeconds, peak));
         std::sort (factors.begin(), factors.end());
         const double median = factors[(size_t) runs / 2];
         if (w.target > 0.0)

@@ -153,11 +153,11 @@ inline void releaseAfterTwoSeconds (juce::MidiBuffer& m, int64_t start)
 inline const std::vector<Workload>& all()
 {
     static const std::vector<Workload> list = {
-        { "W1", "max stress: 8 notes, 3 saws x 8 unison, sub, dist, 24 dB, LFOs, 12 slots, 4x", 8.0, maxStressSound,
+        { "W1", "max stress: 8 notes, 3 saws x 8 unison, sub, dist, 24 dB, LFOs, 12 slots, 4x", 10.0, maxStressSound,
           holdEightNotes, 0.0, 10.0 },
-        { "W2", "typical: a note every 100 ms, 8 sounding, 2 oscillators x 3 unison, 2x", 60.0, typicalSound,
+        { "W2", "typical: a note every 100 ms, 8 sounding, 2 oscillators x 3 unison, 2x", 100.0, typicalSound,
           noteEvery100ms, 0.0, 10.0 },
-        { "W3", "tails: W1 sound with delay and reverb at 0.3, 10 s after release", 200.0,
+        { "W3", "tails: W1 sound with delay and reverb at 0.3, 10 s after release", 150.0,
           [] (ZendravoxAudioProcessor& p)
           {
               maxStressSound (p);
@@ -190,7 +190,7 @@ inline const std::vector<Workload>& all()
           },
           releaseAfterTwoSeconds, 62.0, 10.0 },
         // Baselines: the processor's own frame with no note, at either render rate.
-        { "F4", "baseline: no notes, frame and oversampler only, 4x", 0.0,
+        { "F4", "baseline: no notes, frame and oversampler only, 4x", 330.0,
           [] (ZendravoxAudioProcessor& p) { set (p, "hq", 1.0f); }, [] (juce::MidiBuffer&, int64_t) {}, 0.0, 10.0 },
         { "F2", "baseline: no notes, frame and oversampler only, 2x", 0.0,
           [] (ZendravoxAudioProcessor& p) { set (p, "hq", 0.0f); }, [] (juce::MidiBuffer&, int64_t) {}, 0.0, 10.0 },

@@ -14,13 +14,6 @@ int midiBufferBytes (int maxBlock)
     return juce::jmax (32768, maxBlock * 4 * 9 + 128 * 3 * 9);
 }
 
-std::unique_ptr<juce::dsp::Oversampling<float>> makeOversampler (size_t factorExponent, int maxBlock)
-{
-    auto os = std::make_unique<juce::dsp::Oversampling<float>> (
-        2, factorExponent, juce::dsp::Oversampling<float>::filterHalfBandPolyphaseIIR, true, true);
-    os->initProcessing ((size_t) maxBlock);
-    return os;
-}
 } // namespace
 
 void ZendravoxAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
@@ -32,8 +25,8 @@ void ZendravoxAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBl
     voiceModeValue = apvts.getRawParameterValue ("voice_mode");
     stackVoicesValue = apvts.getRawParameterValue ("stack_voices");
 
-    oversamplers[0] = makeOversampler (1, maxBlockSize);
-    oversamplers[1] = makeOversampler (2, maxBlockSize);
+    downsamplers[0] = std::make_unique<Downsampler> (2, maxBlockSize);
+    downsamplers[1] = std::make_unique<Downsampler> (4, maxBlockSize);
 
     renderBuffer.setSize (6, 4 * maxBlockSize);
     midiBufferReserve = midiBufferBytes (maxBlockSize);
@@ -62,7 +55,7 @@ void ZendravoxAudioProcessor::updateOversampling()
     const int wanted = wantsHq ? 4 : 2;
 
     pendingOversamplingFactor = 0;
-    if (wanted == oversamplingFactor || oversamplers[0] == nullptr || oversamplers[1] == nullptr)
+    if (wanted == oversamplingFactor || downsamplers[0] == nullptr || downsamplers[1] == nullptr)
         return;
 
     if (oversamplingFactor == 0)
@@ -80,9 +73,9 @@ void ZendravoxAudioProcessor::applyOversamplingFactor (int factor)
     oversamplingFactor = factor;
     changeVoiceRenderRates (factor * currentSampleRate);
 
-    auto& oversampler = *oversamplers[factor == 4 ? 1 : 0];
-    oversampler.reset();
-    setLatencySamples (juce::roundToInt (oversampler.getLatencyInSamples()));
+    auto& downsampler = *downsamplers[factor == 4 ? 1 : 0];
+    downsampler.reset();
+    setLatencySamples (juce::roundToInt (downsampler.getLatencyInSamples()));
 }
 
 void ZendravoxAudioProcessor::applyRenderRateFade (juce::AudioBuffer<float>& buffer)
@@ -119,8 +112,7 @@ void ZendravoxAudioProcessor::applyRenderRateFade (juce::AudioBuffer<float>& buf
     }
 }
 
-void ZendravoxAudioProcessor::renderVoicesInChunks (juce::AudioBuffer<float>& buffer,
-                                                    juce::dsp::Oversampling<float>& oversampler)
+void ZendravoxAudioProcessor::renderVoicesInChunks (juce::AudioBuffer<float>& buffer, Downsampler& downsampler)
 {
     const int numSamples = buffer.getNumSamples();
     const int factor = oversamplingFactor;
@@ -135,14 +127,11 @@ void ZendravoxAudioProcessor::renderVoicesInChunks (juce::AudioBuffer<float>& bu
         renderBuffer.clear (0, m);
         synth.renderNextBlock (renderBuffer, oversampledMidi, 0, m);
 
-        juce::dsp::AudioBlock<float> hostBlock (hostChannels, 2, (size_t) start, (size_t) n);
-        auto up = oversampler.processSamplesUp (hostBlock);
-
         const float* const pairs[6] = { renderBuffer.getReadPointer (0), renderBuffer.getReadPointer (1),
                                         renderBuffer.getReadPointer (2), renderBuffer.getReadPointer (3),
                                         renderBuffer.getReadPointer (4), renderBuffer.getReadPointer (5) };
-        simd::sumVoicePairsAndWiden (pairs, up.getChannelPointer (0), up.getChannelPointer (1), m);
-        oversampler.processSamplesDown (hostBlock);
+        simd::sumVoicePairsAndWiden (pairs, downsampler.renderRateFrames(), m);
+        downsampler.process (hostChannels[0] + start, hostChannels[1] + start, n);
     }
 }
 
@@ -179,7 +168,7 @@ void ZendravoxAudioProcessor::processBlockBypassed (juce::AudioBuffer<float>& bu
     flagNoteOn (midiMessages);
     buffer.clear();
     runMidiPass (midiMessages);
-    if (oversamplers[0] == nullptr)
+    if (downsamplers[0] == nullptr)
         return;
 
     copyChunkMidi (0, buffer.getNumSamples(), 1);
@@ -199,11 +188,10 @@ void ZendravoxAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, ju
 
     updateOversampling();
     // A host that skipped preparation, or an output that is not stereo, gets silence.
-    if (oversamplers[0] == nullptr || buffer.getNumChannels() < 2)
+    if (downsamplers[0] == nullptr || buffer.getNumChannels() < 2)
         return;
-    auto& oversampler = *oversamplers[oversamplingFactor == 4 ? 1 : 0];
 
-    renderVoicesInChunks (buffer, oversampler);
+    renderVoicesInChunks (buffer, *downsamplers[oversamplingFactor == 4 ? 1 : 0]);
 
     renderEffects (buffer);
 

@@ -4,7 +4,9 @@
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_dsp/juce_dsp.h>
 
+#include "engine/Downsampler.h"
 #include "engine/EngineTypes.h"
+#include "engine/LaneReverb.h"
 #include "engine/Lfo.h"
 #include "engine/PresetManager.h"
 #include "engine/ProcessorEffects.h"
@@ -70,11 +72,12 @@ public:
 private:
     VoiceSynthesiser synth;
     DelayLineType delayLine;
-    juce::Reverb reverb;
+    LaneReverb reverb;
     DelayLineType reverbPreDelay;
-    juce::dsp::IIR::Filter<float> reverbEqLow[2];
-    juce::dsp::IIR::Filter<float> reverbEqMid[2];
-    juce::dsp::IIR::Filter<float> reverbEqHigh[2];
+    // The EQ's low shelf, peak and high shelf: the framework's coefficient objects normalise
+    // each design, the lanes filter both channels with them.
+    juce::dsp::IIR::Coefficients<float> reverbEqBands[simd::ReverbEq::numBands];
+    simd::ReverbEq reverbEq;
     float hostBpm = 120.0f;
     double lastNoteFrequency = 0.0;
     float reverbDepth = 1.0f;
@@ -88,7 +91,7 @@ private:
     int previousVoiceMode = -1;
     int previousStackCount = -1;
     float keyVelocity[128]{};
-    std::unique_ptr<juce::dsp::Oversampling<float>> oversamplers[2];
+    std::unique_ptr<Downsampler> downsamplers[2];
     juce::AudioBuffer<float> renderBuffer;
     juce::MidiBuffer oversampledMidi;
     double currentSampleRate = 44100.0;
@@ -131,7 +134,7 @@ private:
     void updateOversampling();
     void applyOversamplingFactor (int factor);
     void applyRenderRateFade (juce::AudioBuffer<float>& buffer);
-    void renderVoicesInChunks (juce::AudioBuffer<float>& buffer, juce::dsp::Oversampling<float>& oversampler);
+    void renderVoicesInChunks (juce::AudioBuffer<float>& buffer, Downsampler& downsampler);
     void flagNoteOn (const juce::MidiBuffer& hostMidi);
     void copyChunkMidi (int start, int numSamples, int factor);
     void runMidiPass (const juce::MidiBuffer& hostMidi);
