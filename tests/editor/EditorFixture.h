@@ -1,0 +1,84 @@
+#pragma once
+
+#include "editor/ZendravoxAudioProcessorEditor.h"
+#include "engine/ZendravoxAudioProcessor.h"
+
+#include <gtest/gtest.h>
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <memory>
+
+// Reaches the editor's private records (sliders, zones, caches) from the tests.
+struct EditorTestAccess
+{
+    using Editor = ZendravoxAudioProcessorEditor;
+    static auto& rotaryKnobs (Editor& e) { return e.rotaryKnobs; }
+    static auto& linearSliders (Editor& e) { return e.linearSliders; }
+    static auto& clickZones (Editor& e) { return e.clickZones; }
+    static auto& sliders (Editor& e) { return e.sliders; }
+    static auto& attachments (Editor& e) { return e.attachments; }
+    static auto& assets (Editor& e) { return e.assets; }
+    static auto& scaledImageCache (Editor& e) { return e.scaledImageCache; }
+    static auto& glowImageCache (Editor& e) { return e.glowImageCache; }
+    static auto& presetNameLabel (Editor& e) { return e.presetNameLabel; }
+    static auto& valuePopup (Editor& e) { return e.valuePopup; }
+    static auto& creditsOverlay (Editor& e) { return e.creditsOverlay; }
+    static float& renderedScale (Editor& e) { return e.renderedScale; }
+    static float& drawOpacity (Editor& e) { return e.drawOpacity; }
+};
+
+namespace editortest
+{
+
+// Runs the message loop (timers, repaints, async callbacks) for about `ms` milliseconds.
+void runMessageLoop (int ms);
+
+// The directory under the build folder where snapshots are written.
+juce::File artefactDirectory();
+
+// Writes `image` as <artefactDirectory>/<name>.png and returns the file.
+juce::File writePng (const juce::Image& image, const juce::String& name);
+
+// An editor on the desktop like a host's window, driven through its peer as a real mouse
+// and keyboard do. Positions are in editor pixels.
+class EditorWindow
+{
+public:
+    // Opens an editor for `processor`; `width` > 0 stores it as the saved width first.
+    explicit EditorWindow (ZendravoxAudioProcessor& processor, int width = 0);
+    ~EditorWindow();
+
+    ZendravoxAudioProcessorEditor& editor() { return *editorComponent; }
+    juce::ComponentPeer& peer();
+
+    void moveTo (juce::Point<float> position, juce::ModifierKeys mods = {});
+    void press (juce::Point<float> position, juce::ModifierKeys mods = {});
+    void dragTo (juce::Point<float> position, juce::ModifierKeys mods = {}, int steps = 8);
+    void release (juce::Point<float> position, juce::ModifierKeys mods = {});
+    void click (juce::Point<float> position, juce::ModifierKeys mods = {});
+    void doubleClick (juce::Point<float> position);
+    void drag (juce::Point<float> from, juce::Point<float> to, juce::ModifierKeys mods = {}, int steps = 8);
+    void wheel (juce::Point<float> position, float deltaY);
+    void keyPress (const juce::KeyPress& key);
+
+    // Resizes the window as the host or the corner resizer would.
+    void resizeTo (int width, int height);
+
+    // The editor as painted now, at one image pixel per editor pixel.
+    juce::Image snapshot();
+
+    // Canvas point to editor pixels at the current size.
+    juce::Point<float> toPixels (juce::Point<float> canvasPoint);
+
+private:
+    void send (juce::Point<float> position, juce::ModifierKeys mods);
+
+    std::unique_ptr<ZendravoxAudioProcessorEditor> editorComponent;
+    juce::int64 eventTime = 0;
+    juce::Point<float> lastPosition;
+};
+
+// Mean colour of a region of an image.
+juce::Colour meanColour (const juce::Image& image, juce::Rectangle<int> area);
+
+} // namespace editortest
