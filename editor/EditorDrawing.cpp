@@ -1,19 +1,132 @@
 #include "editor/ZendravoxAudioProcessorEditor.h"
 
-void ZendravoxAudioProcessorEditor::drawElement (juce::Graphics&, const juce::String&, float, float) {}
-
-void ZendravoxAudioProcessorEditor::drawElementCentred (juce::Graphics&, const juce::String&, juce::Point<float>) {}
-
-void ZendravoxAudioProcessorEditor::drawRotatedElement (juce::Graphics&, const juce::String&, float, float, float,
-                                                        float)
+namespace
 {
+// Fills the whole image into a float rectangle, aspect not kept; the context's resampling
+// quality applies.
+void drawImageInto (juce::Graphics& g, const juce::Image& image, juce::Rectangle<float> area,
+                    bool fillAlphaChannelWithCurrentBrush = false)
+{
+    if (! image.isValid())
+        return;
+    g.drawImage (image, area, juce::RectanglePlacement::stretchToFit, fillAlphaChannelWithCurrentBrush);
 }
 
-void ZendravoxAudioProcessorEditor::drawElementWithGlow (juce::Graphics&, const juce::String&, float, float, float) {}
-
-void ZendravoxAudioProcessorEditor::drawValueText (juce::Graphics&, const juce::String&, juce::Point<float>, float,
-                                                   juce::Colour, float)
+juce::uint8 alphaByte (float alpha)
 {
+    if (alpha <= 0.0f)
+        return 0;
+    if (alpha >= 1.0f)
+        return 255;
+    return (juce::uint8) juce::roundToInt (alpha * 255.0f);
+}
+
+// Odd, following the image height, within 5..25 taps.
+int glowKernelSize (const juce::Image& image)
+{
+    if (! image.isValid())
+        return 5;
+    return juce::jlimit (5, 25, (image.getHeight() / 6) | 1);
+}
+} // namespace
+
+void ZendravoxAudioProcessorEditor::drawElement (juce::Graphics& g, const juce::String& name, float dx, float dy)
+{
+    g.setOpacity (drawOpacity);
+    const auto* e = assets->findElement (name);
+    if (e == nullptr)
+        return;
+    const float s = canvasScale();
+    drawImageInto (g, getScaledImage (name, e->image), { (e->x + dx) * s, (e->y + dy) * s, e->w * s, e->h * s });
+}
+
+void ZendravoxAudioProcessorEditor::drawElementCentred (juce::Graphics& g, const juce::String& name,
+                                                        juce::Point<float> centre)
+{
+    g.setOpacity (drawOpacity);
+    const auto* e = assets->findElement (name);
+    if (e == nullptr)
+        return;
+    const float s = canvasScale();
+    drawImageInto (g, getScaledImage (name, e->image),
+                   { (centre.x - e->w / 2.0f) * s, (centre.y - e->h / 2.0f) * s, e->w * s, e->h * s });
+}
+
+void ZendravoxAudioProcessorEditor::drawRotatedElement (juce::Graphics& g, const juce::String& name, float value,
+                                                        float dx, float dy, float sweepDegrees)
+{
+    const auto* e = assets->findElement (name);
+    if (e == nullptr)
+        return;
+    const auto& image = getScaledImage (name, e->image);
+    const float v = juce::jlimit (0.0f, 1.0f, value);
+    const float s = canvasScale();
+    const float w = e->w * s, h = e->h * s, left = (e->x + dx) * s, top = (e->y + dy) * s;
+    const float angle = (2.0f * sweepDegrees * v - sweepDegrees) * 0.017453292f;
+
+    g.setOpacity (drawOpacity);
+    if (! image.isValid())
+        return;
+    const auto transform = juce::AffineTransform::scale (w / (float) image.getWidth(), h / (float) image.getHeight())
+                               .translated (-w / 2.0f, -h / 2.0f)
+                               .rotated (angle)
+                               .translated (left + w / 2.0f, top + h / 2.0f);
+    g.drawImageTransformed (image, transform);
+}
+
+void ZendravoxAudioProcessorEditor::drawElementWithGlow (juce::Graphics& g, const juce::String& name, float dx,
+                                                         float dy, float level)
+{
+    const auto* e = assets->findElement (name);
+    if (e == nullptr)
+        return;
+    const auto& image = getScaledImage (name, e->image);
+    const float s = canvasScale();
+    const juce::Rectangle<float> area ((e->x + dx) * s, (e->y + dy) * s, e->w * s, e->h * s);
+
+    auto& glow = glowImageCache[name];
+    if (image.isValid() &&
+        (! glow.isValid() || glow.getWidth() != image.getWidth() || glow.getHeight() != image.getHeight()))
+    {
+        glow = juce::Image (juce::Image::ARGB, image.getWidth(), image.getHeight(), true);
+        const int n = glowKernelSize (image);
+        juce::ImageConvolutionKernel kernel (n);
+        kernel.createGaussianBlur ((float) n / 3.0f);
+        kernel.applyToImage (glow, image, glow.getBounds());
+    }
+
+    g.setColour (juce::Colours::white.withAlpha (alphaByte (0.9f * level)));
+    drawImageInto (g, glow, area, true);
+    g.setColour (juce::Colours::white.withAlpha (alphaByte (0.55f * level)));
+    drawImageInto (g, image, area, true);
+}
+
+void ZendravoxAudioProcessorEditor::drawValueText (juce::Graphics& g, const juce::String& text,
+                                                   juce::Point<float> centre, float fontHeight, juce::Colour colour,
+                                                   float maxWidth)
+{
+    // A missing typeface must never reach the font constructor.
+    if (assets->typeface == nullptr || text.isEmpty())
+        return;
+
+    const auto font = juce::Font (assets->typeface).withHeight (fontHeight);
+    juce::GlyphArrangement glyphs;
+    glyphs.addLineOfText (font, text, 0.0f, 0.0f);
+    juce::Path path;
+    glyphs.createPath (path);
+
+    const auto b = path.getBounds();
+    if (b.getWidth() <= 0.0f || b.getHeight() <= 0.0f)
+        return;
+
+    // Centred on the ink, not the baseline, so a minus sign and tall digits share a centre.
+    const float s = canvasScale();
+    const float shrink = maxWidth > 0.0f && maxWidth < b.getWidth() ? maxWidth / b.getWidth() : 1.0f;
+    const float o = s * shrink;
+    path.applyTransform (
+        juce::AffineTransform (o, 0.0f, s * centre.x - o * b.getCentreX(), 0.0f, o, s * centre.y - o * b.getCentreY()));
+    g.setColour (colour);
+    g.fillPath (path);
 }
 
 const juce::Image& ZendravoxAudioProcessorEditor::getScaledImage (const juce::String& name,
@@ -25,5 +138,16 @@ const juce::Image& ZendravoxAudioProcessorEditor::getScaledImage (const juce::St
 
 void ZendravoxAudioProcessorEditor::rebuildScaledImageCache (float physicalScale)
 {
+    scaledImageCache.clear();
+    for (const auto& [name, e] : assets->elements)
+    {
+        const int tw = std::max (1, juce::roundToInt (physicalScale * e.w));
+        const int th = std::max (1, juce::roundToInt (physicalScale * e.h));
+        if (! e.image.isValid())
+            continue;
+        scaledImageCache[name] = e.image.getWidth() == tw && e.image.getHeight() == th
+                                     ? e.image
+                                     : e.image.rescaled (tw, th, juce::Graphics::highResamplingQuality);
+    }
     renderedScale = physicalScale;
 }

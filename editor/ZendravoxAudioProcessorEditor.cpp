@@ -34,9 +34,10 @@ ZendravoxAudioProcessorEditor::ZendravoxAudioProcessorEditor (ZendravoxAudioProc
 
     setResizable (true, true);
     getConstrainer()->setFixedAspectRatio (canvasWidth / canvasHeight);
-    setResizeLimits (minWidth, minHeight, maxWidth, maxHeight);
+    setResizeLimits (minEditorWidth, minEditorHeight, maxEditorWidth, maxEditorHeight);
 
-    const int width = savedWidth >= 1 ? juce::jlimit (minWidth, maxWidth, savedWidth) : getDefaultEditorWidth();
+    const int width =
+        savedWidth >= 1 ? juce::jlimit (minEditorWidth, maxEditorWidth, savedWidth) : getDefaultEditorWidth();
     setSize (width, heightForWidth (width));
 
     updateSyncVisibility();
@@ -91,7 +92,7 @@ int ZendravoxAudioProcessorEditor::defaultEditorWidthForArea (juce::Rectangle<in
     const auto area = userArea.reduced (16);
     const int usableHeight = area.getHeight() - 70;
     const int widthFromHeight = juce::roundToInt ((float) usableHeight * canvasWidth / canvasHeight);
-    return juce::jlimit (minWidth, maxWidth, std::min ({ area.getWidth(), widthFromHeight, 1900 }));
+    return juce::jlimit (minEditorWidth, maxEditorWidth, std::min ({ area.getWidth(), widthFromHeight, 1900 }));
 }
 
 int ZendravoxAudioProcessorEditor::getDefaultEditorWidth()

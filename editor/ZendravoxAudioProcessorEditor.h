@@ -1,6 +1,7 @@
 #pragma once
 
 #include "editor/Assets.h"
+#include "editor/ControlLayout.h"
 #include "editor/ControlRecords.h"
 #include "editor/CreditsOverlay.h"
 #include "editor/HiddenSlider.h"
@@ -22,10 +23,10 @@ class ZendravoxAudioProcessorEditor : public juce::AudioProcessorEditor, private
 public:
     static constexpr float canvasWidth = 5700.0f;
     static constexpr float canvasHeight = 4200.0f;
-    static constexpr int minWidth = 760;
-    static constexpr int minHeight = 560;
-    static constexpr int maxWidth = 2850;
-    static constexpr int maxHeight = 2100;
+    static constexpr int minEditorWidth = 760;
+    static constexpr int minEditorHeight = 560;
+    static constexpr int maxEditorWidth = 2850;
+    static constexpr int maxEditorHeight = 2100;
 
     explicit ZendravoxAudioProcessorEditor (ZendravoxAudioProcessor& owner);
     ~ZendravoxAudioProcessorEditor() override;
@@ -74,6 +75,9 @@ private:
                                           const juce::String& thumbElement);
     void addClickZone (juce::Rectangle<float> area, std::function<void()> action);
     void updateSyncVisibility();
+    quorv::HiddenSlider* createHiddenSlider (const juce::String& paramId, juce::Slider::SliderStyle style);
+    std::function<void()> makeZoneAction (ZoneAction action, const juce::String& paramId, int value,
+                                          juce::Rectangle<float> area);
 
     // Click-zone actions and choice menus (EditorZoneActions.cpp). createControls records
     // every zone with an action made by one of these.
