@@ -92,7 +92,10 @@ private:
     std::function<void()> makePresetMenuAction();
     std::function<void()> makeCreditsAction();
     void showChoiceMenu (const juce::String& paramId, juce::Rectangle<float> area);
-    void choiceMenuItemChosen (int result);
+    // The menu's completion callback: holds the editor only through a safe pointer, so a result
+    // that arrives after the editor closed is dropped.
+    static void choiceMenuItemChosen (juce::Component::SafePointer<ZendravoxAudioProcessorEditor> editor,
+                                      const juce::String& paramId, int result);
 
     // Section painting (EditorPaintMain.cpp, EditorPaintSections.cpp).
     void paintOscillators (juce::Graphics& g);
@@ -113,11 +116,21 @@ private:
     float isPulseWaveActive (int n) const;
     float isDistSendActive (int n) const;
     bool isActivityGlowActive (int i) const;
+    juce::uint32 nowMs() const { return millisecondClock(); }
+    float flashAge (juce::uint32 startMs) const;
+    juce::Rectangle<int> canvasToPixelArea (juce::Rectangle<float> canvasArea) const;
+    void repaintCanvasArea (juce::Rectangle<float> canvasArea, int marginPx);
+    void repaintElement (const juce::String& name, int marginPx, float dy = 0.0f);
+    void repaintGridGlow();
+    void fadeOscillatorTick (float& level, float target, const char* element, juce::Rectangle<float> fixedArea,
+                             float dy);
 
     // Mouse input and typed values (EditorMouse.cpp).
     juce::String hitTestPitchBendValue (juce::Point<float> canvasPoint) const;
     void beginValueEntry (const juce::String& id, juce::Point<float> canvasCentre);
     void endValueEntry (bool commit);
+    juce::Font valueEntryFont() const;
+    void placeValueEntry();
 
     // Value popup (ValuePopup.cpp).
     void showValuePopup (quorv::HiddenSlider& slider, const juce::String& paramId);
@@ -195,6 +208,11 @@ private:
     // normalised value differs from the one seen last, so no change is lost in rounding.
     std::vector<float> lastParameterValues;
     juce::uint64 parameterChangeCount = 0;
+
+    // Timer, menus and typed values. The clock is replaceable so tests can step time exactly.
+    std::function<juce::uint32()> millisecondClock = [] { return juce::Time::getMillisecondCounter(); };
+    int openMenuCount = 0;
+    juce::Point<float> valueEntryCentre;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ZendravoxAudioProcessorEditor)
 };
