@@ -145,6 +145,9 @@ private:
     void stepPreset (int delta);
     void setPresetName (const juce::String& name);
     void onPresetNameEdited();
+    juce::PopupMenu buildPresetMenu (const PresetList& list) const;
+    void loadPresetEntry (const PresetEntry& entry);
+    static void revealFolderToUser (const juce::File& folder);
 
     juce::String pitchBendDragId;
     float pitchBendDragStartY = 0.0f;
@@ -170,6 +173,8 @@ private:
     quorv::CreditsOverlay creditsOverlay;
     juce::uint32 valuePopupHideTimeMs = 0;
     std::unique_ptr<juce::AlertWindow> saveDialog;
+    // Shows the preset folder in the file browser; tests put an opener of their own here.
+    std::function<void (const juce::File&)> revealPresetFolder = revealFolderToUser;
     float midiActivityLevel = 0.0f;
     bool hqPanelVisible = false;
     float oscLabelLevel[3] = {};
