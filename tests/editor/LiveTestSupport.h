@@ -118,13 +118,21 @@ inline void clickMenuItem (juce::Component& menu, const ShownItem& item)
     auto time = juce::Time::currentTimeMillis();
     const auto send = [&] (juce::ModifierKeys mods)
     {
+        // The platform layer records the buttons before it delivers an event; the menu's own
+        // timer reads them from there.
+        juce::ModifierKeys::currentModifiers = mods;
         peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, at, mods,
                                 juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
                                 time += 20);
     };
+    // The menu follows the mouse on its own timer: let it see the pointer over the row, then
+    // the button down, then up.
     send ({});
-    editortest::runMessageLoop (30);
+    editortest::runMessageLoop (60);
+    send ({});
+    editortest::runMessageLoop (60);
     send (juce::ModifierKeys::leftButtonModifier);
+    editortest::runMessageLoop (60);
     send ({});
 }
 
