@@ -228,9 +228,13 @@ double messageThreadShare (ZendravoxAudioProcessor& processor, bool playChord, d
     }
 
     runMessageLoop (1.0); // past the opening animations
+
+    // Waits for each message as a host's loop does, so the figure holds the editor's work and
+    // not a polling loop's.
     const auto cpu = threadCpuSeconds();
     const auto wall = wallSeconds();
-    runMessageLoop (seconds);
+    while (wallSeconds() < wall + seconds)
+        juce::dispatchNextMessageOnSystemQueue (false);
     const auto share = (threadCpuSeconds() - cpu) / (wallSeconds() - wall);
 
     running = false;

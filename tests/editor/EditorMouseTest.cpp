@@ -176,11 +176,12 @@ TEST_F (MouseInput, TypedValuesAreLimitedAndOnlyReturnOrAClickElsewhereStoresThe
 
 TEST_F (MouseInput, TheTypingBoxFollowsItsNumberWhenTheWindowIsResized)
 {
-    open (1000);
+    open (760);
     window->click (px (downValue));
     ASSERT_TRUE (box().isVisible());
+    editortest::writePng (window->snapshot(), "typing-box-over-pitch-bend-down-at-760");
 
-    window->resizeTo (1900, 1400);
+    window->resizeTo (2850, 2100);
     const auto s = editor().getUiScale();
     const auto expected =
         (juce::Rectangle<float> (downValue.x - 42, downValue.y - 46, 84, 92) * s).getSmallestIntegerContainer();
@@ -189,6 +190,8 @@ TEST_F (MouseInput, TheTypingBoxFollowsItsNumberWhenTheWindowIsResized)
     EXPECT_TRUE (box().isVisible()) << "the entry goes on at the new size";
 
     type ("9");
+    editortest::runMessageLoop (400); // past the deferred rebuild of the artwork at the new scale
+    editortest::writePng (window->snapshot(), "typing-box-moved-with-its-number-to-2850");
     pressKey (juce::KeyPress::returnKey);
     EXPECT_EQ (plain (processor, "pitchbend_down"), 9.0f);
 }
@@ -221,7 +224,7 @@ TEST_F (MouseInput, WithoutATypefaceTheTypingBoxUsesTheFrameworksFont)
 TEST_F (MouseInput, TheLogoOpensTheHqPanelWhoseSwitchTogglesHqUntilAClickElsewhereClosesIt)
 {
     setPlain (processor, "hq", 0);
-    open (1900);
+    open (2850);
     auto& e = editor();
     const auto panel =
         (juce::Rectangle<float> (1799, 93, 198, 209) * e.getUiScale()).getSmallestIntegerContainer().reduced (4);
