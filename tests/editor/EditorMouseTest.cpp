@@ -36,6 +36,14 @@ protected:
             window->keyPress (juce::KeyPress ((int) c, {}, c));
     }
 
+    // A press on `at`, moved up by `up` pixels, released there.
+    void pressMoveRelease (juce::Point<float> at, float up)
+    {
+        window->press (at);
+        window->dragTo (at - juce::Point<float> (0, up));
+        window->release (at - juce::Point<float> (0, up));
+    }
+
     // The text box answers Return and Escape through a message it posts to itself.
     void pressKey (int keyCode)
     {
@@ -73,9 +81,7 @@ TEST_F (MouseInput, APressMovedThreePixelsOpensTheTypingBoxAndFourPixelsStepsThe
     open();
     const auto at = px (downValue);
 
-    window->press (at);
-    window->dragTo (at - juce::Point<float> (0, 3));
-    window->release (at - juce::Point<float> (0, 3));
+    pressMoveRelease (at, 3);
     EXPECT_EQ (plain (processor, "pitchbend_down"), 2.0f);
     ASSERT_TRUE (box().isVisible());
     EXPECT_EQ (box().getText(), "2");
@@ -83,9 +89,7 @@ TEST_F (MouseInput, APressMovedThreePixelsOpensTheTypingBoxAndFourPixelsStepsThe
     pressKey (juce::KeyPress::escapeKey);
     EXPECT_FALSE (box().isVisible());
 
-    window->press (at);
-    window->dragTo (at - juce::Point<float> (0, 4));
-    window->release (at - juce::Point<float> (0, 4));
+    pressMoveRelease (at, 4);
     EXPECT_EQ (plain (processor, "pitchbend_down"), 3.0f) << "4 / 6 rounds to one step";
     EXPECT_FALSE (box().isVisible());
 }
