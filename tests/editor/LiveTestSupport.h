@@ -110,14 +110,15 @@ inline std::vector<ShownItem> shownItems (juce::Component& menu)
 }
 
 // Clicks a menu row through the menu window's own peer, as the mouse does.
-inline void clickMenuItem (juce::Component& menu, const ShownItem& item)
+inline void clickMenuItem (juce::Component& shownMenu, const ShownItem& item)
 {
-    auto* peer = menu.getPeer();
-    ASSERT_NE (peer, nullptr);
+    juce::Component::SafePointer<juce::Component> menu (&shownMenu);
     const auto at = item.bounds.getCentre().toFloat();
     auto time = juce::Time::currentTimeMillis();
     const auto send = [&] (juce::ModifierKeys mods)
     {
+        auto* peer = menu != nullptr ? menu->getPeer() : nullptr;
+        ASSERT_NE (peer, nullptr) << "the menu closed before the click";
         // The platform layer records the buttons before it delivers an event; the menu's own
         // timer reads them from there.
         juce::ModifierKeys::currentModifiers = mods;
