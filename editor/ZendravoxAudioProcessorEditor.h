@@ -5,6 +5,7 @@
 #include "editor/ControlRecords.h"
 #include "editor/CreditsOverlay.h"
 #include "editor/HiddenSlider.h"
+#include "editor/PaintGeometry.h"
 #include "editor/ValuePopup.h"
 #include "engine/ZendravoxAudioProcessor.h"
 
@@ -101,6 +102,9 @@ private:
     void paintFilterSection (juce::Graphics& g);
     void paintLfoAndEffects (juce::Graphics& g);
     void paintLevelMeter (juce::Graphics& g);
+    float getNormalisedValue (const juce::String& id) const;
+    float oscGlowLevel (paintgeom::OscRowGlow glow, int oscIndex) const;
+    juce::String getChoiceName (const juce::String& id) const;
 
     // Timer and animations (EditorTimer.cpp).
     static float flashEnvelope (float t);
