@@ -134,6 +134,15 @@ TEST_F (EditorDrawingTest, TicksTurnWithTheValueWithinTheSweep)
     }
     EXPECT_EQ (inkBounds (drawTick (0.5f)), inkBounds (plain));
     EXPECT_EQ (inkBounds (plain), juce::Rectangle<int> (518, 502, 4, 18));
+
+    // A picture already at its drawn size is copied onto the nearest whole pixel, unblurred.
+    auto moved = blankCanvas (editor);
+    {
+        juce::Graphics g (moved);
+        EditorTestAccess::drawElement (editor, g, "tick", 1.3f, -0.7f);
+    }
+    EXPECT_EQ (inkBounds (moved, 0), juce::Rectangle<int> (519, 502, 4, 18));
+    EXPECT_EQ (moved.getPixelAt (520, 510).getAlpha(), 255);
 }
 
 TEST_F (EditorDrawingTest, GlowLightsAHaloAroundTheShapeByLevel)
