@@ -222,8 +222,8 @@ TEST_F (EditorDrawingTest, ValueTextIsCentredOnItsInkAndShrunkToFit)
     // Half the ink width in canvas units: half as wide, half as tall, same centre.
     const float inkWidthCanvas = (float) digits.getWidth() / 0.5f;
     const auto shrunk = draw ("88", inkWidthCanvas / 2.0f);
-    EXPECT_NEAR (shrunk.getWidth(), digits.getWidth() / 2.0f, 2.0f);
-    EXPECT_NEAR (shrunk.getHeight(), digits.getHeight() / 2.0f, 2.0f);
+    EXPECT_NEAR ((float) shrunk.getWidth(), (float) digits.getWidth() / 2.0f, 2.0f);
+    EXPECT_NEAR ((float) shrunk.getHeight(), (float) digits.getHeight() / 2.0f, 2.0f);
     EXPECT_NEAR (shrunk.toFloat().getCentreX(), 1000.0f, 1.0f);
     EXPECT_NEAR (shrunk.toFloat().getCentreY(), 1000.0f, 1.0f);
 
