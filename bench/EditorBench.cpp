@@ -6,6 +6,12 @@
 //     the same construction without the paint;
 //   - one full repaint, against filling the same area with the background picture alone.
 // Wall-clock medians; the first open is a single sample, as it can happen once per process.
+//
+//   quorvane_editor_bench                       the table above
+//   quorvane_editor_bench repaint <width> <n>   n full repaints after the first frame, for
+//                                               counting instructions under callgrind with
+//                                               --toggle-collect='*repaintFrames*'
+
 #include "editor/ZendravoxAudioProcessorEditor.h"
 #include "engine/ZendravoxAudioProcessor.h"
 
@@ -49,6 +55,13 @@ void paintOnce (juce::Component& editor)
     editor.paintEntireComponent (g, true);
 }
 
+// Kept out of line so that callgrind can count it alone.
+__attribute__ ((noinline)) void repaintFrames (juce::Component& editor, int frames)
+{
+    for (int i = 0; i < frames; ++i)
+        paintOnce (editor);
+}
+
 void row (const char* what, double ms, const char* baseline, double baselineMs)
 {
     std::printf ("%-44s %8.1f ms   %-34s %8.1f ms   ratio %5.2f\n", what, ms, baseline, baselineMs, ms / baselineMs);
@@ -56,10 +69,18 @@ void row (const char* what, double ms, const char* baseline, double baselineMs)
 
 } // namespace
 
-int main()
+int main (int argc, char** argv)
 {
     const juce::ScopedJuceInitialiser_GUI juceRuntime;
     ZendravoxAudioProcessor processor;
+
+    if (argc == 4 && juce::String (argv[1]) == "repaint")
+    {
+        auto editor = openEditor (processor, juce::String (argv[2]).getIntValue());
+        paintOnce (*editor);
+        repaintFrames (*editor, juce::String (argv[3]).getIntValue());
+        return 0;
+    }
 
     const double firstOpen = milliseconds (
         [&]
