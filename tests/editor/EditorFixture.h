@@ -50,6 +50,25 @@ struct EditorTestAccess
     static float switchFlashEnvelope (float t) { return Editor::switchFlashEnvelope (t); }
     static float levelFlashEnvelope (float t) { return Editor::levelFlashEnvelope (t); }
     static juce::String hitTestPitchBendValue (Editor& e, juce::Point<float> p) { return e.hitTestPitchBendValue (p); }
+    // The drawing primitives, for painting into an image of the editor's size.
+    static void drawElement (Editor& e, juce::Graphics& g, const juce::String& name, float dx = 0, float dy = 0)
+    {
+        e.drawElement (g, name, dx, dy);
+    }
+    static void drawRotatedElement (Editor& e, juce::Graphics& g, const juce::String& name, float value, float sweep)
+    {
+        e.drawRotatedElement (g, name, value, 0.0f, 0.0f, sweep);
+    }
+    static void drawElementWithGlow (Editor& e, juce::Graphics& g, const juce::String& name, float level)
+    {
+        e.drawElementWithGlow (g, name, 0.0f, 0.0f, level);
+    }
+    static void drawValueText (Editor& e, juce::Graphics& g, const juce::String& text, juce::Point<float> centre,
+                               float height, float maxWidth)
+    {
+        e.drawValueText (g, text, centre, height, juce::Colours::white, maxWidth);
+    }
+    static void rebuildScaledImageCache (Editor& e, float scale) { e.rebuildScaledImageCache (scale); }
 };
 
 namespace editortest
