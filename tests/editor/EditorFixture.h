@@ -25,6 +25,15 @@ struct EditorTestAccess
     static auto& creditsOverlay (Editor& e) { return e.creditsOverlay; }
     static float& renderedScale (Editor& e) { return e.renderedScale; }
     static float& drawOpacity (Editor& e) { return e.drawOpacity; }
+    static juce::String valueText (Editor& e, const juce::String& id) { return e.getValueText (id); }
+    static juce::uint32& valuePopupHideTimeMs (Editor& e) { return e.valuePopupHideTimeMs; }
+    static auto& saveDialog (Editor& e) { return e.saveDialog; }
+    static auto& revealPresetFolder (Editor& e) { return e.revealPresetFolder; }
+    static juce::PopupMenu presetMenu (Editor& e, const PresetList& list) { return e.buildPresetMenu (list); }
+    static void choosePresetMenuItem (Editor& e, int result, const PresetList& list)
+    {
+        e.presetMenuItemChosen (result, list);
+    }
 };
 
 namespace editortest
