@@ -36,7 +36,14 @@ protected:
 
     static void clickNextArrow (EditorWindow& window) { clickZone (window, { 3290, 263, 90, 58 }); }
     static void clickPreviousArrow (EditorWindow& window) { clickZone (window, { 3290, 205, 90, 58 }); }
-    static void clickPresetName (EditorWindow& window) { clickZone (window, { 2290, 195, 1120, 135 }); }
+    // A menu closes at once while its program has no keyboard focus on the display, as when the
+    // user has switched to another program; a user's click brings the focus along.
+    static void clickPresetName (EditorWindow& window)
+    {
+        window.peer().grabFocus();
+        editortest::runMessageLoop (30);
+        clickZone (window, { 2290, 195, 1120, 135 });
+    }
 
     // A menu answer, as the open menu would give it for this catalogue.
     void choose (EditorWindow& window, int item)
