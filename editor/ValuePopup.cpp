@@ -276,7 +276,9 @@ juce::String ZendravoxAudioProcessorEditor::getValueText (const juce::String& pa
     if (parameter == nullptr)
         return {};
 
-    const auto v = audioProcessor.apvts.getRawParameterValue (paramId)->load();
+    // The parameter's own value: while its listeners run, the tree's raw copy may not have
+    // caught up yet (an attachment can be told first), and the popup would show the old value.
+    const auto v = parameter->convertFrom0to1 (parameter->getValue());
 
     if (auto* choice = dynamic_cast<juce::AudioParameterChoice*> (parameter))
         return choice->getCurrentValueAsText();
@@ -359,8 +361,10 @@ void ZendravoxAudioProcessorEditor::showValuePopup (quorv::HiddenSlider& slider,
         placement = 0;
     }
 
-    const auto parentBounds =
-        juce::Rectangle<float> (0.0f, 0.0f, canvasWidth * s, canvasHeight * s).getSmallestIntegerContainer();
+    // Rounded, not enclosed: 5700 x s lands a hair above the editor's width in float, and the
+    // enclosing rectangle would let a box hang one pixel over the edge.
+    const juce::Rectangle<int> parentBounds (0, 0, juce::roundToInt (canvasWidth * s),
+                                             juce::roundToInt (canvasHeight * s));
     valuePopup.showForSlider (getValueText (paramId), slider.getBounds(), parentBounds, s, placement, point);
     valuePopup.toFront (false);
 }

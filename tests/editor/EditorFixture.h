@@ -41,7 +41,6 @@ struct EditorTestAccess
     static float& filterFlashLevel (Editor& e) { return e.filterFlashLevel; }
     static float& lfoSwitchFlashLevel (Editor& e, int lfo, int sw) { return e.lfoSwitchFlashLevel[lfo][sw]; }
     static float* activityGlowLevel (Editor& e) { return e.activityGlowLevel; }
-    static juce::uint32& valuePopupHideTimeMs (Editor& e) { return e.valuePopupHideTimeMs; }
     static float& pendingScale (Editor& e) { return e.pendingScale; }
     static juce::uint32& pendingScaleTimeMs (Editor& e) { return e.pendingScaleTimeMs; }
     static bool& hqPanelVisible (Editor& e) { return e.hqPanelVisible; }
@@ -69,6 +68,15 @@ struct EditorTestAccess
         e.drawValueText (g, text, centre, height, juce::Colours::white, maxWidth);
     }
     static void rebuildScaledImageCache (Editor& e, float scale) { e.rebuildScaledImageCache (scale); }
+    static juce::String valueText (Editor& e, const juce::String& id) { return e.getValueText (id); }
+    static juce::uint32& valuePopupHideTimeMs (Editor& e) { return e.valuePopupHideTimeMs; }
+    static auto& saveDialog (Editor& e) { return e.saveDialog; }
+    static auto& revealPresetFolder (Editor& e) { return e.revealPresetFolder; }
+    static juce::PopupMenu presetMenu (Editor& e, const PresetList& list) { return e.buildPresetMenu (list); }
+    static void choosePresetMenuItem (Editor& e, int result, const PresetList& list)
+    {
+        e.presetMenuItemChosen (result, list);
+    }
 };
 
 namespace editortest
