@@ -14,6 +14,7 @@ const juce::Rectangle<float> mod1SourceZone{ 2248.5f, 2537.5f, 293, 75 };
 const juce::Rectangle<float> mod1DestZone{ 3156.5f, 2537.5f, 293, 75 };
 const juce::Rectangle<float> lfo1NoteZone{ 4338.8f, 2603.9f, 165, 80 };
 const juce::Rectangle<float> delayNoteZone{ 4610, 3129, 130, 58 };
+const juce::Rectangle<float> presetNameZone{ 2290, 195, 1120, 135 };
 
 // Opens a menu by clicking its zone and waits until it can take a click.
 juce::Component* openMenu (EditorWindow& window, juce::Rectangle<float> zone)
@@ -165,14 +166,18 @@ TEST (ChoiceMenus, ClosingTheEditorTakesItsMenuAwayAndDropsALateResult)
     ZendravoxAudioProcessor processor;
     setPlain (processor, "mod1_source", 2);
 
-    // Closed while the menu is open: the menu goes with the editor.
+    // Closed while a menu is open, a choice menu or the preset menu: the menu goes with the editor.
+    for (const auto& zone : { mod1SourceZone, presetNameZone })
     {
+        SCOPED_TRACE (zone.toString());
+        const auto name = processor.presetName;
         auto window = std::make_unique<EditorWindow> (processor, 1000);
-        ASSERT_NE (openMenu (*window, mod1SourceZone), nullptr);
+        ASSERT_NE (openMenu (*window, zone), nullptr);
         window.reset();
         editortest::runMessageLoop (100);
         EXPECT_EQ (livetest::findOpenMenu(), nullptr) << "no menu left on screen without its editor";
         EXPECT_EQ (plain (processor, "mod1_source"), 2.0f);
+        EXPECT_EQ (processor.presetName, name);
     }
 
     // An item picked, and the editor closed before the result is delivered.
