@@ -133,4 +133,7 @@ private:
 // Mean colour of a region of an image.
 juce::Colour meanColour (const juce::Image& image, juce::Rectangle<int> area);
 
+// The top-level window of an open popup menu, or null.
+juce::Component* findOpenMenu();
+
 } // namespace editortest

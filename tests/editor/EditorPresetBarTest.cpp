@@ -71,14 +71,7 @@ protected:
 
     static void pressKey (juce::ComponentPeer& peer, int keyCode) { peer.handleKeyPress (juce::KeyPress (keyCode)); }
 
-    static juce::Component* findMenuWindow()
-    {
-        auto& desktop = juce::Desktop::getInstance();
-        for (int i = desktop.getNumComponents(); --i >= 0;)
-            if (auto* c = desktop.getComponent (i); c != nullptr && c->getName() == "menu" && c->isShowing())
-                return c;
-        return nullptr;
-    }
+    static juce::Component* findMenuWindow() { return editortest::findOpenMenu(); }
 
     static juce::AlertWindow* topAlert()
     {
