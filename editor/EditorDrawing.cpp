@@ -9,6 +9,20 @@ void drawImageInto (juce::Graphics& g, const juce::Image& image, juce::Rectangle
 {
     if (! image.isValid())
         return;
+    // A picture the cache already scaled to its size on the screen is placed on whole device
+    // pixels and copied, not resampled again: resampling every picture made a full repaint
+    // many times slower. The shift is below half a device pixel.
+    const float pixelScale = g.getInternalContext().getPhysicalPixelScaleFactor();
+    if (image.getWidth() == juce::roundToInt (area.getWidth() * pixelScale) &&
+        image.getHeight() == juce::roundToInt (area.getHeight() * pixelScale))
+    {
+        g.drawImageTransformed (image,
+                                juce::AffineTransform::scale (1.0f / pixelScale)
+                                    .translated (std::round (area.getX() * pixelScale) / pixelScale,
+                                                 std::round (area.getY() * pixelScale) / pixelScale),
+                                fillAlphaChannelWithCurrentBrush);
+        return;
+    }
     g.drawImage (image, area, juce::RectanglePlacement::stretchToFit, fillAlphaChannelWithCurrentBrush);
 }
 

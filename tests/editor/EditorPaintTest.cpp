@@ -52,35 +52,15 @@ struct PaintedPanel
         return (canvas * scale).getSmallestIntegerContainer().getIntersection (image.getBounds());
     }
 
-    // The element's colour under an editor pixel's centre when it is drawn shifted by (dx, dy)
-    // canvas units, interpolated between its pixels as the editor's drawing does; transparent
-    // outside it.
+    // The element's pixel under an editor pixel when it is drawn shifted by (dx, dy) canvas
+    // units; transparent outside it. The editor copies its pre-scaled pictures onto whole pixels.
     juce::Colour elementPixel (const juce::String& elementName, float dx, float dy, int x, int y) const
     {
         const auto& e = element (elementName);
         const auto& picture = scaled (elementName);
-        const float fx = (float) x + 0.5f - (e.x + dx) * scale - 0.5f;
-        const float fy = (float) y + 0.5f - (e.y + dy) * scale - 0.5f;
-        const int x0 = (int) std::floor (fx), y0 = (int) std::floor (fy);
-        const float ax = fx - (float) x0, ay = fy - (float) y0;
-        // Interpolated premultiplied, as a renderer blends, so transparent neighbours add no colour.
-        float sum[4] = {};
-        for (const auto& [px, py, weight] :
-             { std::tuple{ x0, y0, (1 - ax) * (1 - ay) }, std::tuple{ x0 + 1, y0, ax * (1 - ay) },
-               std::tuple{ x0, y0 + 1, (1 - ax) * ay }, std::tuple{ x0 + 1, y0 + 1, ax * ay } })
-        {
-            if (! picture.getBounds().contains (px, py))
-                continue;
-            const auto c = picture.getPixelAt (px, py);
-            const float a = c.getFloatAlpha() * weight;
-            sum[0] += c.getFloatRed() * a;
-            sum[1] += c.getFloatGreen() * a;
-            sum[2] += c.getFloatBlue() * a;
-            sum[3] += a;
-        }
-        if (sum[3] <= 0.0f)
-            return {};
-        return juce::Colour::fromFloatRGBA (sum[0] / sum[3], sum[1] / sum[3], sum[2] / sum[3], sum[3]);
+        const int px = x - (int) std::round ((e.x + dx) * scale);
+        const int py = y - (int) std::round ((e.y + dy) * scale);
+        return picture.getBounds().contains (px, py) ? picture.getPixelAt (px, py) : juce::Colour();
     }
 
     // Opaque inside the picture, so the editor shows it unblended there (edges resample differently).
