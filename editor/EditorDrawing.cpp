@@ -35,6 +35,23 @@ juce::uint8 alphaByte (float alpha)
     return (juce::uint8) juce::roundToInt (alpha * 255.0f);
 }
 
+// The smallest rectangle holding every pixel that is not fully transparent.
+juce::Rectangle<int> visibleBounds (const juce::Image& image)
+{
+    const juce::Image::BitmapData pixels (image, juce::Image::BitmapData::readOnly);
+    int left = image.getWidth(), right = -1, top = image.getHeight(), bottom = -1;
+    for (int y = 0; y < image.getHeight(); ++y)
+        for (int x = 0; x < image.getWidth(); ++x)
+            if (pixels.getPixelColour (x, y).getAlpha() != 0)
+            {
+                left = std::min (left, x);
+                right = std::max (right, x);
+                top = std::min (top, y);
+                bottom = std::max (bottom, y);
+            }
+    return right < 0 ? juce::Rectangle<int>() : juce::Rectangle<int> (left, top, right - left + 1, bottom - top + 1);
+}
+
 // Odd, following the image height, within 5..25 taps.
 int glowKernelSize (const juce::Image& image)
 {
@@ -85,7 +102,18 @@ void ZendravoxAudioProcessorEditor::drawRotatedElement (juce::Graphics& g, const
                                .translated (-w / 2.0f, -h / 2.0f)
                                .rotated (angle)
                                .translated (left + w / 2.0f, top + h / 2.0f);
-    g.drawImageTransformed (image, transform);
+
+    auto& trimmed = trimmedImageCache[name];
+    if (trimmed.source != image)
+    {
+        // A transparent margin of two pixels keeps the resampled edges as they were.
+        const auto visible = visibleBounds (image).expanded (2).getIntersection (image.getBounds());
+        trimmed = { image, image.getClippedImage (visible), visible.getPosition() };
+    }
+    if (trimmed.image.isValid())
+        g.drawImageTransformed (trimmed.image,
+                                juce::AffineTransform::translation ((float) trimmed.offset.x, (float) trimmed.offset.y)
+                                    .followedBy (transform));
 }
 
 void ZendravoxAudioProcessorEditor::drawElementWithGlow (juce::Graphics& g, const juce::String& name, float dx,

@@ -190,6 +190,14 @@ private:
     // normalised value differs from the one seen last, so no change is lost in rounding.
     std::vector<float> lastParameterValues;
     juce::uint64 parameterChangeCount = 0;
+    // Knob ticks cut down to their visible pixels: a turned picture costs a resampled pass
+    // over its whole rectangle, and most of a tick's rectangle is transparent.
+    struct TrimmedImage
+    {
+        juce::Image source, image;
+        juce::Point<int> offset;
+    };
+    std::map<juce::String, TrimmedImage> trimmedImageCache;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ZendravoxAudioProcessorEditor)
 };
