@@ -25,6 +25,8 @@ struct EditorTestAccess
     static auto& creditsOverlay (Editor& e) { return e.creditsOverlay; }
     static float& renderedScale (Editor& e) { return e.renderedScale; }
     static float& drawOpacity (Editor& e) { return e.drawOpacity; }
+    static auto& meterLevel (Editor& e) { return e.meterLevel; }
+    static auto& pulseWidthGlowLevel (Editor& e) { return e.pulseWidthGlowLevel; }
 
     // The drawing primitives, for painting into an image of the editor's size.
     static void drawElement (Editor& e, juce::Graphics& g, const juce::String& name, float dx = 0, float dy = 0)
