@@ -27,6 +27,11 @@ struct EditorTestAccess
     static float& drawOpacity (Editor& e) { return e.drawOpacity; }
     static auto& meterLevel (Editor& e) { return e.meterLevel; }
     static auto& pulseWidthGlowLevel (Editor& e) { return e.pulseWidthGlowLevel; }
+    static auto& voiceModeFlashLevel (Editor& e) { return e.voiceModeFlashLevel; }
+    static auto& filterFlashLevel (Editor& e) { return e.filterFlashLevel; }
+    static auto& lfoSwitchFlashLevel (Editor& e) { return e.lfoSwitchFlashLevel; }
+    static auto& valueEntryEditor (Editor& e) { return e.valueEntryEditor; }
+    static auto& valueEntryParamId (Editor& e) { return e.valueEntryParamId; }
 
     // The drawing primitives, for painting into an image of the editor's size.
     static void drawElement (Editor& e, juce::Graphics& g, const juce::String& name, float dx = 0, float dy = 0)

@@ -141,7 +141,7 @@ juce::Rectangle<float> placedArea (const PaintedPanel& panel, const Placed& plac
 // would differ. With a stack under them, both are drawn over it and either may be unnamed
 // (nothing drawn); without one, each is judged where it is solid on its own.
 void expectShows (const PaintedPanel& panel, const Placed& shown, const Placed& instead,
-                  juce::Rectangle<float> within = {}, const Stack& under = {})
+                  juce::Rectangle<float> within = {}, const Stack& under = {}, float minDifference = 24.0f)
 {
     auto area = under.empty() ? placedArea (panel, shown).getIntersection (placedArea (panel, instead))
                               : placedArea (panel, shown.name.isEmpty() ? instead : shown);
@@ -159,7 +159,7 @@ void expectShows (const PaintedPanel& panel, const Placed& shown, const Placed& 
                 continue;
             const auto pa = composed (panel, under, shown, x, y);
             const auto pb = composed (panel, under, instead, x, y);
-            if (colourDistance (pa, pb) < 24.0f)
+            if (colourDistance (pa, pb) < minDifference)
                 continue;
             const auto painted = panel.image.getPixelAt (x, y);
             toShown += colourDistance (painted, pa);
@@ -770,6 +770,69 @@ TEST (EditorPaint, LevelMeterBarsRiseFromTheBottomByDecibelsAndTurnRedNearFullSc
         // The silent right bar draws nothing.
         EXPECT_LT (distanceFromElement (panel, { "LR_meter_blocco" }, paintgeom::meterBars[1].rect()), 8.0f);
     }
+}
+
+TEST (EditorPaint, FlashesLightTheBrightCopyOfTheLitSwitchOnly)
+{
+    InitSoundProcessor processor;
+    applySound (processor, { { "voice_mode", 1.0f },
+                             { "filter_type", 1.0f },
+                             { "filter_slope_hp", 1.0f },
+                             { "lfo2_wave", 4.0f },
+                             { "lfo2_sync", 0.0f } });
+    EditorWindow window (processor, 2850);
+    auto& editor = window.editor();
+    PaintedPanel panel;
+    panel.scale = editor.getUiScale();
+    panel.assets = EditorTestAccess::assets (editor);
+
+    EditorTestAccess::voiceModeFlashLevel (editor) = 1.0f;
+    EditorTestAccess::filterFlashLevel (editor) = 1.0f;
+    for (auto& level : EditorTestAccess::lfoSwitchFlashLevel (editor)[1])
+        level = 1.0f;
+    panel.image = window.snapshot();
+    panel.name = "flashes-at-full";
+    editortest::writePng (panel.image, "painted-" + panel.name);
+
+    // Each bright copy keeps only the glow of its lamp, drawn over the lit lamp.
+    const float dx = paintgeom::lfoStep;
+    const Stack filter{ { "SFONDO" }, { "FILTER_UNISON_TUNE_blocco" }, { "velocity_blocco" } };
+    const Stack effects{ { "SFONDO" }, { "LFO_FX_blocco" }, { "lfo_riga" }, { "lfo_scritte_centro" } };
+    const auto over = [] (Stack stack, const Placed& lamp)
+    {
+        stack.push_back (lamp);
+        return stack;
+    };
+    expectShows (panel, { "voice_MONO_BRIGHT" }, {}, {}, over (filter, { "voice_MONO_ON" }), 8.0f);
+    expectShows (panel, { "filtro_HP24_BRIGHT" }, {}, {}, over (filter, { "filtro_HP24_ON" }), 8.0f);
+    expectShows (panel, { "lfo_onda_sqr_BRIGHT", dx }, {}, {}, over (effects, { "lfo_onda_sqr_ON", dx }), 8.0f);
+    // A switch that is off has nothing to flash, and LFO 1 has no flash of its own.
+    expectShows (panel, {}, { "lfo_sync_BRIGHT", dx }, {}, over (effects, { "lfo_sync_OFF", dx }), 8.0f);
+    expectShows (panel, {}, { "lfo_onda_sine_BRIGHT" }, {}, over (effects, { "lfo_onda_sine_ON" }), 8.0f);
+}
+
+TEST (EditorPaint, TypingAPitchBendRangeHidesOnlyThatValue)
+{
+    InitSoundProcessor processor;
+    EditorWindow window (processor, 2850);
+    auto& editor = window.editor();
+    PaintedPanel panel;
+    panel.scale = editor.getUiScale();
+    panel.assets = EditorTestAccess::assets (editor);
+
+    // The entry box itself is not on the panel here, so only the painted values show.
+    EditorTestAccess::valueEntryParamId (editor) = "pitchbend_up";
+    EditorTestAccess::valueEntryEditor (editor).setVisible (true);
+    panel.image = window.snapshot();
+    panel.name = "typing-pitch-bend-up";
+    editortest::writePng (panel.image, "painted-" + panel.name);
+
+    EXPECT_TRUE (inkBounds (panel, paintgeom::pitchBendTexts[0].anchor).isEmpty());
+    expectValueText (panel, paintgeom::pitchBendTexts[1].anchor, "2");
+
+    EditorTestAccess::valueEntryEditor (editor).setVisible (false);
+    panel.image = window.snapshot();
+    expectValueText (panel, paintgeom::pitchBendTexts[0].anchor, "2");
 }
 
 } // namespace
