@@ -336,18 +336,30 @@ void applySound (ZendravoxAudioProcessor& processor, const std::vector<Parameter
     }
 }
 
+// The panel of an open editor, read back after each snapshot.
+PaintedPanel panelOf (EditorWindow& window)
+{
+    PaintedPanel panel;
+    panel.scale = window.editor().getUiScale();
+    panel.assets = EditorTestAccess::assets (window.editor());
+    return panel;
+}
+
+// Paints the editor as it stands into the panel and keeps the snapshot as a test artefact.
+void takeSnapshot (EditorWindow& window, PaintedPanel& panel, const juce::String& name)
+{
+    panel.image = window.snapshot();
+    panel.name = name;
+    editortest::writePng (panel.image, "painted-" + name);
+}
+
 // Opens an editor at `width` on a processor already holding its sound, so that the editor starts
-// from that sound as when a host opens it, and keeps the snapshot as a test artefact.
+// from that sound as when a host opens it.
 PaintedPanel paintEditor (ZendravoxAudioProcessor& processor, int width, const juce::String& name)
 {
     EditorWindow window (processor, width);
-    auto& editor = window.editor();
-    PaintedPanel panel;
-    panel.image = window.snapshot();
-    panel.scale = editor.getUiScale();
-    panel.assets = EditorTestAccess::assets (editor);
-    panel.name = name + "-" + juce::String (width);
-    editortest::writePng (panel.image, "painted-" + panel.name);
+    auto panel = panelOf (window);
+    takeSnapshot (window, panel, name + "-" + juce::String (width));
     return panel;
 }
 
@@ -655,9 +667,7 @@ TEST (EditorPaint, PulseWidthRegionMixesTheLitBlockOverItsNeutralCopyByTheGlowLe
     applySound (processor, { { "osc1_wave", 5.0f }, { "osc1_pulse_width", 0.5f } });
     EditorWindow window (processor, 1273);
     auto& editor = window.editor();
-    PaintedPanel panel;
-    panel.scale = editor.getUiScale();
-    panel.assets = EditorTestAccess::assets (editor);
+    auto panel = panelOf (window);
 
     const auto& region = paintgeom::oscGlowRegions[0].area;
     const Stack under = oscStack (0, false);
@@ -671,9 +681,7 @@ TEST (EditorPaint, PulseWidthRegionMixesTheLitBlockOverItsNeutralCopyByTheGlowLe
     for (const float level : { 0.0f, 0.3f, 1.0f })
     {
         EditorTestAccess::pulseWidthGlowLevel (editor)[0] = level;
-        panel.image = window.snapshot();
-        panel.name = "pulse-width-glow-" + juce::String (level);
-        editortest::writePng (panel.image, "painted-" + panel.name);
+        takeSnapshot (window, panel, "pulse-width-glow-" + juce::String (level));
 
         // Distance of the painted pixels from the lit block at each opacity over the neutral one.
         std::map<float, double> distance;
@@ -726,18 +734,14 @@ TEST (EditorPaint, LevelMeterBarsRiseFromTheBottomByDecibelsAndTurnRedNearFullSc
     InitSoundProcessor processor;
     EditorWindow window (processor, 2850);
     auto& editor = window.editor();
-    PaintedPanel panel;
-    panel.scale = editor.getUiScale();
-    panel.assets = EditorTestAccess::assets (editor);
+    auto panel = panelOf (window);
 
     for (const auto& c : cases)
     {
         // Both bars at once: the left one at the level, the right one silent.
         EditorTestAccess::meterLevel (editor)[0] = c.level;
         EditorTestAccess::meterLevel (editor)[1] = 0.0f;
-        panel.image = window.snapshot();
-        panel.name = "meter-" + juce::String (c.level);
-        editortest::writePng (panel.image, "painted-" + panel.name);
+        takeSnapshot (window, panel, "meter-" + juce::String (c.level));
 
         const auto& bar = paintgeom::meterBars[0];
         const int x = juce::roundToInt ((bar.x + bar.w * 0.5f) * panel.scale);
@@ -782,17 +786,13 @@ TEST (EditorPaint, FlashesLightTheBrightCopyOfTheLitSwitchOnly)
                              { "lfo2_sync", 0.0f } });
     EditorWindow window (processor, 2850);
     auto& editor = window.editor();
-    PaintedPanel panel;
-    panel.scale = editor.getUiScale();
-    panel.assets = EditorTestAccess::assets (editor);
+    auto panel = panelOf (window);
 
     EditorTestAccess::voiceModeFlashLevel (editor) = 1.0f;
     EditorTestAccess::filterFlashLevel (editor) = 1.0f;
     for (auto& level : EditorTestAccess::lfoSwitchFlashLevel (editor)[1])
         level = 1.0f;
-    panel.image = window.snapshot();
-    panel.name = "flashes-at-full";
-    editortest::writePng (panel.image, "painted-" + panel.name);
+    takeSnapshot (window, panel, "flashes-at-full");
 
     // Each bright copy keeps only the glow of its lamp, drawn over the lit lamp.
     const float dx = paintgeom::lfoStep;
@@ -816,16 +816,12 @@ TEST (EditorPaint, TypingAPitchBendRangeHidesOnlyThatValue)
     InitSoundProcessor processor;
     EditorWindow window (processor, 2850);
     auto& editor = window.editor();
-    PaintedPanel panel;
-    panel.scale = editor.getUiScale();
-    panel.assets = EditorTestAccess::assets (editor);
+    auto panel = panelOf (window);
 
     // The entry box itself is not on the panel here, so only the painted values show.
     EditorTestAccess::valueEntryParamId (editor) = "pitchbend_up";
     EditorTestAccess::valueEntryEditor (editor).setVisible (true);
-    panel.image = window.snapshot();
-    panel.name = "typing-pitch-bend-up";
-    editortest::writePng (panel.image, "painted-" + panel.name);
+    takeSnapshot (window, panel, "typing-pitch-bend-up");
 
     EXPECT_TRUE (inkBounds (panel, paintgeom::pitchBendTexts[0].anchor).isEmpty());
     expectValueText (panel, paintgeom::pitchBendTexts[1].anchor, "2");
