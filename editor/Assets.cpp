@@ -1,11 +1,11 @@
 #include "editor/Assets.h"
+#include "editor/ParallelFor.h"
 
 #include "UiBinaryData.h"
 
 #include <juce_core/juce_core.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
 #include <functional>
 
@@ -188,32 +188,6 @@ bool isUsableRectangle (float x, float y, float w, float h)
     return std::isfinite (x) && std::isfinite (y) && std::isfinite (w) && std::isfinite (h) && w > 0.0f && h > 0.0f;
 }
 
-// PNG decoding is nearly all of an editor's first open; the pictures are independent, so they
-// are decoded side by side on a pool that lives only for the load, each thread taking the
-// next undecoded entry.
-void decodeInParallel (size_t count, const std::function<void (size_t)>& decode)
-{
-    const int threads = juce::jlimit (1, 8, juce::SystemStats::getNumCpus());
-    if (threads == 1 || count < 2)
-    {
-        for (size_t i = 0; i < count; ++i)
-            decode (i);
-        return;
-    }
-
-    std::atomic<size_t> next{ 0 };
-    const auto work = [&]
-    {
-        for (size_t i = next++; i < count; i = next++)
-            decode (i);
-    };
-    juce::ThreadPool pool (threads - 1);
-    for (int t = 0; t < threads - 1; ++t)
-        pool.addJob (work);
-    work();
-    pool.removeAllJobs (false, -1);
-}
-
 } // namespace
 
 std::shared_ptr<Assets> Assets::getShared()
@@ -295,12 +269,13 @@ void Assets::load (const void* zipData, size_t zipSize)
         order[i] = i;
     std::sort (order.begin(), order.end(),
                [&pending] (size_t a, size_t b) { return pending[a].bytes.getSize() > pending[b].bytes.getSize(); });
-    decodeInParallel (order.size(),
-                      [&] (size_t i)
-                      {
-                          auto& p = pending[order[i]];
-                          p.image = juce::ImageFileFormat::loadFrom (p.bytes.getData(), p.bytes.getSize());
-                      });
+    // PNG decoding is nearly all of an editor's first open, and the pictures are independent.
+    forEachInParallel (order.size(),
+                       [&] (size_t i)
+                       {
+                           auto& p = pending[order[i]];
+                           p.image = juce::ImageFileFormat::loadFrom (p.bytes.getData(), p.bytes.getSize());
+                       });
 
     // In layout order, so a name given twice keeps its last entry.
     for (auto& p : pending)

@@ -67,6 +67,15 @@ private:
     void drawValueText (juce::Graphics& g, const juce::String& text, juce::Point<float> centre, float fontHeight,
                         juce::Colour colour, float maxWidth);
     const juce::Image& getScaledImage (const juce::String& name, const juce::Image& fallback) const;
+    void drawElementAt (juce::Graphics& g, const juce::String& name, const LayoutElement& e,
+                        juce::Point<float> canvasTopLeft);
+    struct CroppedImage
+    {
+        juce::Image source, image;
+        juce::Point<int> offset;
+        bool empty = false;
+    };
+    const CroppedImage& getCroppedImage (const juce::String& name, const juce::Image& image);
     void rebuildScaledImageCache (float physicalScale);
 
     // Controls and hidden sliders (EditorControls.cpp).
@@ -163,6 +172,8 @@ private:
     float oscFlashLevel[3] = {};
     juce::uint32 oscFlashStartMs[3] = {};
     std::map<juce::String, juce::Image> glowImageCache;
+    // The visible part of each picture as last drawn, by element name.
+    std::map<juce::String, CroppedImage> croppedImageCache;
     float delayRatioLevel = 0.0f;
     float pulseWidthGlowLevel[3] = {};
     float distSendGlowLevel[3] = {};
@@ -190,14 +201,6 @@ private:
     // normalised value differs from the one seen last, so no change is lost in rounding.
     std::vector<float> lastParameterValues;
     juce::uint64 parameterChangeCount = 0;
-    // Knob ticks cut down to their visible pixels: a turned picture costs a resampled pass
-    // over its whole rectangle, and most of a tick's rectangle is transparent.
-    struct TrimmedImage
-    {
-        juce::Image source, image;
-        juce::Point<int> offset;
-    };
-    std::map<juce::String, TrimmedImage> trimmedImageCache;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ZendravoxAudioProcessorEditor)
 };

@@ -134,6 +134,15 @@ TEST_F (EditorDrawingTest, TicksTurnWithTheValueWithinTheSweep)
     }
     EXPECT_EQ (inkBounds (drawTick (0.5f)), inkBounds (plain));
     EXPECT_EQ (inkBounds (plain), juce::Rectangle<int> (518, 502, 4, 18));
+
+    // A picture already at its drawn size is copied onto the nearest whole pixel, unblurred.
+    auto moved = blankCanvas (editor);
+    {
+        juce::Graphics g (moved);
+        EditorTestAccess::drawElement (editor, g, "tick", 1.3f, -0.7f);
+    }
+    EXPECT_EQ (inkBounds (moved, 0), juce::Rectangle<int> (519, 502, 4, 18));
+    EXPECT_EQ (moved.getPixelAt (520, 510).getAlpha(), 255);
 }
 
 TEST_F (EditorDrawingTest, GlowLightsAHaloAroundTheShapeByLevel)
@@ -213,8 +222,8 @@ TEST_F (EditorDrawingTest, ValueTextIsCentredOnItsInkAndShrunkToFit)
     // Half the ink width in canvas units: half as wide, half as tall, same centre.
     const float inkWidthCanvas = (float) digits.getWidth() / 0.5f;
     const auto shrunk = draw ("88", inkWidthCanvas / 2.0f);
-    EXPECT_NEAR (shrunk.getWidth(), digits.getWidth() / 2.0f, 2.0f);
-    EXPECT_NEAR (shrunk.getHeight(), digits.getHeight() / 2.0f, 2.0f);
+    EXPECT_NEAR ((float) shrunk.getWidth(), (float) digits.getWidth() / 2.0f, 2.0f);
+    EXPECT_NEAR ((float) shrunk.getHeight(), (float) digits.getHeight() / 2.0f, 2.0f);
     EXPECT_NEAR (shrunk.toFloat().getCentreX(), 1000.0f, 1.0f);
     EXPECT_NEAR (shrunk.toFloat().getCentreY(), 1000.0f, 1.0f);
 
