@@ -32,6 +32,7 @@ struct EditorTestAccess
     static auto& lfoSwitchFlashLevel (Editor& e) { return e.lfoSwitchFlashLevel; }
     static auto& valueEntryEditor (Editor& e) { return e.valueEntryEditor; }
     static auto& valueEntryParamId (Editor& e) { return e.valueEntryParamId; }
+    static float& pendingScale (Editor& e) { return e.pendingScale; }
 
     // The drawing primitives, for painting into an image of the editor's size.
     static void drawElement (Editor& e, juce::Graphics& g, const juce::String& name, float dx = 0, float dy = 0)

@@ -831,4 +831,27 @@ TEST (EditorPaint, TypingAPitchBendRangeHidesOnlyThatValue)
     expectValueText (panel, paintgeom::pitchBendTexts[0].anchor, "2");
 }
 
+TEST (EditorPaint, OnlyTheFirstPaintBuildsTheScaledPicturesAPaintAfterAResizeRecordsTheNewScale)
+{
+    InitSoundProcessor processor;
+    EditorWindow window (processor, 1273);
+    auto& editor = window.editor();
+    const float firstScale = 1273.0f / 5700.0f;
+    window.snapshot();
+    EXPECT_FLOAT_EQ (EditorTestAccess::renderedScale (editor), firstScale);
+    EXPECT_FLOAT_EQ (EditorTestAccess::pendingScale (editor), firstScale);
+
+    // Dragging the corner must not rescale every picture on every frame.
+    editor.setSize (2850, 2100);
+    const auto stretched = window.snapshot();
+    EXPECT_FLOAT_EQ (EditorTestAccess::renderedScale (editor), firstScale);
+    EXPECT_FLOAT_EQ (EditorTestAccess::pendingScale (editor), 0.5f);
+    EXPECT_EQ (EditorTestAccess::scaledImageCache (editor).at ("SFONDO").getWidth(),
+               juce::roundToInt (5700 * firstScale));
+    // The old pictures are stretched to the new size meanwhile: the whole window is painted.
+    EXPECT_GT (
+        editortest::meanColour (stretched, stretched.getBounds().removeFromBottom (200)).getPerceivedBrightness(),
+        0.02f);
+}
+
 } // namespace
