@@ -9,6 +9,9 @@
 namespace quorv
 {
 
+// The maker's web page, opened by the two link areas; its address is a setting of the build.
+extern const juce::URL makerPageUrl;
+
 // The credits panel over the whole editor, with the link to the maker's page.
 class CreditsOverlay : public juce::Component
 {
@@ -27,6 +30,9 @@ public:
     const LayoutElement* panelElement = nullptr;
     std::function<float()> getScale;
     juce::Image cachedPanelImage;
+
+    // Opens the maker's page; tests put an opener of their own here so no browser starts.
+    std::function<void (const juce::URL&)> openLink = [] (const juce::URL& url) { url.launchInDefaultBrowser(); };
 };
 
 } // namespace quorv

@@ -5,6 +5,13 @@
 namespace quorv
 {
 
+// The UI typeface at a height, or the framework's default font when the archive has none
+// (the font constructor would dereference a null typeface).
+juce::Font makeFont (const juce::Typeface::Ptr& typeface, float height);
+
+// Width of the text laid out on one line, white space included.
+float measureTextWidth (const juce::Font& font, const juce::String& text);
+
 // The value badge (knob mode, while `image` is valid) or value box (text mode) shown while a
 // control moves. Takes no mouse input.
 class ValuePopup : public juce::Component

@@ -76,6 +76,11 @@ ZendravoxAudioProcessorEditor::ZendravoxAudioProcessorEditor (ZendravoxAudioProc
 
 ZendravoxAudioProcessorEditor::~ZendravoxAudioProcessorEditor()
 {
+    // A menu left open would stay on screen with nothing behind it; its late result is dropped
+    // by the menu's safe pointer.
+    if (openMenuCount > 0)
+        juce::PopupMenu::dismissAllActiveMenus();
+
     // Attachments go while their sliders live; no slider may outlive its look-and-feel reference.
     attachments.clear();
     for (auto& slider : sliders)
@@ -145,6 +150,9 @@ void ZendravoxAudioProcessorEditor::resized()
 
     if (assets->typeface != nullptr)
         presetNameLabel.setFont (juce::Font (assets->typeface).withHeight (95.0f * s));
+
+    // An open typing box follows its number to the new size.
+    placeValueEntry();
 }
 
 float ZendravoxAudioProcessorEditor::getParameterValue (const juce::String& id) const

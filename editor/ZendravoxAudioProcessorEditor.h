@@ -55,6 +55,7 @@ public:
 
 private:
     friend struct EditorTestAccess;
+    friend struct EditorTimerBenchAccess;
 
     void timerCallback() override;
 
@@ -101,7 +102,10 @@ private:
     std::function<void()> makePresetMenuAction();
     std::function<void()> makeCreditsAction();
     void showChoiceMenu (const juce::String& paramId, juce::Rectangle<float> area);
-    void choiceMenuItemChosen (int result);
+    // The menu's completion callback: holds the editor only through a safe pointer, so a result
+    // that arrives after the editor closed is dropped.
+    static void choiceMenuItemChosen (juce::Component::SafePointer<ZendravoxAudioProcessorEditor> editor,
+                                      const juce::String& paramId, int result);
 
     // Section painting (EditorPaintMain.cpp, EditorPaintSections.cpp).
     void paintOscillators (juce::Graphics& g);
@@ -122,11 +126,21 @@ private:
     float isPulseWaveActive (int n) const;
     float isDistSendActive (int n) const;
     bool isActivityGlowActive (int i) const;
+    juce::uint32 nowMs() const { return millisecondClock(); }
+    float flashAge (juce::uint32 startMs) const;
+    juce::Rectangle<int> canvasToPixelArea (juce::Rectangle<float> canvasArea) const;
+    void repaintCanvasArea (juce::Rectangle<float> canvasArea, int marginPx);
+    void repaintElement (const juce::String& name, int marginPx, float dy = 0.0f);
+    void repaintGridGlow();
+    void fadeOscillatorTick (float& level, float target, const char* element, juce::Rectangle<float> fixedArea,
+                             float dy);
 
     // Mouse input and typed values (EditorMouse.cpp).
     juce::String hitTestPitchBendValue (juce::Point<float> canvasPoint) const;
     void beginValueEntry (const juce::String& id, juce::Point<float> canvasCentre);
     void endValueEntry (bool commit);
+    juce::Font valueEntryFont() const;
+    void placeValueEntry();
 
     // Value popup (ValuePopup.cpp).
     void showValuePopup (quorv::HiddenSlider& slider, const juce::String& paramId);
@@ -141,6 +155,9 @@ private:
     void stepPreset (int delta);
     void setPresetName (const juce::String& name);
     void onPresetNameEdited();
+    juce::PopupMenu buildPresetMenu (const PresetList& list) const;
+    void loadPresetEntry (const PresetEntry& entry);
+    static void revealFolderToUser (const juce::File& folder);
 
     juce::String pitchBendDragId;
     float pitchBendDragStartY = 0.0f;
@@ -166,6 +183,8 @@ private:
     quorv::CreditsOverlay creditsOverlay;
     juce::uint32 valuePopupHideTimeMs = 0;
     std::unique_ptr<juce::AlertWindow> saveDialog;
+    // Shows the preset folder in the file browser; tests put an opener of their own here.
+    std::function<void (const juce::File&)> revealPresetFolder = revealFolderToUser;
     float midiActivityLevel = 0.0f;
     bool hqPanelVisible = false;
     float oscLabelLevel[3] = {};
@@ -201,6 +220,11 @@ private:
     // normalised value differs from the one seen last, so no change is lost in rounding.
     std::vector<float> lastParameterValues;
     juce::uint64 parameterChangeCount = 0;
+
+    // Timer, menus and typed values. The clock is replaceable so tests can step time exactly.
+    std::function<juce::uint32()> millisecondClock = [] { return juce::Time::getMillisecondCounter(); };
+    int openMenuCount = 0;
+    juce::Point<float> valueEntryCentre;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ZendravoxAudioProcessorEditor)
 };
