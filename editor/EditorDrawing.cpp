@@ -120,9 +120,9 @@ void ZendravoxAudioProcessorEditor::drawElementAt (juce::Graphics& g, const juce
         if (cropped.empty)
             return;
         const float x =
-            ((float) (juce::roundToInt (canvasTopLeft.x * physical) + cropped.offset.x) + 1.0f / 64.0f) / pixelFactor;
+            ((float) ((int) std::round (canvasTopLeft.x * physical) + cropped.offset.x) + 1.0f / 64.0f) / pixelFactor;
         const float y =
-            ((float) (juce::roundToInt (canvasTopLeft.y * physical) + cropped.offset.y) + 1.0f / 64.0f) / pixelFactor;
+            ((float) ((int) std::round (canvasTopLeft.y * physical) + cropped.offset.y) + 1.0f / 64.0f) / pixelFactor;
         g.drawImageTransformed (cropped.image, juce::AffineTransform::scale (1.0f / pixelFactor).translated (x, y));
         return;
     }
