@@ -790,8 +790,8 @@ TEST (EditorPaint, FlashesLightTheBrightCopyOfTheLitSwitchOnly)
 
     EditorTestAccess::voiceModeFlashLevel (editor) = 1.0f;
     EditorTestAccess::filterFlashLevel (editor) = 1.0f;
-    for (auto& level : EditorTestAccess::lfoSwitchFlashLevel (editor)[1])
-        level = 1.0f;
+    for (int k = 0; k < 3; ++k)
+        EditorTestAccess::lfoSwitchFlashLevel (editor, 1, k) = 1.0f;
     takeSnapshot (window, panel, "flashes-at-full");
 
     // Each bright copy keeps only the glow of its lamp, drawn over the lit lamp.
