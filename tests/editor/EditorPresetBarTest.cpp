@@ -419,6 +419,7 @@ TEST_F (PresetBarTest, ClosingTheEditorUnderAnOpenMenuOrDialogChangesNothing)
 
         // "Init" chosen in the menu that outlived its editor.
         juce::Component::SafePointer<juce::Component> menuRef (menu);
+        ASSERT_NE (menuRef, nullptr);
         pressKey (*menu->getPeer(), juce::KeyPress::downKey);
         pressKey (*menu->getPeer(), juce::KeyPress::returnKey);
         editortest::runMessageLoop (100);
