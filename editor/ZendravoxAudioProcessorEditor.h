@@ -67,6 +67,15 @@ private:
     void drawValueText (juce::Graphics& g, const juce::String& text, juce::Point<float> centre, float fontHeight,
                         juce::Colour colour, float maxWidth);
     const juce::Image& getScaledImage (const juce::String& name, const juce::Image& fallback) const;
+    void drawElementAt (juce::Graphics& g, const juce::String& name, const LayoutElement& e,
+                        juce::Point<float> canvasTopLeft);
+    struct CroppedImage
+    {
+        juce::Image source, image;
+        juce::Point<int> offset;
+        bool empty = false;
+    };
+    const CroppedImage& getCroppedImage (const juce::String& name, const juce::Image& image);
     void rebuildScaledImageCache (float physicalScale);
 
     // Controls and hidden sliders (EditorControls.cpp).
@@ -181,6 +190,8 @@ private:
     float oscFlashLevel[3] = {};
     juce::uint32 oscFlashStartMs[3] = {};
     std::map<juce::String, juce::Image> glowImageCache;
+    // The visible part of each picture as last drawn, by element name.
+    std::map<juce::String, CroppedImage> croppedImageCache;
     float delayRatioLevel = 0.0f;
     float pulseWidthGlowLevel[3] = {};
     float distSendGlowLevel[3] = {};

@@ -76,6 +76,9 @@ void EditorWindow::send (juce::Point<float> position, juce::ModifierKeys mods)
     // what counts as a double-click.
     eventTime = std::max (eventTime + 20, juce::Time::currentTimeMillis());
     lastPosition = position;
+    // The platform peer records the keyboard modifiers of each event here before passing it on;
+    // the mouse source reads Alt, Ctrl and Shift from it.
+    juce::ModifierKeys::currentModifiers = mods;
     peer().handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, position, mods,
                              juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
                              eventTime);
@@ -115,6 +118,7 @@ void EditorWindow::doubleClick (juce::Point<float> position)
 {
     click (position);
     click (position);
+    eventTime += 1000;
 }
 
 void EditorWindow::drag (juce::Point<float> from, juce::Point<float> to, juce::ModifierKeys mods, int steps)

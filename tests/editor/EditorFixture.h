@@ -34,6 +34,28 @@ struct EditorTestAccess
     {
         e.presetMenuItemChosen (result, list);
     }
+    static auto& meterLevel (Editor& e) { return e.meterLevel; }
+    static auto& pulseWidthGlowLevel (Editor& e) { return e.pulseWidthGlowLevel; }
+
+    // The drawing primitives, for painting into an image of the editor's size.
+    static void drawElement (Editor& e, juce::Graphics& g, const juce::String& name, float dx = 0, float dy = 0)
+    {
+        e.drawElement (g, name, dx, dy);
+    }
+    static void drawRotatedElement (Editor& e, juce::Graphics& g, const juce::String& name, float value, float sweep)
+    {
+        e.drawRotatedElement (g, name, value, 0.0f, 0.0f, sweep);
+    }
+    static void drawElementWithGlow (Editor& e, juce::Graphics& g, const juce::String& name, float level)
+    {
+        e.drawElementWithGlow (g, name, 0.0f, 0.0f, level);
+    }
+    static void drawValueText (Editor& e, juce::Graphics& g, const juce::String& text, juce::Point<float> centre,
+                               float height, float maxWidth)
+    {
+        e.drawValueText (g, text, centre, height, juce::Colours::white, maxWidth);
+    }
+    static void rebuildScaledImageCache (Editor& e, float scale) { e.rebuildScaledImageCache (scale); }
 };
 
 namespace editortest

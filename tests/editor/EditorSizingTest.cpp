@@ -143,3 +143,30 @@ TEST (EditorSizingTest, SliderBoundsAndThumbInsetFollowTheScale)
 }
 
 } // namespace
+
+namespace
+{
+
+// The smallest and largest windows show the panel edge to edge; the snapshots are for a look.
+TEST (EditorSizingTest, PanelFillsTheWindowAtTheSmallestAndLargestSize)
+{
+    for (const int width : { 760, 2850 })
+    {
+        ZendravoxAudioProcessor processor;
+        EditorWindow window (processor, width);
+        const auto image = window.snapshot();
+        editortest::writePng (image, "panel-default-sound-" + juce::String (width));
+        ASSERT_EQ (image.getWidth(), width);
+
+        // Every tenth of the window, across and down, holds artwork rather than the bare fill.
+        const int cw = image.getWidth() / 10, ch = image.getHeight() / 10;
+        for (int y = 0; y < 10; ++y)
+            for (int x = 0; x < 10; ++x)
+            {
+                const auto c = editortest::meanColour (image, { x * cw, y * ch, cw, ch });
+                EXPECT_GT (c.getRed() + c.getGreen() + c.getBlue(), 3 * 12) << width << ": cell " << x << ", " << y;
+            }
+    }
+}
+
+} // namespace
