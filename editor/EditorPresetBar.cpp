@@ -68,12 +68,16 @@ void ZendravoxAudioProcessorEditor::showPresetMenu()
 
     // The host may close the editor while the menu is open; the answer then does nothing.
     juce::Component::SafePointer<ZendravoxAudioProcessorEditor> editor (this);
+    ++openMenuCount; // so the destructor takes the menu away with the editor
     buildPresetMenu (list).showMenuAsync (
         juce::PopupMenu::Options().withTargetScreenArea (area).withMinimumWidth (area.getWidth() / 2),
         [editor, list] (int result)
         {
             if (editor != nullptr)
+            {
+                --editor->openMenuCount;
                 editor->presetMenuItemChosen (result, list);
+            }
         });
 }
 

@@ -4,6 +4,8 @@
 // highlight regions and meter bars, in canvas units. The painters and the painting tests read
 // these tables; nothing here is repeated in code.
 
+#include "editor/ControlLayout.h"
+
 #include <juce_graphics/juce_graphics.h>
 
 namespace paintgeom
@@ -31,7 +33,7 @@ struct TextAnchor
 
 // Oscillators 2 and 3 repeat oscillator 1 this far down; their off block is laid out at
 // oscillator 3 and moved up from there.
-inline constexpr float oscStep = 1146.73f;
+inline constexpr float oscStep = controllayout::oscillatorRowOffset;
 inline constexpr float oscOffBlockDy = -2.0f * oscStep;
 inline constexpr const char* oscWords[3] = { "one", "two", "three" };
 inline constexpr const char* oscWaveNames[6] = { "sine", "triangle", "saw", "square", "noise", "pulse" };
@@ -88,7 +90,8 @@ inline constexpr OscGlowRegion oscGlowRegions[2] = {
 // Modulation slots 1 to 6; the destination box repeats the source box to its right.
 inline constexpr int matrixRows = 6;
 inline constexpr float matrixBoxDy[matrixRows] = { 0, 104, 208, 313, 417, 521 };
-inline constexpr float matrixTextY[matrixRows] = { 2575, 2679.5f, 2783.5f, 2888, 2992.5f, 3097 };
+// The names sit on the rows of the amount faders.
+inline constexpr const float (&matrixTextY)[matrixRows] = controllayout::matrixRowY;
 inline constexpr float matrixDestDx = 908.0f;
 inline constexpr float matrixSourceTextX = 2395.0f;
 inline constexpr float matrixDestTextX = 3303.0f;
@@ -168,7 +171,7 @@ inline constexpr FilterValueText filterValueTexts[3] = {
 };
 
 // LFO 2 repeats LFO 1 this far right.
-inline constexpr float lfoStep = 987.0f;
+inline constexpr float lfoStep = controllayout::lfoColumnOffset;
 inline constexpr const char* lfoWaveNames[6] = { "sine", "tri", "saw_up", "saw_dw", "sqr", "sh" };
 inline constexpr TextAnchor lfoNoteText{ { 4421.3f, 2643.9f }, 32, 112 };
 

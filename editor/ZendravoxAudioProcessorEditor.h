@@ -55,6 +55,7 @@ public:
 
 private:
     friend struct EditorTestAccess;
+    friend struct EditorTimerBenchAccess;
 
     void timerCallback() override;
 

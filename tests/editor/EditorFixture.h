@@ -25,18 +25,38 @@ struct EditorTestAccess
     static auto& creditsOverlay (Editor& e) { return e.creditsOverlay; }
     static float& renderedScale (Editor& e) { return e.renderedScale; }
     static float& drawOpacity (Editor& e) { return e.drawOpacity; }
-    static juce::String valueText (Editor& e, const juce::String& id) { return e.getValueText (id); }
-    static juce::uint32& valuePopupHideTimeMs (Editor& e) { return e.valuePopupHideTimeMs; }
-    static auto& saveDialog (Editor& e) { return e.saveDialog; }
-    static auto& revealPresetFolder (Editor& e) { return e.revealPresetFolder; }
-    static juce::PopupMenu presetMenu (Editor& e, const PresetList& list) { return e.buildPresetMenu (list); }
-    static void choosePresetMenuItem (Editor& e, int result, const PresetList& list)
-    {
-        e.presetMenuItemChosen (result, list);
-    }
     static auto& meterLevel (Editor& e) { return e.meterLevel; }
     static auto& pulseWidthGlowLevel (Editor& e) { return e.pulseWidthGlowLevel; }
+    static auto& voiceModeFlashLevel (Editor& e) { return e.voiceModeFlashLevel; }
+    static auto& filterFlashLevel (Editor& e) { return e.filterFlashLevel; }
+    static auto& lfoSwitchFlashLevel (Editor& e) { return e.lfoSwitchFlashLevel; }
+    static auto& valueEntryEditor (Editor& e) { return e.valueEntryEditor; }
+    static auto& valueEntryParamId (Editor& e) { return e.valueEntryParamId; }
+    static float& pendingScale (Editor& e) { return e.pendingScale; }
 
+    // Timer, menus and mouse state. A test that steps time itself stops the editor's timer and
+    // calls its callback with the clock set.
+    static void stopTimer (Editor& e) { static_cast<juce::Timer&> (e).stopTimer(); }
+    static void tick (Editor& e) { e.timerCallback(); }
+    static auto& clock (Editor& e) { return e.millisecondClock; }
+    static float& midiActivityLevel (Editor& e) { return e.midiActivityLevel; }
+    static float* meterLevel (Editor& e) { return e.meterLevel; }
+    static float* oscLabelLevel (Editor& e) { return e.oscLabelLevel; }
+    static float* oscFlashLevel (Editor& e) { return e.oscFlashLevel; }
+    static float& masterFlashLevel (Editor& e) { return e.masterFlashLevel; }
+    static float& gridFlashLevel (Editor& e) { return e.gridFlashLevel; }
+    static float& voiceModeFlashLevel (Editor& e) { return e.voiceModeFlashLevel; }
+    static float& filterFlashLevel (Editor& e) { return e.filterFlashLevel; }
+    static float& lfoSwitchFlashLevel (Editor& e, int lfo, int sw) { return e.lfoSwitchFlashLevel[lfo][sw]; }
+    static float* activityGlowLevel (Editor& e) { return e.activityGlowLevel; }
+    static float& pendingScale (Editor& e) { return e.pendingScale; }
+    static juce::uint32& pendingScaleTimeMs (Editor& e) { return e.pendingScaleTimeMs; }
+    static bool& hqPanelVisible (Editor& e) { return e.hqPanelVisible; }
+    static juce::TextEditor& valueEntryEditor (Editor& e) { return e.valueEntryEditor; }
+    static float flashEnvelope (float t) { return Editor::flashEnvelope (t); }
+    static float switchFlashEnvelope (float t) { return Editor::switchFlashEnvelope (t); }
+    static float levelFlashEnvelope (float t) { return Editor::levelFlashEnvelope (t); }
+    static juce::String hitTestPitchBendValue (Editor& e, juce::Point<float> p) { return e.hitTestPitchBendValue (p); }
     // The drawing primitives, for painting into an image of the editor's size.
     static void drawElement (Editor& e, juce::Graphics& g, const juce::String& name, float dx = 0, float dy = 0)
     {
@@ -56,6 +76,15 @@ struct EditorTestAccess
         e.drawValueText (g, text, centre, height, juce::Colours::white, maxWidth);
     }
     static void rebuildScaledImageCache (Editor& e, float scale) { e.rebuildScaledImageCache (scale); }
+    static juce::String valueText (Editor& e, const juce::String& id) { return e.getValueText (id); }
+    static juce::uint32& valuePopupHideTimeMs (Editor& e) { return e.valuePopupHideTimeMs; }
+    static auto& saveDialog (Editor& e) { return e.saveDialog; }
+    static auto& revealPresetFolder (Editor& e) { return e.revealPresetFolder; }
+    static juce::PopupMenu presetMenu (Editor& e, const PresetList& list) { return e.buildPresetMenu (list); }
+    static void choosePresetMenuItem (Editor& e, int result, const PresetList& list)
+    {
+        e.presetMenuItemChosen (result, list);
+    }
 };
 
 namespace editortest

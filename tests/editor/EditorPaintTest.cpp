@@ -141,7 +141,7 @@ juce::Rectangle<float> placedArea (const PaintedPanel& panel, const Placed& plac
 // would differ. With a stack under them, both are drawn over it and either may be unnamed
 // (nothing drawn); without one, each is judged where it is solid on its own.
 void expectShows (const PaintedPanel& panel, const Placed& shown, const Placed& instead,
-                  juce::Rectangle<float> within = {}, const Stack& under = {})
+                  juce::Rectangle<float> within = {}, const Stack& under = {}, float minDifference = 24.0f)
 {
     auto area = under.empty() ? placedArea (panel, shown).getIntersection (placedArea (panel, instead))
                               : placedArea (panel, shown.name.isEmpty() ? instead : shown);
@@ -159,7 +159,7 @@ void expectShows (const PaintedPanel& panel, const Placed& shown, const Placed& 
                 continue;
             const auto pa = composed (panel, under, shown, x, y);
             const auto pb = composed (panel, under, instead, x, y);
-            if (colourDistance (pa, pb) < 24.0f)
+            if (colourDistance (pa, pb) < minDifference)
                 continue;
             const auto painted = panel.image.getPixelAt (x, y);
             toShown += colourDistance (painted, pa);
@@ -336,18 +336,30 @@ void applySound (ZendravoxAudioProcessor& processor, const std::vector<Parameter
     }
 }
 
+// The panel of an open editor, read back after each snapshot.
+PaintedPanel panelOf (EditorWindow& window)
+{
+    PaintedPanel panel;
+    panel.scale = window.editor().getUiScale();
+    panel.assets = EditorTestAccess::assets (window.editor());
+    return panel;
+}
+
+// Paints the editor as it stands into the panel and keeps the snapshot as a test artefact.
+void takeSnapshot (EditorWindow& window, PaintedPanel& panel, const juce::String& name)
+{
+    panel.image = window.snapshot();
+    panel.name = name;
+    editortest::writePng (panel.image, "painted-" + name);
+}
+
 // Opens an editor at `width` on a processor already holding its sound, so that the editor starts
-// from that sound as when a host opens it, and keeps the snapshot as a test artefact.
+// from that sound as when a host opens it.
 PaintedPanel paintEditor (ZendravoxAudioProcessor& processor, int width, const juce::String& name)
 {
     EditorWindow window (processor, width);
-    auto& editor = window.editor();
-    PaintedPanel panel;
-    panel.image = window.snapshot();
-    panel.scale = editor.getUiScale();
-    panel.assets = EditorTestAccess::assets (editor);
-    panel.name = name + "-" + juce::String (width);
-    editortest::writePng (panel.image, "painted-" + panel.name);
+    auto panel = panelOf (window);
+    takeSnapshot (window, panel, name + "-" + juce::String (width));
     return panel;
 }
 
@@ -655,9 +667,7 @@ TEST (EditorPaint, PulseWidthRegionMixesTheLitBlockOverItsNeutralCopyByTheGlowLe
     applySound (processor, { { "osc1_wave", 5.0f }, { "osc1_pulse_width", 0.5f } });
     EditorWindow window (processor, 1273);
     auto& editor = window.editor();
-    PaintedPanel panel;
-    panel.scale = editor.getUiScale();
-    panel.assets = EditorTestAccess::assets (editor);
+    auto panel = panelOf (window);
 
     const auto& region = paintgeom::oscGlowRegions[0].area;
     const Stack under = oscStack (0, false);
@@ -671,9 +681,7 @@ TEST (EditorPaint, PulseWidthRegionMixesTheLitBlockOverItsNeutralCopyByTheGlowLe
     for (const float level : { 0.0f, 0.3f, 1.0f })
     {
         EditorTestAccess::pulseWidthGlowLevel (editor)[0] = level;
-        panel.image = window.snapshot();
-        panel.name = "pulse-width-glow-" + juce::String (level);
-        editortest::writePng (panel.image, "painted-" + panel.name);
+        takeSnapshot (window, panel, "pulse-width-glow-" + juce::String (level));
 
         // Distance of the painted pixels from the lit block at each opacity over the neutral one.
         std::map<float, double> distance;
@@ -726,18 +734,14 @@ TEST (EditorPaint, LevelMeterBarsRiseFromTheBottomByDecibelsAndTurnRedNearFullSc
     InitSoundProcessor processor;
     EditorWindow window (processor, 2850);
     auto& editor = window.editor();
-    PaintedPanel panel;
-    panel.scale = editor.getUiScale();
-    panel.assets = EditorTestAccess::assets (editor);
+    auto panel = panelOf (window);
 
     for (const auto& c : cases)
     {
         // Both bars at once: the left one at the level, the right one silent.
         EditorTestAccess::meterLevel (editor)[0] = c.level;
         EditorTestAccess::meterLevel (editor)[1] = 0.0f;
-        panel.image = window.snapshot();
-        panel.name = "meter-" + juce::String (c.level);
-        editortest::writePng (panel.image, "painted-" + panel.name);
+        takeSnapshot (window, panel, "meter-" + juce::String (c.level));
 
         const auto& bar = paintgeom::meterBars[0];
         const int x = juce::roundToInt ((bar.x + bar.w * 0.5f) * panel.scale);
@@ -770,6 +774,84 @@ TEST (EditorPaint, LevelMeterBarsRiseFromTheBottomByDecibelsAndTurnRedNearFullSc
         // The silent right bar draws nothing.
         EXPECT_LT (distanceFromElement (panel, { "LR_meter_blocco" }, paintgeom::meterBars[1].rect()), 8.0f);
     }
+}
+
+TEST (EditorPaint, FlashesLightTheBrightCopyOfTheLitSwitchOnly)
+{
+    InitSoundProcessor processor;
+    applySound (processor, { { "voice_mode", 1.0f },
+                             { "filter_type", 1.0f },
+                             { "filter_slope_hp", 1.0f },
+                             { "lfo2_wave", 4.0f },
+                             { "lfo2_sync", 0.0f } });
+    EditorWindow window (processor, 2850);
+    auto& editor = window.editor();
+    auto panel = panelOf (window);
+
+    EditorTestAccess::voiceModeFlashLevel (editor) = 1.0f;
+    EditorTestAccess::filterFlashLevel (editor) = 1.0f;
+    for (auto& level : EditorTestAccess::lfoSwitchFlashLevel (editor)[1])
+        level = 1.0f;
+    takeSnapshot (window, panel, "flashes-at-full");
+
+    // Each bright copy keeps only the glow of its lamp, drawn over the lit lamp.
+    const float dx = paintgeom::lfoStep;
+    const Stack filter{ { "SFONDO" }, { "FILTER_UNISON_TUNE_blocco" }, { "velocity_blocco" } };
+    const Stack effects{ { "SFONDO" }, { "LFO_FX_blocco" }, { "lfo_riga" }, { "lfo_scritte_centro" } };
+    const auto over = [] (Stack stack, const Placed& lamp)
+    {
+        stack.push_back (lamp);
+        return stack;
+    };
+    expectShows (panel, { "voice_MONO_BRIGHT" }, {}, {}, over (filter, { "voice_MONO_ON" }), 8.0f);
+    expectShows (panel, { "filtro_HP24_BRIGHT" }, {}, {}, over (filter, { "filtro_HP24_ON" }), 8.0f);
+    expectShows (panel, { "lfo_onda_sqr_BRIGHT", dx }, {}, {}, over (effects, { "lfo_onda_sqr_ON", dx }), 8.0f);
+    // A switch that is off has nothing to flash, and LFO 1 has no flash of its own.
+    expectShows (panel, {}, { "lfo_sync_BRIGHT", dx }, {}, over (effects, { "lfo_sync_OFF", dx }), 8.0f);
+    expectShows (panel, {}, { "lfo_onda_sine_BRIGHT" }, {}, over (effects, { "lfo_onda_sine_ON" }), 8.0f);
+}
+
+TEST (EditorPaint, TypingAPitchBendRangeHidesOnlyThatValue)
+{
+    InitSoundProcessor processor;
+    EditorWindow window (processor, 2850);
+    auto& editor = window.editor();
+    auto panel = panelOf (window);
+
+    // The entry box itself is not on the panel here, so only the painted values show.
+    EditorTestAccess::valueEntryParamId (editor) = "pitchbend_up";
+    EditorTestAccess::valueEntryEditor (editor).setVisible (true);
+    takeSnapshot (window, panel, "typing-pitch-bend-up");
+
+    EXPECT_TRUE (inkBounds (panel, paintgeom::pitchBendTexts[0].anchor).isEmpty());
+    expectValueText (panel, paintgeom::pitchBendTexts[1].anchor, "2");
+
+    EditorTestAccess::valueEntryEditor (editor).setVisible (false);
+    panel.image = window.snapshot();
+    expectValueText (panel, paintgeom::pitchBendTexts[0].anchor, "2");
+}
+
+TEST (EditorPaint, OnlyTheFirstPaintBuildsTheScaledPicturesAPaintAfterAResizeRecordsTheNewScale)
+{
+    InitSoundProcessor processor;
+    EditorWindow window (processor, 1273);
+    auto& editor = window.editor();
+    const float firstScale = 1273.0f / 5700.0f;
+    window.snapshot();
+    EXPECT_FLOAT_EQ (EditorTestAccess::renderedScale (editor), firstScale);
+    EXPECT_FLOAT_EQ (EditorTestAccess::pendingScale (editor), firstScale);
+
+    // Dragging the corner must not rescale every picture on every frame.
+    editor.setSize (2850, 2100);
+    const auto stretched = window.snapshot();
+    EXPECT_FLOAT_EQ (EditorTestAccess::renderedScale (editor), firstScale);
+    EXPECT_FLOAT_EQ (EditorTestAccess::pendingScale (editor), 0.5f);
+    EXPECT_EQ (EditorTestAccess::scaledImageCache (editor).at ("SFONDO").getWidth(),
+               juce::roundToInt (5700 * firstScale));
+    // The old pictures are stretched to the new size meanwhile: the whole window is painted.
+    EXPECT_GT (
+        editortest::meanColour (stretched, stretched.getBounds().removeFromBottom (200)).getPerceivedBrightness(),
+        0.02f);
 }
 
 } // namespace
