@@ -854,4 +854,32 @@ TEST (EditorPaint, OnlyTheFirstPaintBuildsTheScaledPicturesAPaintAfterAResizeRec
         0.02f);
 }
 
+TEST (EditorPaint, TheReversedNoteFaderShowsItsFirstNoteAtTheFarEndOfTheTrack)
+{
+    const Stack under{ { "SFONDO" }, { "LFO_FX_blocco" }, { "lfo_riga" }, { "lfo_scritte_centro" } };
+    // Normalised note value, and where along the track (0 = start, 1 = end) its thumb sits.
+    for (const auto& [note, along] : { std::pair{ 0.0f, 1.0f }, { 1.0f, 0.0f } })
+    {
+        InitSoundProcessor processor;
+        applySound (processor, { { "lfo1_sync", 1.0f } });
+        processor.apvts.getParameter ("lfo1_note")->setValueNotifyingHost (note);
+        EditorWindow window (processor, 2850);
+        auto panel = panelOf (window);
+        takeSnapshot (window, panel, "lfo1-note-fader-at-" + juce::String (note));
+
+        const auto& tracks = EditorTestAccess::linearSliders (window.editor());
+        const auto track =
+            std::find_if (tracks.begin(), tracks.end(), [] (auto& t) { return t.paramId == "lfo1_note"; });
+        ASSERT_NE (track, tracks.end());
+        const auto& thumb = panel.element (track->thumbElement);
+        const auto placed = [&] (float fraction)
+        {
+            const auto centre = track->start + (track->end - track->start) * fraction;
+            return Placed{ track->thumbElement, centre.x - thumb.x - thumb.w / 2, centre.y - thumb.y - thumb.h / 2 };
+        };
+        expectShows (panel, placed (along), {}, {}, under);
+        expectShows (panel, {}, placed (1.0f - along), {}, under);
+    }
+}
+
 } // namespace
