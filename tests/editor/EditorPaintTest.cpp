@@ -87,6 +87,7 @@ struct Placed
 {
     juce::String name;
     float dx = 0.0f, dy = 0.0f;
+    float opacity = 1.0f;
 };
 
 // Mean colour distance (0 … 255) between the snapshot and an element, over the element's solid
@@ -125,9 +126,11 @@ juce::Colour composed (const PaintedPanel& panel, const Stack& under, const Plac
 {
     juce::Colour colour;
     for (const auto& layer : under)
-        colour = colour.overlaidWith (panel.elementPixel (layer.name, layer.dx, layer.dy, x, y));
+        colour = colour.overlaidWith (
+            panel.elementPixel (layer.name, layer.dx, layer.dy, x, y).withMultipliedAlpha (layer.opacity));
     if (top.name.isNotEmpty())
-        colour = colour.overlaidWith (panel.elementPixel (top.name, top.dx, top.dy, x, y));
+        colour =
+            colour.overlaidWith (panel.elementPixel (top.name, top.dx, top.dy, x, y).withMultipliedAlpha (top.opacity));
     return colour;
 }
 
@@ -879,6 +882,36 @@ TEST (EditorPaint, TheReversedNoteFaderShowsItsFirstNoteAtTheFarEndOfTheTrack)
         };
         expectShows (panel, placed (along), {}, {}, under);
         expectShows (panel, {}, placed (1.0f - along), {}, under);
+    }
+}
+
+TEST (EditorPaint, GridsRestUnlitWithTheMasterOffAndGlowWithMidiOnlyWhileItIsOn)
+{
+    for (const bool masterOn : { false, true })
+    {
+        InitSoundProcessor processor;
+        applySound (processor, { { "level", masterOn ? 0.7f : 0.0f } });
+        EditorWindow window (processor, 2850);
+        auto& editor = window.editor();
+        auto panel = panelOf (window);
+        EditorTestAccess::stopTimer (editor);
+        EditorTestAccess::midiActivityLevel (editor) = 1.0f;
+        takeSnapshot (window, panel, juce::String ("grids-with-midi-master-") + (masterOn ? "on" : "off"));
+
+        for (const juce::String side : { "sinistra", "destra" })
+        {
+            const Placed unlit{ "griglia_" + side + "_SPENTA" }, glow{ "griglia_" + side + "_FORMA", 0, 0, 0.75f };
+            if (masterOn)
+            {
+                expectShows (panel, {}, unlit, {}, { { "SFONDO" } });
+                expectShows (panel, glow, {}, {}, { { "SFONDO" } }, 8.0f);
+            }
+            else
+            {
+                expectShows (panel, unlit, {}, {}, { { "SFONDO" } });
+                expectShows (panel, {}, glow, {}, { { "SFONDO" }, unlit }, 8.0f);
+            }
+        }
     }
 }
 
