@@ -470,6 +470,16 @@ void expectPanelFollowsSound (const PaintedPanel& panel, ZendravoxAudioProcessor
         expectShows (panel, { base + (lit ? "_ON" : "_OFF") }, { base + (lit ? "_OFF" : "_ON") });
     }
 
+    // A slot without a source dims both of its boxes.
+    const Stack matrixStack{ { "SFONDO" }, { "MASTER_ADSR_MATRIX_blocco" }, { "matrix_frecce" } };
+    for (int r = 0; r < matrixRows; ++r)
+    {
+        const bool used = rounded (processor, "mod" + juce::String (r + 1) + "_source") > 0;
+        for (const float dx : { 0.0f, matrixDestDx })
+            expectShows (panel, { "matrix_riquadro_ON", dx, matrixBoxDy[r], used ? 1.0f : 0.45f },
+                         { "matrix_riquadro_ON", dx, matrixBoxDy[r], used ? 0.45f : 1.0f }, {}, matrixStack, 12.0f);
+    }
+
     const bool hardSync = plain (processor, "hard_sync") > 0.5f;
     expectShows (panel, { hardSync ? "hard_sync_ON" : "hard_sync_OFF" },
                  { hardSync ? "hard_sync_OFF" : "hard_sync_ON" });
