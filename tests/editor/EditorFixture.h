@@ -25,14 +25,9 @@ struct EditorTestAccess
     static auto& creditsOverlay (Editor& e) { return e.creditsOverlay; }
     static float& renderedScale (Editor& e) { return e.renderedScale; }
     static float& drawOpacity (Editor& e) { return e.drawOpacity; }
-    static auto& meterLevel (Editor& e) { return e.meterLevel; }
     static auto& pulseWidthGlowLevel (Editor& e) { return e.pulseWidthGlowLevel; }
-    static auto& voiceModeFlashLevel (Editor& e) { return e.voiceModeFlashLevel; }
-    static auto& filterFlashLevel (Editor& e) { return e.filterFlashLevel; }
     static auto& lfoSwitchFlashLevel (Editor& e) { return e.lfoSwitchFlashLevel; }
-    static auto& valueEntryEditor (Editor& e) { return e.valueEntryEditor; }
     static auto& valueEntryParamId (Editor& e) { return e.valueEntryParamId; }
-    static float& pendingScale (Editor& e) { return e.pendingScale; }
 
     // Timer, menus and mouse state. A test that steps time itself stops the editor's timer and
     // calls its callback with the clock set.
