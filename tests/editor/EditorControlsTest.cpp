@@ -35,6 +35,14 @@ const std::map<juce::String, juce::String> syncSwitchOf = {
     { "lfo2_note", "lfo2_sync" },
 };
 
+// Sets the sync switches so that the control of `id` is the one shown at its place.
+void showControl (ZendravoxAudioProcessorEditor& editor, const juce::String& id)
+{
+    const auto sync = syncSwitchOf.find (id);
+    for (const auto& [shown, switchId] : syncSwitchOf)
+        editor.setParameterValue (switchId, sync != syncSwitchOf.end() && switchId == sync->second ? 1.0f : 0.0f);
+}
+
 struct Control
 {
     juce::String id;
@@ -51,6 +59,14 @@ std::vector<Control> allControls (ZendravoxAudioProcessorEditor& editor)
     for (const auto& t : EditorTestAccess::linearSliders (editor))
         controls.push_back ({ t.paramId, t.slider, false, t.isVertical() });
     return controls;
+}
+
+quorv::HiddenSlider* sliderFor (ZendravoxAudioProcessorEditor& editor, const juce::String& id)
+{
+    for (const auto& c : allControls (editor))
+        if (c.id == id)
+            return c.slider;
+    return nullptr;
 }
 
 TEST (EditorControlsTest, BuildsEveryKnobFaderAndZoneEachBoundToItsParameter)
@@ -101,9 +117,7 @@ TEST_P (EditorDragTest, EveryControlMovesOnlyItsOwnParameterTheRightWay)
     for (const auto& c : allControls (editor))
     {
         SCOPED_TRACE (c.id.toStdString());
-        const auto sync = syncSwitchOf.find (c.id);
-        for (const auto& [shown, switchId] : syncSwitchOf)
-            editor.setParameterValue (switchId, sync != syncSwitchOf.end() && switchId == sync->second ? 1.0f : 0.0f);
+        showControl (editor, c.id);
         ASSERT_TRUE (c.slider->isVisible());
 
         setNormalised (processor, c.id, 0.5f);
@@ -148,9 +162,7 @@ TEST (EditorControlsTest, DoubleClickAndAltClickRestoreTheDefault)
     for (const auto& c : allControls (editor))
     {
         SCOPED_TRACE (c.id.toStdString());
-        const auto sync = syncSwitchOf.find (c.id);
-        for (const auto& [shown, switchId] : syncSwitchOf)
-            editor.setParameterValue (switchId, sync != syncSwitchOf.end() && switchId == sync->second ? 1.0f : 0.0f);
+        showControl (editor, c.id);
 
         auto& p = parameter (processor, c.id);
         const float away = p.getDefaultValue() > 0.5f ? 0.1f : 0.9f;
@@ -190,10 +202,7 @@ TEST (EditorControlsTest, DraggedSteppedParametersLandOnTheirSteps)
         for (const float pixels : { 7.0f, 23.0f, 41.0f, -13.0f })
         {
             SCOPED_TRACE (juce::String (c.id) + " by " + juce::String (pixels));
-            quorv::HiddenSlider* slider = nullptr;
-            for (const auto& control : allControls (editor))
-                if (control.id == c.id)
-                    slider = control.slider;
+            auto* slider = sliderFor (editor, c.id);
             ASSERT_NE (slider, nullptr);
             const auto centre = slider->getBounds().toFloat().getCentre();
             window.drag (centre, centre + juce::Point<float> (0.0f, -pixels));
@@ -211,10 +220,7 @@ TEST (EditorControlsTest, AClickOnAFaderTrackDoesNotJumpTheValue)
     auto& attack = parameter (processor, "attack");
     attack.setValueNotifyingHost (0.2f);
 
-    quorv::HiddenSlider* slider = nullptr;
-    for (const auto& t : EditorTestAccess::linearSliders (editor))
-        if (t.paramId == "attack")
-            slider = t.slider;
+    auto* slider = sliderFor (editor, "attack");
     ASSERT_NE (slider, nullptr);
 
     // Near the top of the track, far from the thumb at 20 %.
@@ -292,10 +298,7 @@ TEST (EditorControlsTest, LfoNoteFaderGrowsLikeTheRateFader)
     auto& editor = window.editor();
     editor.setParameterValue ("lfo1_sync", 1.0f);
 
-    quorv::HiddenSlider* slider = nullptr;
-    for (const auto& t : EditorTestAccess::linearSliders (editor))
-        if (t.paramId == "lfo1_note")
-            slider = t.slider;
+    auto* slider = sliderFor (editor, "lfo1_note");
     ASSERT_NE (slider, nullptr);
     const auto b = slider->getBounds().toFloat();
 
