@@ -1,5 +1,7 @@
 #include "editor/CreditsOverlay.h"
 
+#include <algorithm>
+
 namespace quorv
 {
 namespace

@@ -1,6 +1,7 @@
 #include "editor/ValuePopup.h"
 #include "editor/ZendravoxAudioProcessorEditor.h"
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 

@@ -183,4 +183,13 @@ juce::Colour meanColour (const juce::Image& image, juce::Rectangle<int> area)
                          (juce::uint8) juce::roundToInt (b / n), (juce::uint8) juce::roundToInt (a / n));
 }
 
+juce::Component* findOpenMenu()
+{
+    auto& desktop = juce::Desktop::getInstance();
+    for (int i = desktop.getNumComponents(); --i >= 0;)
+        if (auto* c = desktop.getComponent (i); c != nullptr && c->getName() == "menu" && c->isShowing())
+            return c;
+    return nullptr;
+}
+
 } // namespace editortest

@@ -71,14 +71,7 @@ protected:
 
     static void pressKey (juce::ComponentPeer& peer, int keyCode) { peer.handleKeyPress (juce::KeyPress (keyCode)); }
 
-    static juce::Component* findMenuWindow()
-    {
-        auto& desktop = juce::Desktop::getInstance();
-        for (int i = desktop.getNumComponents(); --i >= 0;)
-            if (auto* c = desktop.getComponent (i); c != nullptr && c->getName() == "menu" && c->isShowing())
-                return c;
-        return nullptr;
-    }
+    static juce::Component* findMenuWindow() { return editortest::findOpenMenu(); }
 
     static juce::AlertWindow* topAlert()
     {
@@ -405,34 +398,17 @@ TEST_F (PresetBarTest, OpenPresetsFolderCreatesItAndHandsItToTheFileBrowser)
     EXPECT_EQ (shown[0], PresetManager::getPresetFolder());
 }
 
-TEST_F (PresetBarTest, ClosingTheEditorUnderAnOpenMenuOrDialogChangesNothing)
+// The preset menu closed with its editor: ChoiceMenus.ClosingTheEditorTakesItsMenuAwayAndDropsALateResult.
+TEST_F (PresetBarTest, ClosingTheEditorUnderTheSaveDialogClosesItWithoutSaving)
 {
-    const auto before = parameterValues (processor);
-
-    {
-        std::optional<EditorWindow> window;
-        window.emplace (processor, 1900);
-        clickPresetName (*window);
-        auto* menu = findMenuWindow();
-        ASSERT_NE (menu, nullptr);
-        window.reset();
-
-        // "Init" chosen in the menu that outlived its editor.
-        juce::Component::SafePointer<juce::Component> menuRef (menu);
-        pressKey (*menu->getPeer(), juce::KeyPress::downKey);
-        pressKey (*menu->getPeer(), juce::KeyPress::returnKey);
-        editortest::runMessageLoop (100);
-        EXPECT_EQ (menuRef, nullptr);
-    }
-    EXPECT_EQ (processor.presetName, "Enter The Zelvor");
-    EXPECT_EQ (parameterValues (processor), before);
-
     {
         std::optional<EditorWindow> window;
         window.emplace (processor, 1900);
         choose (*window, 2);
         juce::Component::SafePointer<juce::AlertWindow> dialog (EditorTestAccess::saveDialog (window->editor()).get());
         ASSERT_NE (dialog, nullptr);
+        dialog->getTextEditor ("name")->grabKeyboardFocus();
+        type (*dialog->getPeer(), " Unsaved");
         window.reset();
         editortest::runMessageLoop (100);
         EXPECT_EQ (dialog, nullptr);

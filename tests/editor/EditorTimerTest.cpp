@@ -335,14 +335,18 @@ TEST_F (TimerTicks, PresetNameValuePopupAndImageRebuildFollowOnTheirTicks)
     auto& e = editor();
     auto& label = Access::presetNameLabel (e);
 
-    processor.presetName = "Glass Harbour";
+    // A program change from the host loads a factory preset by index.
+    processor.setCurrentProgram (3);
+    const auto loaded = processor.presetName;
+    ASSERT_TRUE (loaded.isNotEmpty());
+    ASSERT_NE (label.getText(), loaded);
     tick();
-    EXPECT_EQ (label.getText(), "Glass Harbour");
+    EXPECT_EQ (label.getText(), loaded);
 
     label.showEditor();
-    processor.presetName = "Other";
+    processor.setCurrentProgram (4);
     tick();
-    EXPECT_EQ (label.getText(), "Glass Harbour") << "a rename in progress is left alone";
+    EXPECT_EQ (label.getText(), loaded) << "a rename in progress is left alone";
     label.hideEditor (true);
 
     auto& popup = Access::valuePopup (e);

@@ -81,15 +81,7 @@ struct PaintProbe : juce::Component
     int paints = 0;
 };
 
-// The top-level window of an open popup menu, or null.
-inline juce::Component* findOpenMenu()
-{
-    auto& desktop = juce::Desktop::getInstance();
-    for (int i = desktop.getNumComponents(); --i >= 0;)
-        if (auto* c = desktop.getComponent (i); c != nullptr && c->getName() == "menu" && c->isShowing())
-            return c;
-    return nullptr;
-}
+using editortest::findOpenMenu;
 
 // One row of a menu as shown on screen: its text, tick and place inside the menu window.
 struct ShownItem
