@@ -35,14 +35,19 @@ struct EditorTestAccess
     static void tick (Editor& e) { e.timerCallback(); }
     static auto& clock (Editor& e) { return e.millisecondClock; }
     static float& midiActivityLevel (Editor& e) { return e.midiActivityLevel; }
+    static float* meterLevel (Editor& e) { return e.meterLevel; }
     static float* oscLabelLevel (Editor& e) { return e.oscLabelLevel; }
     static float* oscFlashLevel (Editor& e) { return e.oscFlashLevel; }
     static float& masterFlashLevel (Editor& e) { return e.masterFlashLevel; }
     static float& gridFlashLevel (Editor& e) { return e.gridFlashLevel; }
+    static float& voiceModeFlashLevel (Editor& e) { return e.voiceModeFlashLevel; }
+    static float& filterFlashLevel (Editor& e) { return e.filterFlashLevel; }
     static float& lfoSwitchFlashLevel (Editor& e, int lfo, int sw) { return e.lfoSwitchFlashLevel[lfo][sw]; }
     static float* activityGlowLevel (Editor& e) { return e.activityGlowLevel; }
+    static float& pendingScale (Editor& e) { return e.pendingScale; }
     static juce::uint32& pendingScaleTimeMs (Editor& e) { return e.pendingScaleTimeMs; }
     static bool& hqPanelVisible (Editor& e) { return e.hqPanelVisible; }
+    static juce::TextEditor& valueEntryEditor (Editor& e) { return e.valueEntryEditor; }
     static float flashEnvelope (float t) { return Editor::flashEnvelope (t); }
     static float switchFlashEnvelope (float t) { return Editor::switchFlashEnvelope (t); }
     static float levelFlashEnvelope (float t) { return Editor::levelFlashEnvelope (t); }
