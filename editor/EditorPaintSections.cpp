@@ -3,6 +3,7 @@
 #include "editor/ZendravoxAudioProcessorEditor.h"
 
 #include <cmath>
+#include <cstring>
 
 using namespace paintgeom;
 
@@ -139,7 +140,7 @@ void ZendravoxAudioProcessorEditor::paintLfoAndEffects (juce::Graphics& g)
 
     for (const auto& tick : effectTicks)
     {
-        const bool followsNote = delaySynced && juce::String (tick.element) == delayTimeTick;
+        const bool followsNote = delaySynced && std::strcmp (tick.element, delayTimeTick) == 0;
         drawRotatedElement (g, tick.element, getNormalisedValue (followsNote ? delaySyncedParam : tick.paramId), 0, 0,
                             tick.sweep);
     }

@@ -128,3 +128,48 @@ TEST (EditorCoreTest, ParameterChecksumSeesEveryChange)
 }
 
 } // namespace
+
+namespace
+{
+
+// The animations start at rest for the sound as it is: opening the editor on a sound with
+// oscillators on, Mono, a 24 dB high-pass, hard sync and synced LFOs flashes and fades nothing.
+TEST (EditorCoreTest, OpeningStartsEveryAnimationAtRest)
+{
+    ZendravoxAudioProcessor processor;
+    const std::pair<const char*, float> sound[] = {
+        { "osc2_level", 0.8f },      { "osc3_level", 0.0f },    { "voice_mode", 1.0f },    { "filter_type", 1.0f },
+        { "filter_slope_hp", 1.0f }, { "hard_sync", 1.0f },     { "lfo1_sync", 1.0f },     { "lfo2_retrig", 1.0f },
+        { "osc1_wave", 5.0f },       { "fx_delay_mode", 1.0f }, { "unison_voices", 4.0f }, { "level", 0.0f },
+    };
+    for (const auto& [id, value] : sound)
+    {
+        auto* p = processor.apvts.getParameter (id);
+        ASSERT_NE (p, nullptr) << id;
+        p->setValueNotifyingHost (p->convertTo0to1 (value));
+    }
+
+    EditorWindow window (processor, 1000);
+    auto& editor = window.editor();
+    editortest::runMessageLoop (150);
+
+    const auto* label = EditorTestAccess::oscLabelLevel (editor);
+    EXPECT_FLOAT_EQ (label[0], 1.0f);
+    EXPECT_FLOAT_EQ (label[1], 1.0f);
+    EXPECT_FLOAT_EQ (label[2], 0.0f);
+    for (int n = 0; n < 3; ++n)
+        EXPECT_FLOAT_EQ (EditorTestAccess::oscFlashLevel (editor)[n], 0.0f) << n;
+    EXPECT_FLOAT_EQ (EditorTestAccess::voiceModeFlashLevel (editor), 0.0f);
+    EXPECT_FLOAT_EQ (EditorTestAccess::filterFlashLevel (editor), 0.0f);
+    EXPECT_FLOAT_EQ (EditorTestAccess::masterFlashLevel (editor), 0.0f);
+    for (int lfo = 0; lfo < 2; ++lfo)
+        for (int sw = 0; sw < 3; ++sw)
+            EXPECT_FLOAT_EQ (EditorTestAccess::lfoSwitchFlashLevel (editor, lfo, sw), 0.0f) << lfo << " " << sw;
+    // Hard sync is the one sustained glow: it rests at its held level, the others dark.
+    const auto* glow = EditorTestAccess::activityGlowLevel (editor);
+    for (int i = 0; i < 7; ++i)
+        EXPECT_FLOAT_EQ (glow[i], 0.0f) << activityGlows[i].name;
+    EXPECT_FLOAT_EQ (glow[7], 0.6f);
+}
+
+} // namespace

@@ -26,6 +26,7 @@ struct EditorTestAccess
     static float& renderedScale (Editor& e) { return e.renderedScale; }
     static float& drawOpacity (Editor& e) { return e.drawOpacity; }
     static auto& pulseWidthGlowLevel (Editor& e) { return e.pulseWidthGlowLevel; }
+    static auto& lfoSwitchFlashLevel (Editor& e) { return e.lfoSwitchFlashLevel; }
     static auto& valueEntryParamId (Editor& e) { return e.valueEntryParamId; }
 
     // Timer, menus and mouse state. A test that steps time itself stops the editor's timer and

@@ -87,6 +87,7 @@ struct Placed
 {
     juce::String name;
     float dx = 0.0f, dy = 0.0f;
+    float opacity = 1.0f;
 };
 
 // Mean colour distance (0 … 255) between the snapshot and an element, over the element's solid
@@ -125,9 +126,11 @@ juce::Colour composed (const PaintedPanel& panel, const Stack& under, const Plac
 {
     juce::Colour colour;
     for (const auto& layer : under)
-        colour = colour.overlaidWith (panel.elementPixel (layer.name, layer.dx, layer.dy, x, y));
+        colour = colour.overlaidWith (
+            panel.elementPixel (layer.name, layer.dx, layer.dy, x, y).withMultipliedAlpha (layer.opacity));
     if (top.name.isNotEmpty())
-        colour = colour.overlaidWith (panel.elementPixel (top.name, top.dx, top.dy, x, y));
+        colour =
+            colour.overlaidWith (panel.elementPixel (top.name, top.dx, top.dy, x, y).withMultipliedAlpha (top.opacity));
     return colour;
 }
 
@@ -465,6 +468,16 @@ void expectPanelFollowsSound (const PaintedPanel& panel, ZendravoxAudioProcessor
     {
         const juce::String base = juce::String ("filtro_") + type + (rounded (processor, slopeId) == 1 ? "24" : "12");
         expectShows (panel, { base + (lit ? "_ON" : "_OFF") }, { base + (lit ? "_OFF" : "_ON") });
+    }
+
+    // A slot without a source dims both of its boxes.
+    const Stack matrixStack{ { "SFONDO" }, { "MASTER_ADSR_MATRIX_blocco" }, { "matrix_frecce" } };
+    for (int r = 0; r < matrixRows; ++r)
+    {
+        const bool used = rounded (processor, "mod" + juce::String (r + 1) + "_source") > 0;
+        for (const float dx : { 0.0f, matrixDestDx })
+            expectShows (panel, { "matrix_riquadro_ON", dx, matrixBoxDy[r], used ? 1.0f : 0.45f },
+                         { "matrix_riquadro_ON", dx, matrixBoxDy[r], used ? 0.45f : 1.0f }, {}, matrixStack, 12.0f);
     }
 
     const bool hardSync = plain (processor, "hard_sync") > 0.5f;
@@ -852,6 +865,64 @@ TEST (EditorPaint, OnlyTheFirstPaintBuildsTheScaledPicturesAPaintAfterAResizeRec
     EXPECT_GT (
         editortest::meanColour (stretched, stretched.getBounds().removeFromBottom (200)).getPerceivedBrightness(),
         0.02f);
+}
+
+TEST (EditorPaint, TheReversedNoteFaderShowsItsFirstNoteAtTheFarEndOfTheTrack)
+{
+    const Stack under{ { "SFONDO" }, { "LFO_FX_blocco" }, { "lfo_riga" }, { "lfo_scritte_centro" } };
+    // Normalised note value, and where along the track (0 = start, 1 = end) its thumb sits.
+    for (const auto& [note, along] : { std::pair{ 0.0f, 1.0f }, { 1.0f, 0.0f } })
+    {
+        InitSoundProcessor processor;
+        applySound (processor, { { "lfo1_sync", 1.0f } });
+        processor.apvts.getParameter ("lfo1_note")->setValueNotifyingHost (note);
+        EditorWindow window (processor, 2850);
+        auto panel = panelOf (window);
+        takeSnapshot (window, panel, "lfo1-note-fader-at-" + juce::String (note));
+
+        const auto& tracks = EditorTestAccess::linearSliders (window.editor());
+        const auto track =
+            std::find_if (tracks.begin(), tracks.end(), [] (auto& t) { return t.paramId == "lfo1_note"; });
+        ASSERT_NE (track, tracks.end());
+        const auto& thumb = panel.element (track->thumbElement);
+        const auto placed = [&] (float fraction)
+        {
+            const auto centre = track->start + (track->end - track->start) * fraction;
+            return Placed{ track->thumbElement, centre.x - thumb.x - thumb.w / 2, centre.y - thumb.y - thumb.h / 2 };
+        };
+        expectShows (panel, placed (along), {}, {}, under);
+        expectShows (panel, {}, placed (1.0f - along), {}, under);
+    }
+}
+
+TEST (EditorPaint, GridsRestUnlitWithTheMasterOffAndGlowWithMidiOnlyWhileItIsOn)
+{
+    for (const bool masterOn : { false, true })
+    {
+        InitSoundProcessor processor;
+        applySound (processor, { { "level", masterOn ? 0.7f : 0.0f } });
+        EditorWindow window (processor, 2850);
+        auto& editor = window.editor();
+        auto panel = panelOf (window);
+        EditorTestAccess::stopTimer (editor);
+        EditorTestAccess::midiActivityLevel (editor) = 1.0f;
+        takeSnapshot (window, panel, juce::String ("grids-with-midi-master-") + (masterOn ? "on" : "off"));
+
+        for (const juce::String side : { "sinistra", "destra" })
+        {
+            const Placed unlit{ "griglia_" + side + "_SPENTA" }, glow{ "griglia_" + side + "_FORMA", 0, 0, 0.75f };
+            if (masterOn)
+            {
+                expectShows (panel, {}, unlit, {}, { { "SFONDO" } });
+                expectShows (panel, glow, {}, {}, { { "SFONDO" } }, 8.0f);
+            }
+            else
+            {
+                expectShows (panel, unlit, {}, {}, { { "SFONDO" } });
+                expectShows (panel, {}, glow, {}, { { "SFONDO" }, unlit }, 8.0f);
+            }
+        }
+    }
 }
 
 } // namespace

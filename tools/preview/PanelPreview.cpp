@@ -32,8 +32,9 @@ int main (int argc, char** argv)
         std::unique_ptr<juce::AudioProcessorEditor> editor (processor.createEditor());
         auto area = editor->getLocalBounds();
         if (argc > 6)
-            area = area.getIntersection ({ juce::String (argv[3]).getIntValue(), juce::String (argv[4]).getIntValue(),
-                                           juce::String (argv[5]).getIntValue(), juce::String (argv[6]).getIntValue() });
+            area =
+                area.getIntersection ({ juce::String (argv[3]).getIntValue(), juce::String (argv[4]).getIntValue(),
+                                        juce::String (argv[5]).getIntValue(), juce::String (argv[6]).getIntValue() });
         if (area.isEmpty())
         {
             std::cerr << "the rectangle lies outside the " << editor->getWidth() << " x " << editor->getHeight()
