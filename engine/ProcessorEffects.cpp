@@ -153,6 +153,21 @@ void ZendravoxAudioProcessor::prepareEffects (double sampleRate, int samplesPerB
     reverbQuietSamples = 0;
     reverbCleared = true;
     reverbEqSettled = true;
+    reverbHoldsSound = false;
+    delayQuietSamples = delayLine.getMaximumDelayInSamples();
+}
+
+void ZendravoxAudioProcessor::clearReverb()
+{
+    reverb.reset();
+    reverbPreDelay.reset();
+    for (auto* bands : { reverbEqLow, reverbEqMid, reverbEqHigh })
+        for (int ch = 0; ch < 2; ++ch)
+            bands[ch].reset();
+    reverbQuietSamples = 0;
+    reverbCleared = true;
+    reverbEqSettled = true;
+    reverbHoldsSound = false;
 }
 
 void ZendravoxAudioProcessor::updateHostTempo()
@@ -277,12 +292,17 @@ void ZendravoxAudioProcessor::renderDelay (juce::AudioBuffer<float>& buffer, con
     if (smoothedDelayMix < 0.0f)
         smoothedDelayMix = mixTarget;
 
-    const bool runs = mixTarget > 0.001f || smoothedDelayMix > 0.0001f || mod.routed[ProcessorModulation::delayMix] ||
-                      std::abs (mod.from[ProcessorModulation::delayMix]) > 0.0001f;
-    if (! runs)
+    const bool heard = mixTarget > 0.001f || smoothedDelayMix > 0.0001f || mod.routed[ProcessorModulation::delayMix] ||
+                       std::abs (mod.from[ProcessorModulation::delayMix]) > 0.0001f;
+    const int lineLength = delayLine.getMaximumDelayInSamples();
+    const int numSamples = buffer.getNumSamples();
+    if (! heard)
     {
         smoothedDelayMix = mixTarget;
-        return;
+        // Only zeros in the line and none coming: running it would change nothing.
+        if (delayQuietSamples >= lineLength && buffer.getMagnitude (0, 0, numSamples) == 0.0f &&
+            buffer.getMagnitude (1, 0, numSamples) == 0.0f)
+            return;
     }
 
     // A synced time has no lower bound on the tempo: at 0 BPM it is infinite and held at the limit.
@@ -301,13 +321,11 @@ void ZendravoxAudioProcessor::renderDelay (juce::AudioBuffer<float>& buffer, con
     const bool sameTimes = mode != 1;
     const bool timeMoves = mod.from[ProcessorModulation::delayTime] != mod.to[ProcessorModulation::delayTime];
 
-    for (int i = 0; i < buffer.getNumSamples(); ++i)
+    for (int i = 0; i < numSamples; ++i)
     {
         const float inL = left[i];
         const float inR = right[i];
 
-        smoothedDelayMix += (mixTarget - smoothedDelayMix) * coef;
-        const float mix = clampNanLow (mod.at (ProcessorModulation::delayMix, i) + smoothedDelayMix, 0.0f, 1.0f);
         const float fb = clampNanLow (mod.at (ProcessorModulation::delayFeedback, i) + feedback, 0.0f, 0.95f);
 
         float wetL, wetR;
@@ -325,19 +343,19 @@ void ZendravoxAudioProcessor::renderDelay (juce::AudioBuffer<float>& buffer, con
             wetR = sameTimes ? delayLine.popSample (1) : delayLine.popSample (1, tR);
         }
 
-        if (pingPong)
-        {
-            delayLine.pushSample (0, (inL + inR) * 0.5f + fb * wetR);
-            delayLine.pushSample (1, fb * wetL);
-        }
-        else
-        {
-            delayLine.pushSample (0, inL + fb * wetL);
-            delayLine.pushSample (1, inR + fb * wetR);
-        }
+        const float intoL = pingPong ? (inL + inR) * 0.5f + fb * wetR : inL + fb * wetL;
+        const float intoR = pingPong ? fb * wetL : inR + fb * wetR;
+        delayLine.pushSample (0, intoL);
+        delayLine.pushSample (1, intoR);
+        delayQuietSamples = intoL == 0.0f && intoR == 0.0f ? juce::jmin (delayQuietSamples + 1, lineLength) : 0;
 
-        left[i] = (1.0f - mix) * inL + mix * wetL;
-        right[i] = (1.0f - mix) * inR + mix * wetR;
+        if (heard)
+        {
+            smoothedDelayMix += (mixTarget - smoothedDelayMix) * coef;
+            const float mix = clampNanLow (mod.at (ProcessorModulation::delayMix, i) + smoothedDelayMix, 0.0f, 1.0f);
+            left[i] = (1.0f - mix) * inL + mix * wetL;
+            right[i] = (1.0f - mix) * inR + mix * wetR;
+        }
     }
 
     if (std::abs (smoothedDelayMix - mixTarget) < 0.00001f)
@@ -425,8 +443,11 @@ void ZendravoxAudioProcessor::renderReverb (juce::AudioBuffer<float>& buffer, co
     if (! (reverbDepth > 0.001f && wanted))
     {
         smoothedReverbMix = mixTarget;
+        if (reverbHoldsSound)
+            clearReverb();
         return;
     }
+    reverbHoldsSound = true;
 
     reverb.setParameters (reverbParametersFrom (params));
 

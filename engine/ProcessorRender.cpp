@@ -1,5 +1,6 @@
 // Preparation, the render-rate choice and the per-block render of the processor.
 #include "engine/OutputStage.h"
+#include "engine/MidiEvents.h"
 #include "engine/ZendravoxAudioProcessor.h"
 #include "engine/simd/FrameKernels.h"
 
@@ -137,7 +138,7 @@ void ZendravoxAudioProcessor::renderVoicesInChunks (juce::AudioBuffer<float>& bu
 void ZendravoxAudioProcessor::copyChunkMidi (int start, int numSamples, int factor)
 {
     oversampledMidi.clear();
-    for (const auto meta : blockMidi)
+    for (const auto meta : MidiEvents (blockMidi))
     {
         // The synthesiser does nothing with system messages, but would copy each one it is
         // handed, on the heap when it is longer than 8 bytes.
@@ -149,7 +150,7 @@ void ZendravoxAudioProcessor::copyChunkMidi (int start, int numSamples, int fact
 
 void ZendravoxAudioProcessor::flagNoteOn (const juce::MidiBuffer& hostMidi)
 {
-    for (const auto meta : hostMidi)
+    for (const auto meta : MidiEvents (hostMidi))
     {
         if (meta.numBytes >= 3 && (meta.data[0] & 0xf0) == 0x90 && meta.data[2] != 0)
         {

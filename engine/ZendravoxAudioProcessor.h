@@ -112,6 +112,12 @@ private:
     int reverbQuietSamples = 0;
     bool reverbCleared = true;
     bool reverbEqSettled = true; // the EQ filters' state is all zero
+    // A skipped effect must not bring back, when its mix rises, what was played long before:
+    // the delay line goes on taking the input while skipped (cheap, and clearing 32 s of line
+    // at once is not) until it holds only zeros; the reverb, whose tail is short and whose
+    // run costs more, is emptied when it stops.
+    int delayQuietSamples = 0; // consecutive zero writes into both delay channels
+    bool reverbHoldsSound = false;
 
     void loadStartupPreset();
 
@@ -160,6 +166,7 @@ private:
     void updateReverbEq (float rate);
     bool runReverbChunk (int numSamples, float rate);
     void runReverbEq (int numSamples, bool inputSilent);
+    void clearReverb();
 
     // Tests drive the effects on a known signal, which processBlock would replace by the voices.
     friend struct ProcessorEffectsTestAccess;

@@ -377,3 +377,49 @@ TEST (PolyBlepOscillator, LanesMatchRecords)
             EXPECT_LE (worst, 1e-6f);
         }
 }
+
+TEST (PolyBlepOscillator, AdvancingWithoutSamplesMovesItOnAsSamplingWould)
+{
+    // A silent oscillator only advances; it must come out where one that made its samples
+    // would be: the same phase (to the rounding of a summed pitch when advanced by a stretch),
+    // step, wrap and noise draws.
+    for (int kind :
+         { PolyBlepOscillator::sine, PolyBlepOscillator::saw, PolyBlepOscillator::pulse, PolyBlepOscillator::noise })
+    {
+        SCOPED_TRACE (kind);
+        PolyBlepOscillator sampled, stepped, stretched;
+        for (auto* osc : { &sampled, &stepped, &stretched })
+        {
+            osc->kind = kind;
+            osc->sampleRate = 96000.0;
+            osc->frequency = 3001.0;
+            osc->increment = osc->frequency / osc->sampleRate;
+            osc->detuneFactor = 1.01;
+            osc->phase = 0.3;
+            osc->random.setSeed (7);
+        }
+
+        double sum = 0.0, last = 0.0;
+        bool wrapped = false;
+        for (int s = 0; s < 1000; ++s)
+        {
+            const double pitch = 1.0 + 0.5 * std::sin (s * 0.01); // a moving pitch, as under glide
+            sampled.nextSample (pitch);
+            stepped.advance (pitch);
+            EXPECT_EQ (stepped.phase, sampled.phase) << s;
+            EXPECT_EQ (stepped.wrapped, sampled.wrapped) << s;
+            wrapped = wrapped || sampled.wrapped;
+            sum += pitch;
+            last = pitch;
+        }
+        stretched.advanceBy (1000, sum, last);
+
+        EXPECT_EQ (stepped.lastIncrement, sampled.lastIncrement);
+        EXPECT_NEAR (stretched.phase, sampled.phase, 1.0e-9);
+        EXPECT_DOUBLE_EQ (stretched.lastIncrement, sampled.lastIncrement);
+        const float next = sampled.random.nextFloat();
+        EXPECT_EQ (stepped.random.nextFloat(), next);
+        EXPECT_EQ (stretched.random.nextFloat(), next);
+        EXPECT_EQ (wrapped, kind != PolyBlepOscillator::noise);
+    }
+}

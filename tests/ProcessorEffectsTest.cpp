@@ -604,11 +604,22 @@ TEST_F (Effects, WithBothMixesAtZeroAndNothingRoutedTheBufferPassesUntouched)
     const auto in = noise (4096);
     EXPECT_TRUE (identical (run (in), in));
 
-    // Neither line took the noise in: with both mixes up, silence stays silence.
+    // The skipped delay line took the noise in as if it had been heard: its mix raised within
+    // the echo time brings the echo.
     set ("fx_delay_mix", 1.0f);
-    set ("fx_reverb_mix", 1.0f);
-    const auto after = run (silence (24000));
-    EXPECT_EQ (rms (after.left, 0, after.size()) + rms (after.right, 0, after.size()), 0.0);
+    const auto echo = run (silence (2400));
+    EXPECT_GT (rms (echo.left, 0, echo.size()), 1.0e-2);
+
+    // The skipped reverb took nothing in: raised, it stays silent.
+    InitSoundProcessor other;
+    setParams (other, { { "fx_delay_mix", 0.0f }, { "fx_reverb_mix", 0.0f } });
+    Access::prepare (other, rate, 512);
+    Stereo played = in;
+    renderBlocks (other, played);
+    setParam (other, "fx_reverb_mix", 1.0f);
+    Stereo tail (24000);
+    renderBlocks (other, tail);
+    EXPECT_EQ (rms (tail.left, 0, tail.size()) + rms (tail.right, 0, tail.size()), 0.0);
 }
 
 TEST_F (Effects, WhichSlotsKeepEachEffectRunning)
@@ -617,18 +628,18 @@ TEST_F (Effects, WhichSlotsKeepEachEffectRunning)
     {
         const char* name;
         int source, dest;
-        bool delayRuns, reverbRuns;
+        bool reverbRuns;
     };
     const Case cases[] = {
-        { "nothing routed", 0, noDestination, false, false },
-        { "Mod Wheel to Delay Mix", modWheelSource, 37, true, false },
-        { "LFO1 to Delay Mix", 1, 37, true, false },
-        { "source None to Delay Mix", 0, 37, false, false },
-        { "Mod Wheel to Delay Time", modWheelSource, 35, false, false },
-        { "Mod Wheel to Delay Feedback", modWheelSource, 36, false, false },
-        { "Mod Wheel to Reverb Mix", modWheelSource, 38, false, true },
-        { "Mod Wheel below the processor's range", modWheelSource, 34, false, false },
-        { "Mod Wheel above the processor's range", modWheelSource, 39, false, false },
+        { "nothing routed", 0, noDestination, false },
+        { "Mod Wheel to Delay Mix", modWheelSource, 37, false },
+        { "LFO1 to Delay Mix", 1, 37, false },
+        { "source None to Delay Mix", 0, 37, false },
+        { "Mod Wheel to Delay Time", modWheelSource, 35, false },
+        { "Mod Wheel to Delay Feedback", modWheelSource, 36, false },
+        { "Mod Wheel to Reverb Mix", modWheelSource, 38, true },
+        { "Mod Wheel below the processor's range", modWheelSource, 34, false },
+        { "Mod Wheel above the processor's range", modWheelSource, 39, false },
     };
 
     for (const auto& c : cases)
@@ -651,20 +662,13 @@ TEST_F (Effects, WhichSlotsKeepEachEffectRunning)
         renderBlocks (fresh, out);
         EXPECT_TRUE (identical (out, in));
 
-        // What each took in shows once the slot is gone and only that effect's mix is raised;
-        // the delay stays skipped meanwhile (no slot, mix 0), and the reverb is switched off
-        // through its depth before the delay's turn.
+        // What the reverb took in shows once the slot is gone and its mix is raised. (The delay
+        // line takes the input in whether it runs or not, so at zero mix the two sound alike.)
         setParam (fresh, "mod1_dest", (float) noDestination);
         setParam (fresh, "fx_reverb_mix", 1.0f);
         Stereo reverbTail (48000);
         renderBlocks (fresh, reverbTail);
         EXPECT_EQ (rms (reverbTail.left, 4800, reverbTail.size()) > 1.0e-4, c.reverbRuns);
-
-        Access::reverbDepth (fresh) = 0.0f;
-        setParam (fresh, "fx_delay_mix", 1.0f);
-        Stereo delayTail (4800);
-        renderBlocks (fresh, delayTail);
-        EXPECT_EQ (rms (delayTail.left, 0, delayTail.size()) > 0.01, c.delayRuns);
     }
 }
 
@@ -959,11 +963,52 @@ TEST_F (Effects, ControllerDepthZeroSwitchesTheReverbOff)
     run (in);
     EXPECT_EQ (Access::smoothedReverbMix (p), p.apvts.getRawParameterValue ("fx_reverb_mix")->load());
 
-    // The frozen tail is heard again when the depth returns.
+    // The tail ended with the section: nothing of it returns with the depth.
     set ("fx_reverb_mix", 1.0f);
     sendDepth (127);
     const auto resumed = run (silence (4096));
-    EXPECT_GT (rms (resumed.left, 0, 4096), 1.0e-3);
+    EXPECT_EQ (rms (resumed.left, 0, 4096), 0.0);
+}
+
+TEST_F (Effects, RaisingAMixBringsBackNoEchoOfWhatEndedLongAgo)
+{
+    // A phrase through the effect, its mix at 0 for five seconds of silence, then raised: the
+    // effect must sound as if it had run all along, which by then is silence.
+    struct Case
+    {
+        const char* mix;
+        Settings sound;
+    };
+    const Case cases[] = {
+        { "fx_delay_mix", { { "fx_delay_feedback", 0.3f }, { "fx_delay_time", 0.4f } } },
+        { "fx_delay_mix", { { "fx_delay_feedback", 0.3f }, { "fx_delay_sync", 1.0f }, { "fx_delay_mode", 2.0f } } },
+        { "fx_reverb_mix", { { "fx_reverb_size", 1.0f }, { "fx_reverb_predelay", 150.0f } } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.mix);
+        InitSoundProcessor fresh;
+        setParams (fresh, { { "fx_delay_mix", 0.0f }, { "fx_reverb_mix", 0.0f } });
+        setParams (fresh, c.sound);
+        setParam (fresh, c.mix, 1.0f);
+        Access::prepare (fresh, rate, 512);
+
+        Stereo phrase = noise (9600);
+        renderBlocks (fresh, phrase);
+        setParam (fresh, c.mix, 0.0f);
+        Stereo pause (5 * 48000);
+        renderBlocks (fresh, pause);
+        setParam (fresh, c.mix, 1.0f);
+        Stereo after (2 * 48000);
+        renderBlocks (fresh, after);
+
+        float loudest = 0.0f;
+        for (int ch = 0; ch < 2; ++ch)
+            for (float v : after.channel (ch))
+                loudest = std::max (loudest, std::abs (v));
+        EXPECT_LT (loudest, 1.0e-5f);
+    }
 }
 
 TEST_F (Effects, BlockLengthDoesNotChangeTheSound)

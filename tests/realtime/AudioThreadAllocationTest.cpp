@@ -151,6 +151,7 @@ struct Block
     int numSamples = 512;
     juce::MidiBuffer midi;
     std::vector<std::pair<juce::String, float>> moves;
+    bool bypassed = false;
 };
 
 std::vector<Block> busyPhrase()
@@ -234,6 +235,19 @@ std::vector<Block> busyPhrase()
              m.addEvent (M::noteOff (1, 62), 400);
          });
 
+    // Bypassed, the MIDI still reaches the voices.
+    for (int i = 0; i < 2; ++i)
+    {
+        add (512, {},
+             [i] (auto& m)
+             {
+                 m.addEvent (M::noteOn (1, 70 + i, (juce::uint8) 90), 10);
+                 m.addEvent (M::noteOff (1, 62), 20);
+                 m.addEvent (M::controllerEvent (1, 7, 100), 30);
+             });
+        blocks.back().bypassed = true;
+    }
+
     // The single-voice modes with overlapping keys over two channels.
     for (float mode : { 1.0f, 2.0f, 3.0f })
     {
@@ -286,7 +300,10 @@ TEST (AudioThread, RendersABusyPhraseWithoutAllocating)
                 buffer.setSize (2, block.numSamples, false, false, true);
                 allocationCount = 0;
                 countingAllocations = true;
-                processor.processBlock (buffer, block.midi);
+                if (block.bypassed)
+                    processor.processBlockBypassed (buffer, block.midi);
+                else
+                    processor.processBlock (buffer, block.midi);
                 countingAllocations = false;
                 allocations += allocationCount;
 
