@@ -161,9 +161,7 @@ void ZendravoxAudioProcessor::clearReverb()
 {
     reverb.reset();
     reverbPreDelay.reset();
-    for (auto* bands : { reverbEqLow, reverbEqMid, reverbEqHigh })
-        for (int ch = 0; ch < 2; ++ch)
-            bands[ch].reset();
+    reverbEq.reset();
     reverbQuietSamples = 0;
     reverbCleared = true;
     reverbEqSettled = true;
