@@ -5,7 +5,6 @@
 #include "engine/ZendravoxVoice.h"
 #include "engine/ZendravoxAudioProcessor.h"
 
-#include <algorithm>
 #include <cmath>
 
 namespace
@@ -123,14 +122,16 @@ void ZendravoxAudioProcessor::prepareEffects (double sampleRate, int samplesPerB
     reverbPreDelay.setMaximumDelayInSamples ((int) (preDelaySeconds * sampleRate) + 1);
     reverbPreDelay.reset();
 
-    // Second-order unit coefficients here give each coefficient object its room, so the audio
-    // thread's in-place rebuild never reallocates.
-    for (int b = 0; b < simd::ReverbEq::numBands; ++b)
+    // The filters start first-order; giving them second-order unit coefficients here means the
+    // audio thread's in-place rebuild never changes their order, which would reallocate their state.
+    for (auto* bands : { reverbEqLow, reverbEqMid, reverbEqHigh })
     {
-        reverbEqBands[b] = std::array<float, 6>{ 1.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f };
-        std::copy_n (reverbEqBands[b].getRawCoefficients(), 5, reverbEq.coefficients[b]);
+        for (int ch = 0; ch < 2; ++ch)
+        {
+            *bands[ch].coefficients = std::array<float, 6>{ 1.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f };
+            bands[ch].reset();
+        }
     }
-    reverbEq.reset();
 
     for (auto& lfo : processorLfos)
     {
@@ -161,7 +162,9 @@ void ZendravoxAudioProcessor::clearReverb()
 {
     reverb.reset();
     reverbPreDelay.reset();
-    reverbEq.reset();
+    for (auto* bands : { reverbEqLow, reverbEqMid, reverbEqHigh })
+        for (int ch = 0; ch < 2; ++ch)
+            bands[ch].reset();
     reverbQuietSamples = 0;
     reverbCleared = true;
     reverbEqSettled = true;
@@ -372,13 +375,13 @@ void ZendravoxAudioProcessor::updateReverbEq (float rate)
     const auto mid = Make::makePeakFilter (rate, below (eqMidHz), eqQ, gainOf (params.reverbEqMid));
     const auto high = Make::makeHighShelf (rate, below (eqHighHz), eqQ, gainOf (params.reverbEqHigh));
 
-    // Assigned into the bands' own coefficient objects: the make* factories that return a new
-    // object allocate, which the audio thread must not.
-    const std::array<float, 6>* designs[simd::ReverbEq::numBands] = { &low, &mid, &high };
-    for (int b = 0; b < simd::ReverbEq::numBands; ++b)
+    // Assigned into each filter's own coefficient object: the make* factories that return a
+    // new object allocate, which the audio thread must not.
+    for (int ch = 0; ch < 2; ++ch)
     {
-        reverbEqBands[b] = *designs[b];
-        std::copy_n (reverbEqBands[b].getRawCoefficients(), 5, reverbEq.coefficients[b]);
+        *reverbEqLow[ch].coefficients = low;
+        *reverbEqMid[ch].coefficients = mid;
+        *reverbEqHigh[ch].coefficients = high;
     }
 }
 
@@ -422,7 +425,19 @@ void ZendravoxAudioProcessor::runReverbEq (int n, bool inputSilent)
 {
     // Two zero outputs in a row from zero input leave a second-order filter with an all-zero
     // state, after which it would only ever answer zeros: then the EQ is settled and skipped.
-    const bool tailSilent = simd::processReverbEq (reverbEq, reverbWet[0], reverbWet[1], n) && n >= 2;
+    bool tailSilent = n >= 2;
+    for (int ch = 0; ch < 2; ++ch)
+    {
+        float* wet = reverbWet[ch];
+        for (int i = 0; i < n; ++i)
+        {
+            const float low = reverbEqLow[ch].processSample (wet[i]);
+            const float mid = reverbEqMid[ch].processSample (low);
+            wet[i] = reverbEqHigh[ch].processSample (mid);
+            if (i >= n - 2)
+                tailSilent = tailSilent && low == 0.0f && mid == 0.0f && wet[i] == 0.0f;
+        }
+    }
     reverbEqSettled = inputSilent && tailSilent;
 }
 

@@ -14,6 +14,26 @@ int midiBufferBytes (int maxBlock)
     return juce::jmax (32768, maxBlock * 4 * 9 + 128 * 3 * 9);
 }
 
+std::unique_ptr<juce::dsp::Oversampling<float>> makeOversampler (size_t factorExponent, int maxBlock)
+{
+    auto os = std::make_unique<juce::dsp::Oversampling<float>> (
+        2, factorExponent, juce::dsp::Oversampling<float>::filterHalfBandPolyphaseIIR, true, true);
+    os->initProcessing ((size_t) maxBlock);
+    return os;
+}
+
+// The render-rate channels of an oversampler: its last stage keeps one buffer for its life
+// (sized by initProcessing, only cleared by reset), and processSamplesUp hands out a block over
+// it. The voices' sum is written there directly instead of up-sampling the host block first:
+// that block is always silent, and up-filters fed only silence stay in the all-zero state they
+// start in, so leaving them out changes no sample of the way down.
+std::array<float*, 2> renderRateChannels (juce::dsp::Oversampling<float>& os, int maxBlock)
+{
+    juce::AudioBuffer<float> silence (2, maxBlock);
+    silence.clear();
+    auto up = os.processSamplesUp (juce::dsp::AudioBlock<const float> (silence));
+    return { up.getChannelPointer (0), up.getChannelPointer (1) };
+}
 } // namespace
 
 void ZendravoxAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
@@ -25,8 +45,10 @@ void ZendravoxAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBl
     voiceModeValue = apvts.getRawParameterValue ("voice_mode");
     stackVoicesValue = apvts.getRawParameterValue ("stack_voices");
 
-    downsamplers[0] = std::make_unique<Downsampler> (2, maxBlockSize);
-    downsamplers[1] = std::make_unique<Downsampler> (4, maxBlockSize);
+    oversamplers[0] = makeOversampler (1, maxBlockSize);
+    oversamplers[1] = makeOversampler (2, maxBlockSize);
+    for (int k = 0; k < 2; ++k)
+        oversampledChannels[k] = renderRateChannels (*oversamplers[k], maxBlockSize);
 
     renderBuffer.setSize (6, 4 * maxBlockSize);
     midiBufferReserve = midiBufferBytes (maxBlockSize);
@@ -55,7 +77,7 @@ void ZendravoxAudioProcessor::updateOversampling()
     const int wanted = wantsHq ? 4 : 2;
 
     pendingOversamplingFactor = 0;
-    if (wanted == oversamplingFactor || downsamplers[0] == nullptr || downsamplers[1] == nullptr)
+    if (wanted == oversamplingFactor || oversamplers[0] == nullptr || oversamplers[1] == nullptr)
         return;
 
     if (oversamplingFactor == 0)
@@ -73,9 +95,9 @@ void ZendravoxAudioProcessor::applyOversamplingFactor (int factor)
     oversamplingFactor = factor;
     changeVoiceRenderRates (factor * currentSampleRate);
 
-    auto& downsampler = *downsamplers[factor == 4 ? 1 : 0];
-    downsampler.reset();
-    setLatencySamples (juce::roundToInt (downsampler.getLatencyInSamples()));
+    auto& oversampler = *oversamplers[factor == 4 ? 1 : 0];
+    oversampler.reset();
+    setLatencySamples (juce::roundToInt (oversampler.getLatencyInSamples()));
 }
 
 void ZendravoxAudioProcessor::applyRenderRateFade (juce::AudioBuffer<float>& buffer)
@@ -112,11 +134,13 @@ void ZendravoxAudioProcessor::applyRenderRateFade (juce::AudioBuffer<float>& buf
     }
 }
 
-void ZendravoxAudioProcessor::renderVoicesInChunks (juce::AudioBuffer<float>& buffer, Downsampler& downsampler)
+void ZendravoxAudioProcessor::renderVoicesInChunks (juce::AudioBuffer<float>& buffer,
+                                                    juce::dsp::Oversampling<float>& oversampler)
 {
     const int numSamples = buffer.getNumSamples();
     const int factor = oversamplingFactor;
     float* const hostChannels[2] = { buffer.getWritePointer (0), buffer.getWritePointer (1) };
+    const auto& up = oversampledChannels[factor == 4 ? 1 : 0];
 
     for (int start = 0; start < numSamples; start += maxBlockSize)
     {
@@ -130,8 +154,10 @@ void ZendravoxAudioProcessor::renderVoicesInChunks (juce::AudioBuffer<float>& bu
         const float* const pairs[6] = { renderBuffer.getReadPointer (0), renderBuffer.getReadPointer (1),
                                         renderBuffer.getReadPointer (2), renderBuffer.getReadPointer (3),
                                         renderBuffer.getReadPointer (4), renderBuffer.getReadPointer (5) };
-        simd::sumVoicePairsAndWiden (pairs, downsampler.renderRateFrames(), m);
-        downsampler.process (hostChannels[0] + start, hostChannels[1] + start, n);
+        simd::sumVoicePairsAndWiden (pairs, up[0], up[1], m);
+
+        juce::dsp::AudioBlock<float> hostBlock (hostChannels, 2, (size_t) start, (size_t) n);
+        oversampler.processSamplesDown (hostBlock);
     }
 }
 
@@ -168,7 +194,7 @@ void ZendravoxAudioProcessor::processBlockBypassed (juce::AudioBuffer<float>& bu
     flagNoteOn (midiMessages);
     buffer.clear();
     runMidiPass (midiMessages);
-    if (downsamplers[0] == nullptr)
+    if (oversamplers[0] == nullptr)
         return;
 
     copyChunkMidi (0, buffer.getNumSamples(), 1);
@@ -188,10 +214,11 @@ void ZendravoxAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, ju
 
     updateOversampling();
     // A host that skipped preparation, or an output that is not stereo, gets silence.
-    if (downsamplers[0] == nullptr || buffer.getNumChannels() < 2)
+    if (oversamplers[0] == nullptr || buffer.getNumChannels() < 2)
         return;
+    auto& oversampler = *oversamplers[oversamplingFactor == 4 ? 1 : 0];
 
-    renderVoicesInChunks (buffer, *downsamplers[oversamplingFactor == 4 ? 1 : 0]);
+    renderVoicesInChunks (buffer, oversampler);
 
     renderEffects (buffer);
 

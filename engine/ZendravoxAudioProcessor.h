@@ -4,9 +4,7 @@
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_dsp/juce_dsp.h>
 
-#include "engine/Downsampler.h"
 #include "engine/EngineTypes.h"
-#include "engine/LaneReverb.h"
 #include "engine/Lfo.h"
 #include "engine/PresetManager.h"
 #include "engine/ProcessorEffects.h"
@@ -72,12 +70,11 @@ public:
 private:
     VoiceSynthesiser synth;
     DelayLineType delayLine;
-    LaneReverb reverb;
+    juce::Reverb reverb;
     DelayLineType reverbPreDelay;
-    // The EQ's low shelf, peak and high shelf: the framework's coefficient objects normalise
-    // each design, the lanes filter both channels with them.
-    juce::dsp::IIR::Coefficients<float> reverbEqBands[simd::ReverbEq::numBands];
-    simd::ReverbEq reverbEq;
+    juce::dsp::IIR::Filter<float> reverbEqLow[2];
+    juce::dsp::IIR::Filter<float> reverbEqMid[2];
+    juce::dsp::IIR::Filter<float> reverbEqHigh[2];
     float hostBpm = 120.0f;
     double lastNoteFrequency = 0.0;
     float reverbDepth = 1.0f;
@@ -91,7 +88,9 @@ private:
     int previousVoiceMode = -1;
     int previousStackCount = -1;
     float keyVelocity[128]{};
-    std::unique_ptr<Downsampler> downsamplers[2];
+    std::unique_ptr<juce::dsp::Oversampling<float>> oversamplers[2];
+    // Where the voices' sum goes at the render rate: each oversampler's last-stage buffer.
+    std::array<float*, 2> oversampledChannels[2]{};
     juce::AudioBuffer<float> renderBuffer;
     juce::MidiBuffer oversampledMidi;
     double currentSampleRate = 44100.0;
@@ -134,7 +133,7 @@ private:
     void updateOversampling();
     void applyOversamplingFactor (int factor);
     void applyRenderRateFade (juce::AudioBuffer<float>& buffer);
-    void renderVoicesInChunks (juce::AudioBuffer<float>& buffer, Downsampler& downsampler);
+    void renderVoicesInChunks (juce::AudioBuffer<float>& buffer, juce::dsp::Oversampling<float>& oversampler);
     void flagNoteOn (const juce::MidiBuffer& hostMidi);
     void copyChunkMidi (int start, int numSamples, int factor);
     void runMidiPass (const juce::MidiBuffer& hostMidi);

@@ -1,6 +1,5 @@
 #include "engine/OutputStage.h"
 #include "engine/simd/FrameKernels.h"
-#include "engine/simd/HalfbandKernels.h"
 #include "engine/simd/SimdTargets.h"
 
 #include <gtest/gtest.h>
@@ -58,10 +57,8 @@ TEST (SimdKernels, VoiceSumAndWidenerEqualTheScalarLawsOnEveryTarget)
         for (const auto target : simd::availableTargets())
         {
             simd::ScopedForcedTarget forced (target);
-            std::vector<float> frames (2 * (size_t) n);
-            simd::sumVoicePairsAndWiden (pairs, frames.data(), n);
             std::vector<float> left ((size_t) n), right ((size_t) n);
-            simd::deinterleave (frames.data(), left.data(), right.data(), n);
+            simd::sumVoicePairsAndWiden (pairs, left.data(), right.data(), n);
             EXPECT_EQ (std::memcmp (left.data(), expectedLeft.data(), left.size() * sizeof (float)), 0)
                 << simd::targetName (target) << " n=" << n;
             EXPECT_EQ (std::memcmp (right.data(), expectedRight.data(), right.size() * sizeof (float)), 0)

@@ -16,7 +16,7 @@ namespace hn = hwy::HWY_NAMESPACE;
 
 // Separate multiplies and adds, never MulAdd: a fused step would round differently from
 // the scalar laws this kernel must equal.
-void sumVoicePairsAndWiden (const float* const pairs[6], float* frames, int numSamples)
+void sumVoicePairsAndWiden (const float* const pairs[6], float* left, float* right, int numSamples)
 {
     const hn::ScalableTag<float> d;
     const auto one = hn::Set (d, 1.0f);
@@ -40,17 +40,17 @@ void sumVoicePairsAndWiden (const float* const pairs[6], float* frames, int numS
         const auto r = saturated (1, i);
         const auto mid = hn::Mul (hn::Add (l, r), half);
         const auto side = hn::Mul (hn::Mul (hn::Sub (l, r), half), widen);
-        hn::StoreInterleaved2 (hn::Add (mid, side), hn::Sub (mid, side), d, frames + 2 * i);
+        hn::StoreU (hn::Add (mid, side), d, left + i);
+        hn::StoreU (hn::Sub (mid, side), d, right + i);
     }
 
+    const size_t tail = i;
     for (; i < n; ++i)
     {
-        float l = outputstage::saturate (pairs[2][i] + pairs[0][i] + pairs[4][i]);
-        float r = outputstage::saturate (pairs[3][i] + pairs[1][i] + pairs[5][i]);
-        applyStereoWidth (&l, &r, 1);
-        frames[2 * i] = l;
-        frames[2 * i + 1] = r;
+        left[i] = outputstage::saturate (pairs[2][i] + pairs[0][i] + pairs[4][i]);
+        right[i] = outputstage::saturate (pairs[3][i] + pairs[1][i] + pairs[5][i]);
     }
+    applyStereoWidth (left + tail, right + tail, (int) (n - tail));
 }
 } // namespace HWY_NAMESPACE
 } // namespace simd
@@ -61,9 +61,9 @@ namespace simd
 {
 HWY_EXPORT (sumVoicePairsAndWiden);
 
-void sumVoicePairsAndWiden (const float* const pairs[6], float* frames, int numSamples) noexcept
+void sumVoicePairsAndWiden (const float* const pairs[6], float* left, float* right, int numSamples) noexcept
 {
-    HWY_DYNAMIC_DISPATCH (sumVoicePairsAndWiden) (pairs, frames, numSamples);
+    HWY_DYNAMIC_DISPATCH (sumVoicePairsAndWiden) (pairs, left, right, numSamples);
 }
 } // namespace simd
 #endif
