@@ -2,6 +2,7 @@
 #include "engine/OutputStage.h"
 #include "engine/MidiEvents.h"
 #include "engine/ZendravoxAudioProcessor.h"
+#include "engine/simd/FrameKernels.h"
 
 namespace
 {
@@ -20,6 +21,19 @@ std::unique_ptr<juce::dsp::Oversampling<float>> makeOversampler (size_t factorEx
     os->initProcessing ((size_t) maxBlock);
     return os;
 }
+
+// The render-rate channels of an oversampler: its last stage keeps one buffer for its life
+// (sized by initProcessing, only cleared by reset), and processSamplesUp hands out a block over
+// it. The voices' sum is written there directly instead of up-sampling the host block first:
+// that block is always silent, and up-filters fed only silence stay in the all-zero state they
+// start in, so leaving them out changes no sample of the way down.
+std::array<float*, 2> renderRateChannels (juce::dsp::Oversampling<float>& os, int maxBlock)
+{
+    juce::AudioBuffer<float> silence (2, maxBlock);
+    silence.clear();
+    auto up = os.processSamplesUp (juce::dsp::AudioBlock<const float> (silence));
+    return { up.getChannelPointer (0), up.getChannelPointer (1) };
+}
 } // namespace
 
 void ZendravoxAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
@@ -33,6 +47,8 @@ void ZendravoxAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBl
 
     oversamplers[0] = makeOversampler (1, maxBlockSize);
     oversamplers[1] = makeOversampler (2, maxBlockSize);
+    for (int k = 0; k < 2; ++k)
+        oversampledChannels[k] = renderRateChannels (*oversamplers[k], maxBlockSize);
 
     renderBuffer.setSize (6, 4 * maxBlockSize);
     midiBufferReserve = midiBufferBytes (maxBlockSize);
@@ -124,6 +140,7 @@ void ZendravoxAudioProcessor::renderVoicesInChunks (juce::AudioBuffer<float>& bu
     const int numSamples = buffer.getNumSamples();
     const int factor = oversamplingFactor;
     float* const hostChannels[2] = { buffer.getWritePointer (0), buffer.getWritePointer (1) };
+    const auto& up = oversampledChannels[factor == 4 ? 1 : 0];
 
     for (int start = 0; start < numSamples; start += maxBlockSize)
     {
@@ -134,20 +151,12 @@ void ZendravoxAudioProcessor::renderVoicesInChunks (juce::AudioBuffer<float>& bu
         renderBuffer.clear (0, m);
         synth.renderNextBlock (renderBuffer, oversampledMidi, 0, m);
 
-        juce::dsp::AudioBlock<float> hostBlock (hostChannels, 2, (size_t) start, (size_t) n);
-        auto up = oversampler.processSamplesUp (hostBlock);
-
         const float* const pairs[6] = { renderBuffer.getReadPointer (0), renderBuffer.getReadPointer (1),
                                         renderBuffer.getReadPointer (2), renderBuffer.getReadPointer (3),
                                         renderBuffer.getReadPointer (4), renderBuffer.getReadPointer (5) };
-        for (int c = 0; c < 2; ++c)
-        {
-            auto* out = up.getChannelPointer ((size_t) c);
-            for (int i = 0; i < m; ++i)
-                out[i] = outputstage::saturate (pairs[c + 2][i] + pairs[c][i] + pairs[c + 4][i]);
-        }
+        simd::sumVoicePairsAndWiden (pairs, up[0], up[1], m);
 
-        applyStereoWidth (up.getChannelPointer (0), up.getChannelPointer (1), m);
+        juce::dsp::AudioBlock<float> hostBlock (hostChannels, 2, (size_t) start, (size_t) n);
         oversampler.processSamplesDown (hostBlock);
     }
 }

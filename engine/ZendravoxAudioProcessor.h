@@ -62,6 +62,11 @@ public:
     PresetManager presetManager;
     int currentProgram = 0;
 
+    // Seeds every random source of the voices and the processor LFOs (start phases, noise,
+    // sample-and-hold), so two renders of the same input are the same; call before
+    // prepareToPlay. Reference renders and the tests that compare against them use it.
+    void seedRandomness (juce::int64 seed);
+
 private:
     VoiceSynthesiser synth;
     DelayLineType delayLine;
@@ -84,6 +89,8 @@ private:
     int previousStackCount = -1;
     float keyVelocity[128]{};
     std::unique_ptr<juce::dsp::Oversampling<float>> oversamplers[2];
+    // Where the voices' sum goes at the render rate: each oversampler's last-stage buffer.
+    std::array<float*, 2> oversampledChannels[2]{};
     juce::AudioBuffer<float> renderBuffer;
     juce::MidiBuffer oversampledMidi;
     double currentSampleRate = 44100.0;

@@ -1,5 +1,6 @@
 // Construction, note lifecycle, controllers and rate changes of a voice.
 #include "engine/ZendravoxVoice.h"
+#include "engine/VoiceSubBlock.h"
 
 #include <cmath>
 
@@ -39,7 +40,7 @@ bool isSingleVoiceMode (int mode) noexcept
 ZendravoxVoice::ZendravoxVoice (juce::AudioProcessorValueTreeState& tree, float* bpm, double* sharedLastNoteFrequency,
                                 int index, SharedVoiceState* shared)
     : apvts (tree), hostBpm (bpm), voiceIndex (index), lastNoteFrequency (sharedLastNoteFrequency),
-      sharedState (shared), drift (index * 7919 + 24301)
+      sharedState (shared), drift (index * 7919 + 24301), subBlock (std::make_unique<VoiceSubBlock>())
 {
     const auto raw = [this] (const juce::String& id)
     {
@@ -167,6 +168,12 @@ void ZendravoxVoice::startNote (int midiNote, float newVelocity, juce::Synthesis
     lastFrequency = currentFrequency;
     *lastNoteFrequency = currentFrequency;
 
+    // A voice restarted while it still sounds (a re-strike in the single-voice modes, a
+    // steal) carries on from where its sound is: new unison phases or snapped levels
+    // would be a step in the output.
+    const bool stillSounding = ampEnvelope.isActive() || osc1Envelope.isActive();
+    hardStopPending = false;
+
     for (int k = 0; k < maxUnison; ++k)
         for (auto& osc : oscillators[k])
         {
@@ -174,11 +181,11 @@ void ZendravoxVoice::startNote (int midiNote, float newVelocity, juce::Synthesis
             osc.increment = osc.frequency / osc.sampleRate;
             if (osc.resetPhaseOnNote)
                 osc.phase = 0.0;
-            if (k >= 1)
+            if (k >= 1 && ! stillSounding)
                 osc.phase = random.nextDouble();
         }
 
-    snapSmoothing = true;
+    snapSmoothing = ! stillSounding;
 
     subOscillator.resetPhaseOnNote = params.subFix->load (std::memory_order_relaxed) > 0.5f;
     if (subOscillator.resetPhaseOnNote)
@@ -200,10 +207,20 @@ void ZendravoxVoice::stopNote (float, bool allowTailOff)
         return;
     }
 
+    // The framework restarts a stolen voice with a stop without tail-off right before its
+    // startNote; resetting the envelopes here would cut the sound to zero in one sample.
+    // The voice is free at once, and its envelopes reset at the next render unless a new
+    // note has started from their present level by then.
+    hardStopPending = true;
+    clearCurrentNote();
+}
+
+void ZendravoxVoice::finishHardStop() noexcept
+{
     ampEnvelope.reset();
     osc1Envelope.reset();
     filterEnvelope.reset();
-    clearCurrentNote();
+    hardStopPending = false;
 }
 
 void ZendravoxVoice::retargetNote (int midiNote, float newVelocity)
@@ -212,8 +229,12 @@ void ZendravoxVoice::retargetNote (int midiNote, float newVelocity)
     velocity = newVelocity;
     gate = true;
 
+    // A retarget to the note that already sounds (an earlier key lifted) leaves a running
+    // glide alone; another note glides on from the pitch the glide has reached.
     const int mode = readVoiceMode();
-    startGlide (lastFrequency, frequency, params.glideTime->load (std::memory_order_relaxed));
+    if (frequency != lastFrequency)
+        startGlide (lastFrequency * std::exp2 (glideOctaves), frequency,
+                    params.glideTime->load (std::memory_order_relaxed));
 
     // The framework's note number stays that of the started note, so key tracking follows it.
     currentFrequency = frequency;

@@ -550,3 +550,17 @@ TEST (ModMatrix, LfoAtDepthZeroKeepsItsPhase)
     EXPECT_LT (largestDifference (later, joined), 1e-6);
     EXPECT_GT (peak (joined.left), 0.1);
 }
+
+TEST (ModMatrix, VoiceLfoKeepsTimeAcrossRenderCalls)
+{
+    // 0.3 s after a retriggered note a 1 Hz LFO stands at phase 0.3, however many render calls
+    // (here blocks of 256 samples) those 0.3 s took.
+    Rig rig;
+    rig.set ("lfo1_rate", 1.0f);
+    rig.set ("lfo1_depth", 1.0f);
+    rig.set ("lfo1_retrig", 1.0f);
+    rig.noteOn (60);
+    const int samples = (int) std::lround (0.3 * rig.rate());
+    rig.render (samples);
+    EXPECT_NEAR (rig.voices[0]->lfos[0].phase, samples / rig.rate(), 1e-6); // one sample is 1.1e-5
+}

@@ -2,6 +2,8 @@
 // replaced by one that counts, per thread, while a flag of that thread is up.
 #include "ProcessorTestAccess.h"
 #include "InitSoundProcessor.h"
+#include "bench/Workloads.h"
+#include "engine/simd/SimdTargets.h"
 
 #include <gtest/gtest.h>
 
@@ -412,3 +414,52 @@ TEST (AudioThread, RunsBothEffectsWithoutAllocating)
     EXPECT_TRUE (finite);
     EXPECT_GT (tailPeak, 0.0f) << "the effects were heard after the last note";
 }
+
+// The benchmark workloads (max stress at 4x, a busy typical sound, the release into delay and
+// reverb) on each instruction set the vector kernels can be forced to.
+class AudioThreadOnEveryTarget : public ::testing::TestWithParam<int64_t>
+{
+};
+
+TEST_P (AudioThreadOnEveryTarget, RendersTheBenchmarkWorkloadsWithoutAllocating)
+{
+    const simd::ScopedForcedTarget forced (GetParam());
+    for (const auto* name : { "W1", "W2", "W3" })
+    {
+        const auto& w = *workloads::find (name);
+        ZendravoxAudioProcessor processor;
+        workloads::prepare (processor, w);
+        // W3 releases at 2 s; its first half-second of tails is enough here.
+        const int blocks = (int) ((w.untimedSeconds + 0.5) * workloads::sampleRate) / workloads::blockSize;
+
+        long allocations = 0;
+        float peak = 0.0f;
+        std::thread audioThread (
+            [&]
+            {
+                juce::AudioBuffer<float> buffer (2, workloads::blockSize);
+                juce::MidiBuffer midi;
+                midi.ensureSize (4096);
+                for (int b = 0; b < blocks; ++b)
+                {
+                    midi.clear();
+                    w.midi (midi, (int64_t) b * workloads::blockSize);
+                    allocationCount = 0;
+                    countingAllocations = true;
+                    processor.processBlock (buffer, midi);
+                    countingAllocations = false;
+                    allocations += allocationCount;
+                    peak = std::max (peak, buffer.getMagnitude (0, workloads::blockSize));
+                }
+            });
+        audioThread.join();
+
+        EXPECT_EQ (allocations, 0) << name;
+        EXPECT_GT (peak, 0.05f) << name;
+        EXPECT_LT (peak, 1.0f) << name;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (EveryTarget, AudioThreadOnEveryTarget, ::testing::ValuesIn (simd::availableTargets()),
+                          [] (const ::testing::TestParamInfo<int64_t>& target)
+                          { return std::string (simd::targetName (target.param)); });
