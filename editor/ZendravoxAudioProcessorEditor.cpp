@@ -22,6 +22,18 @@ ZendravoxAudioProcessorEditor::ZendravoxAudioProcessorEditor (ZendravoxAudioProc
     presetNameLabel.setColour (juce::Label::textColourId, juce::Colour (0xff1b1b1f));
     presetNameLabel.setColour (juce::Label::backgroundColourId, juce::Colour (0x00000000));
     presetNameLabel.setColour (juce::Label::outlineWhenEditingColourId, juce::Colour (0x00000000));
+    // A rename types over the name where it stands and in its own dark letters: the framework's
+    // box would start left-aligned in light text, hard to read on the light bar.
+    presetNameLabel.setColour (juce::Label::textWhenEditingColourId, juce::Colour (0xff1b1b1f));
+    presetNameLabel.onEditorShow = [this]
+    {
+        if (auto* box = presetNameLabel.getCurrentTextEditor())
+        {
+            box->setJustification (juce::Justification::centred);
+            box->setColour (juce::TextEditor::highlightedTextColourId, juce::Colour (0xff1b1b1f));
+            box->setColour (juce::CaretComponent::caretColourId, juce::Colour (0xff1b1b1f));
+        }
+    };
     presetNameLabel.onTextChange = [this] { onPresetNameEdited(); };
     addAndMakeVisible (presetNameLabel);
 
