@@ -162,6 +162,9 @@ void ZendravoxAudioProcessorEditor::resized()
 
     if (assets->typeface != nullptr)
         presetNameLabel.setFont (juce::Font (assets->typeface).withHeight (95.0f * s));
+    // The label's own box takes its font only when it opens; a rename in progress follows the size too.
+    if (auto* box = presetNameLabel.getCurrentTextEditor())
+        box->applyFontToAllText (presetNameLabel.getFont());
 
     // An open typing box follows its number to the new size.
     placeValueEntry();

@@ -444,6 +444,23 @@ TEST_F (PresetBarTest, RenameBoxShowsTheNameInTheBarsOwnLetteringAndPlace)
     }
 }
 
+TEST_F (PresetBarTest, RenameBoxFollowsTheWindowToANewSize)
+{
+    EditorWindow window (processor, 1273);
+    auto& label = EditorTestAccess::presetNameLabel (window.editor());
+
+    choose (window, 3);
+    auto* box = label.getCurrentTextEditor();
+    ASSERT_NE (box, nullptr);
+    window.resizeTo (2850, 2100);
+    editortest::runMessageLoop (50);
+
+    ASSERT_EQ (label.getCurrentTextEditor(), box);
+    EXPECT_EQ (box->getBounds(), label.getLocalBounds());
+    EXPECT_NEAR (box->getFont().getHeight(), 95.0f * 0.5f, 0.01f);
+    pressKey (window.peer(), juce::KeyPress::escapeKey);
+}
+
 TEST_F (PresetBarTest, OpenPresetsFolderCreatesItAndHandsItToTheFileBrowser)
 {
     EditorWindow window (processor, 1900);
