@@ -22,6 +22,18 @@ ZendravoxAudioProcessorEditor::ZendravoxAudioProcessorEditor (ZendravoxAudioProc
     presetNameLabel.setColour (juce::Label::textColourId, juce::Colour (0xff1b1b1f));
     presetNameLabel.setColour (juce::Label::backgroundColourId, juce::Colour (0x00000000));
     presetNameLabel.setColour (juce::Label::outlineWhenEditingColourId, juce::Colour (0x00000000));
+    // A rename types over the name where it stands and in its own dark letters: the framework's
+    // box would start left-aligned in light text, hard to read on the light bar.
+    presetNameLabel.setColour (juce::Label::textWhenEditingColourId, juce::Colour (0xff1b1b1f));
+    presetNameLabel.onEditorShow = [this]
+    {
+        if (auto* box = presetNameLabel.getCurrentTextEditor())
+        {
+            box->setJustification (juce::Justification::centred);
+            box->setColour (juce::TextEditor::highlightedTextColourId, juce::Colour (0xff1b1b1f));
+            box->setColour (juce::CaretComponent::caretColourId, juce::Colour (0xff1b1b1f));
+        }
+    };
     presetNameLabel.onTextChange = [this] { onPresetNameEdited(); };
     addAndMakeVisible (presetNameLabel);
 
@@ -150,6 +162,9 @@ void ZendravoxAudioProcessorEditor::resized()
 
     if (assets->typeface != nullptr)
         presetNameLabel.setFont (juce::Font (assets->typeface).withHeight (95.0f * s));
+    // The label's own box takes its font only when it opens; a rename in progress follows the size too.
+    if (auto* box = presetNameLabel.getCurrentTextEditor())
+        box->applyFontToAllText (presetNameLabel.getFont());
 
     // An open typing box follows its number to the new size.
     placeValueEntry();

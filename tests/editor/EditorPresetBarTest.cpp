@@ -385,6 +385,82 @@ TEST_F (PresetBarTest, RenameKeepsTheTypedSpacesAndTouchesNoFile)
     EXPECT_EQ (processor.presetName, processor.presetManager.getPresetsByCategory().getFirst().name);
 }
 
+namespace
+{
+// The extent of the dark lettering inside the gold name bar, left of its arrows.
+juce::Rectangle<int> darkLetteringIn (const juce::Image& image, juce::Rectangle<int> area)
+{
+    juce::Rectangle<int> found;
+    for (int y = area.getY(); y < area.getBottom(); ++y)
+        for (int x = area.getX(); x < area.getRight(); ++x)
+            if (image.getPixelAt (x, y).getPerceivedBrightness() < 0.3f)
+                found = found.isEmpty() ? juce::Rectangle<int> (x, y, 1, 1)
+                                        : found.getUnion (juce::Rectangle<int> (x, y, 1, 1));
+    return found;
+}
+
+int whitePixelsIn (const juce::Image& image, juce::Rectangle<int> area)
+{
+    int count = 0;
+    for (int y = area.getY(); y < area.getBottom(); ++y)
+        for (int x = area.getX(); x < area.getRight(); ++x)
+            if (const auto c = image.getPixelAt (x, y); c.getRed() > 225 && c.getGreen() > 225 && c.getBlue() > 225)
+                ++count;
+    return count;
+}
+} // namespace
+
+TEST_F (PresetBarTest, RenameBoxShowsTheNameInTheBarsOwnLetteringAndPlace)
+{
+    for (const int width : { 760, 1273, 2850 })
+    {
+        SCOPED_TRACE (width);
+        EditorWindow window (processor, width);
+        auto& label = EditorTestAccess::presetNameLabel (window.editor());
+        const auto s = (float) width / 5700.0f;
+        const auto bar = juce::Rectangle<float> (2330.0f * s, 215.0f * s, 930.0f * s, 95.0f * s).toNearestInt();
+
+        const auto shown = window.snapshot();
+        const auto before = darkLetteringIn (shown, bar);
+        ASSERT_FALSE (before.isEmpty());
+
+        choose (window, 3);
+        ASSERT_NE (label.getCurrentTextEditor(), nullptr);
+        // Deselect, so the letters are drawn in the box's text colour rather than its selection colour.
+        pressKey (window.peer(), juce::KeyPress::endKey);
+        editortest::runMessageLoop (50);
+        const auto editing = window.snapshot();
+        editortest::writePng (editing, "preset-rename-box-" + juce::String (width));
+
+        const auto during = darkLetteringIn (editing, bar);
+        ASSERT_FALSE (during.isEmpty()) << "the typed name is not drawn in dark letters";
+        const auto tolerance = juce::jmax (3, juce::roundToInt (6.0f * s));
+        EXPECT_NEAR (during.getCentreX(), before.getCentreX(), tolerance);
+        EXPECT_NEAR (during.getCentreY(), before.getCentreY(), tolerance);
+        EXPECT_EQ (whitePixelsIn (editing, bar), 0);
+
+        pressKey (window.peer(), juce::KeyPress::escapeKey);
+        editortest::runMessageLoop (20);
+    }
+}
+
+TEST_F (PresetBarTest, RenameBoxFollowsTheWindowToANewSize)
+{
+    EditorWindow window (processor, 1273);
+    auto& label = EditorTestAccess::presetNameLabel (window.editor());
+
+    choose (window, 3);
+    auto* box = label.getCurrentTextEditor();
+    ASSERT_NE (box, nullptr);
+    window.resizeTo (2850, 2100);
+    editortest::runMessageLoop (50);
+
+    ASSERT_EQ (label.getCurrentTextEditor(), box);
+    EXPECT_EQ (box->getBounds(), label.getLocalBounds());
+    EXPECT_NEAR (box->getFont().getHeight(), 95.0f * 0.5f, 0.01f);
+    pressKey (window.peer(), juce::KeyPress::escapeKey);
+}
+
 TEST_F (PresetBarTest, OpenPresetsFolderCreatesItAndHandsItToTheFileBrowser)
 {
     EditorWindow window (processor, 1900);
