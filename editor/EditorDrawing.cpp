@@ -1,4 +1,3 @@
-#include "editor/ParallelFor.h"
 #include "editor/ZendravoxAudioProcessorEditor.h"
 
 namespace
@@ -239,32 +238,20 @@ void ZendravoxAudioProcessorEditor::rebuildScaledImageCache (float physicalScale
     scaledImageCache.clear();
     croppedImageCache.clear();
 
-    std::vector<std::pair<const juce::String*, const LayoutElement*>> sources;
     for (const auto& [name, e] : assets->elements)
-        if (e.image.isValid())
-            sources.emplace_back (&name, &e);
-
-    // Resampling every picture is most of the first frame; the pictures are independent.
-    std::vector<juce::Image> scaled (sources.size());
-    quorv::forEachInParallel (sources.size(),
-                              [&] (size_t i)
-                              {
-                                  const auto& e = *sources[i].second;
-                                  const int tw = std::max (1, juce::roundToInt (physicalScale * e.w));
-                                  const int th = std::max (1, juce::roundToInt (physicalScale * e.h));
-                                  auto image = e.image.getWidth() == tw && e.image.getHeight() == th
-                                                   ? e.image
-                                                   : e.image.rescaled (tw, th, juce::Graphics::highResamplingQuality);
-                                  // An opaque picture without its alpha channel is copied rather
-                                  // than blended, which matters for the background, the largest
-                                  // picture of every repaint.
-                                  if (tw * th >= 256 * 256 && image.getFormat() == juce::Image::ARGB &&
-                                      isFullyOpaque (image))
-                                      image = image.convertedToFormat (juce::Image::RGB);
-                                  scaled[i] = std::move (image);
-                              });
-
-    for (size_t i = 0; i < sources.size(); ++i)
-        scaledImageCache.emplace (*sources[i].first, std::move (scaled[i]));
+    {
+        if (! e.image.isValid())
+            continue;
+        const int tw = std::max (1, juce::roundToInt (physicalScale * e.w));
+        const int th = std::max (1, juce::roundToInt (physicalScale * e.h));
+        auto image = e.image.getWidth() == tw && e.image.getHeight() == th
+                         ? e.image
+                         : e.image.rescaled (tw, th, juce::Graphics::highResamplingQuality);
+        // An opaque picture without its alpha channel is copied rather than blended, which
+        // matters for the background, the largest picture of every repaint.
+        if (tw * th >= 256 * 256 && image.getFormat() == juce::Image::ARGB && isFullyOpaque (image))
+            image = image.convertedToFormat (juce::Image::RGB);
+        scaledImageCache.emplace (name, std::move (image));
+    }
     renderedScale = physicalScale;
 }
