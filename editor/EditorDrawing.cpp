@@ -69,6 +69,36 @@ bool isFullyOpaque (const juce::Image& image)
     return true;
 }
 
+bool isOpaqueArea (const juce::Image::BitmapData& pixels, juce::Rectangle<int> area)
+{
+    for (int y = area.getY(); y < area.getBottom(); ++y)
+        for (int x = area.getX(); x < area.getRight(); ++x)
+            if (reinterpret_cast<const juce::PixelARGB*> (pixels.getPixelPointer (x, y))->getAlpha() != 255)
+                return false;
+    return true;
+}
+
+// The part of an ARGB picture left when up to a few rows and columns with any transparency are
+// taken from its sides, if all of it is opaque; empty otherwise. A resampled opaque picture has
+// such a rim where the filter reached past its edge.
+juce::Rectangle<int> opaqueCore (const juce::Image& image)
+{
+    if (image.getFormat() != juce::Image::ARGB)
+        return {};
+    const juce::Image::BitmapData pixels (image, juce::Image::BitmapData::readOnly);
+    auto core = image.getBounds();
+    constexpr int maxRim = 4;
+    for (int i = 0; i < maxRim && ! core.isEmpty() && ! isOpaqueArea (pixels, core.withHeight (1)); ++i)
+        core.removeFromTop (1);
+    for (int i = 0; i < maxRim && ! core.isEmpty() && ! isOpaqueArea (pixels, core.withTop (core.getBottom() - 1)); ++i)
+        core.removeFromBottom (1);
+    for (int i = 0; i < maxRim && ! core.isEmpty() && ! isOpaqueArea (pixels, core.withWidth (1)); ++i)
+        core.removeFromLeft (1);
+    for (int i = 0; i < maxRim && ! core.isEmpty() && ! isOpaqueArea (pixels, core.withLeft (core.getRight() - 1)); ++i)
+        core.removeFromRight (1);
+    return ! core.isEmpty() && isOpaqueArea (pixels, core) ? core : juce::Rectangle<int>();
+}
+
 // Odd, following the image height, within 5..25 taps.
 int glowKernelSize (const juce::Image& image)
 {
@@ -90,6 +120,25 @@ ZendravoxAudioProcessorEditor::getCroppedImage (const juce::String& name, const 
         entry.offset = area.getPosition();
         entry.image = area == image.getBounds() || area.isEmpty() ? image : image.getClippedImage (area);
         entry.empty = area.isEmpty();
+        entry.blitPieces.clear();
+
+        // Copying opaque pixels costs a fraction of blending them; the large panels and the
+        // background are most of a repaint, so their opaque core is kept without alpha.
+        const auto core = entry.empty || area.getWidth() * area.getHeight() < 256 * 256 ? juce::Rectangle<int>()
+                                                                                        : opaqueCore (entry.image);
+        if (! core.isEmpty() && core != entry.image.getBounds())
+        {
+            const auto whole = entry.image.getBounds();
+            entry.blitPieces.emplace_back (entry.image.getClippedImage (core).convertedToFormat (juce::Image::RGB),
+                                           entry.offset + core.getPosition());
+            const juce::Rectangle<int> rim[] = { whole.withBottom (core.getY()), whole.withTop (core.getBottom()),
+                                                 core.withX (0).withWidth (core.getX()),
+                                                 core.withLeft (core.getRight()).withRight (whole.getRight()) };
+            for (const auto& piece : rim)
+                if (! piece.isEmpty())
+                    entry.blitPieces.emplace_back (entry.image.getClippedImage (piece),
+                                                   entry.offset + piece.getPosition());
+        }
     }
     return entry;
 }
@@ -118,11 +167,24 @@ void ZendravoxAudioProcessorEditor::drawElementAt (juce::Graphics& g, const juce
         const auto& cropped = getCroppedImage (name, image);
         if (cropped.empty)
             return;
-        const float x =
-            ((float) ((int) std::round (canvasTopLeft.x * physical) + cropped.offset.x) + 1.0f / 64.0f) / pixelFactor;
-        const float y =
-            ((float) ((int) std::round (canvasTopLeft.y * physical) + cropped.offset.y) + 1.0f / 64.0f) / pixelFactor;
-        g.drawImageTransformed (cropped.image, juce::AffineTransform::scale (1.0f / pixelFactor).translated (x, y));
+        const int left = (int) std::round (canvasTopLeft.x * physical);
+        const int top = (int) std::round (canvasTopLeft.y * physical);
+        // A picture wholly outside the area being repainted is not handed to the renderer.
+        const auto clip = g.getClipBounds().toFloat() * pixelFactor;
+        if (! clip.intersects (
+                juce::Rectangle<int> (left, top, image.getWidth(), image.getHeight()).toFloat().expanded (1.0f)))
+            return;
+
+        const auto blit = [&] (const juce::Image& piece, juce::Point<int> offset)
+        {
+            const float x = ((float) (left + offset.x) + 1.0f / 64.0f) / pixelFactor;
+            const float y = ((float) (top + offset.y) + 1.0f / 64.0f) / pixelFactor;
+            g.drawImageTransformed (piece, juce::AffineTransform::scale (1.0f / pixelFactor).translated (x, y));
+        };
+        if (cropped.blitPieces.empty())
+            blit (cropped.image, cropped.offset);
+        for (const auto& [piece, offset] : cropped.blitPieces)
+            blit (piece, offset);
         return;
     }
     drawImageInto (g, image, { canvasTopLeft.x * s, canvasTopLeft.y * s, e.w * s, e.h * s });
