@@ -181,8 +181,12 @@ void ZendravoxAudioProcessorEditor::drawElementAt (juce::Graphics& g, const juce
             const float y = ((float) (top + offset.y) + 1.0f / 64.0f) / pixelFactor;
             g.drawImageTransformed (piece, juce::AffineTransform::scale (1.0f / pixelFactor).translated (x, y));
         };
-        if (cropped.blitPieces.empty())
+        // Faded, a picture without alpha blends differently from the same opaque pixels with it.
+        if (cropped.blitPieces.empty() || drawOpacity < 1.0f)
+        {
             blit (cropped.image, cropped.offset);
+            return;
+        }
         for (const auto& [piece, offset] : cropped.blitPieces)
             blit (piece, offset);
         return;
