@@ -99,6 +99,34 @@ juce::Rectangle<int> opaqueCore (const juce::Image& image)
     return ! core.isEmpty() && isOpaqueArea (pixels, core) ? core : juce::Rectangle<int>();
 }
 
+// Bands of an ARGB picture, each cut to the columns holding a pixel that is not fully
+// transparent; bands without any are left out.
+std::vector<juce::Rectangle<int>> visibleBands (const juce::Image& image, int bandHeight)
+{
+    std::vector<juce::Rectangle<int>> bands;
+    const juce::Image::BitmapData pixels (image, juce::Image::BitmapData::readOnly);
+    for (int top = 0; top < pixels.height; top += bandHeight)
+    {
+        const int bottom = std::min (pixels.height, top + bandHeight);
+        int left = pixels.width, right = -1;
+        for (int y = top; y < bottom; ++y)
+        {
+            const auto* row = reinterpret_cast<const juce::PixelARGB*> (pixels.getLinePointer (y));
+            int x = 0;
+            while (x < left && row[x].getAlpha() == 0)
+                ++x;
+            left = std::min (left, x);
+            int r = pixels.width - 1;
+            while (r > right && row[r].getAlpha() == 0)
+                --r;
+            right = std::max (right, r);
+        }
+        if (right >= left)
+            bands.push_back (juce::Rectangle<int>::leftTopRightBottom (left, top, right + 1, bottom));
+    }
+    return bands;
+}
+
 // Odd, following the image height, within 5..25 taps.
 int glowKernelSize (const juce::Image& image)
 {
@@ -138,6 +166,20 @@ ZendravoxAudioProcessorEditor::getCroppedImage (const juce::String& name, const 
                 if (! piece.isEmpty())
                     entry.blitPieces.emplace_back (entry.image.getClippedImage (piece),
                                                    entry.offset + piece.getPosition());
+        }
+        else if (core.isEmpty() && ! entry.empty && entry.image.getFormat() == juce::Image::ARGB &&
+                 area.getWidth() * area.getHeight() >= 256 * 256)
+        {
+            // Blending a transparent pixel changes nothing but costs as much as any other; the
+            // lettering and glass of the panels leave whole stretches of each band clear.
+            const auto bands = visibleBands (entry.image, 32);
+            int kept = 0;
+            for (const auto& band : bands)
+                kept += band.getWidth() * band.getHeight();
+            if (kept < entry.image.getWidth() * entry.image.getHeight() * 7 / 8)
+                for (const auto& band : bands)
+                    entry.blitPieces.emplace_back (entry.image.getClippedImage (band),
+                                                   entry.offset + band.getPosition());
         }
     }
     return entry;
@@ -181,7 +223,8 @@ void ZendravoxAudioProcessorEditor::drawElementAt (juce::Graphics& g, const juce
             const float y = ((float) (top + offset.y) + 1.0f / 64.0f) / pixelFactor;
             g.drawImageTransformed (piece, juce::AffineTransform::scale (1.0f / pixelFactor).translated (x, y));
         };
-        // Faded, a picture without alpha blends differently from the same opaque pixels with it.
+        // Faded, the renderer rounds the opacity of the first pixel of each span differently
+        // from the rest, so pieces would show their seams: a faded picture is drawn whole.
         if (cropped.blitPieces.empty() || drawOpacity < 1.0f)
         {
             blit (cropped.image, cropped.offset);

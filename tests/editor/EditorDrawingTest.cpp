@@ -158,11 +158,11 @@ TEST_F (EditorDrawingTest, TicksTurnWithTheValueWithinTheSweep)
     EXPECT_EQ (moved.getPixelAt (520, 510).getAlpha(), 255);
 }
 
-TEST_F (EditorDrawingTest, APanelWithAnOpaqueCoreIsCopiedAsIfItWereBlendedWhole)
+TEST_F (EditorDrawingTest, LargePicturesCopiedInPiecesPaintAsIfBlendedWhole)
 {
-    // Opaque panels inside soft rims of differing depths and a clear margin, drawn at their own
-    // size so that they are copied onto whole pixels: one rim thin enough for its core to be
-    // copied without alpha, one too deep for that.
+    // Pictures drawn at their own size, so that they are copied onto whole pixels: opaque
+    // panels inside soft rims of differing depths and a clear margin (one rim thin enough for
+    // its core to be copied without alpha, one too deep for that), and sparse lettering.
     const auto makePanel = [] (int rim)
     {
         juce::Image panel (juce::Image::ARGB, 300, 280, true);
@@ -172,9 +172,16 @@ TEST_F (EditorDrawingTest, APanelWithAnOpaqueCoreIsCopiedAsIfItWereBlendedWhole)
         panel.setPixelAt (150, 140, juce::Colour (0xff20e040));
         return panel;
     };
+    // Lettering: soft marks far apart on a clear picture, so that most of each band is clear.
+    juce::Image lettering (juce::Image::ARGB, 300, 280, true);
+    lettering.clear ({ 10, 5, 30, 20 }, juce::Colour (0xffe0e0e0));
+    lettering.clear ({ 250, 100, 40, 70 }, juce::Colour (0x60ffffff));
+    lettering.clear ({ 120, 250, 20, 30 }, juce::Colour (0xc0f0a030));
+
     window.snapshot(); // the first paint fixes the scale that pictures are copied at
-    EditorTestAccess::assets (editor) = makeAssets (
-        { { "thin", makePanel (2), { 3001, 999, 600, 560 } }, { "deep", makePanel (6), { 1001, 2001, 600, 560 } } });
+    EditorTestAccess::assets (editor) = makeAssets ({ { "thin", makePanel (2), { 3001, 999, 600, 560 } },
+                                                      { "deep", makePanel (6), { 1001, 2001, 600, 560 } },
+                                                      { "lettering", lettering, { 3001, 2001, 600, 560 } } });
 
     struct Case
     {
@@ -182,7 +189,9 @@ TEST_F (EditorDrawingTest, APanelWithAnOpaqueCoreIsCopiedAsIfItWereBlendedWhole)
         juce::Point<int> topLeft;
         bool coreCopied;
     };
-    const Case cases[] = { { "thin", { 1501, 500 }, true }, { "deep", { 501, 1001 }, false } };
+    const Case cases[] = { { "thin", { 1501, 500 }, true },
+                           { "deep", { 501, 1001 }, false },
+                           { "lettering", { 1501, 1001 }, true } };
     for (const auto& c : cases)
     {
         const auto& picture = EditorTestAccess::assets (editor)->findElement (c.name)->image;
@@ -203,7 +212,7 @@ TEST_F (EditorDrawingTest, APanelWithAnOpaqueCoreIsCopiedAsIfItWereBlendedWhole)
                 g.drawImageAt (picture, c.topLeft.x, c.topLeft.y);
             }
             EXPECT_TRUE (samePixels (drawn, expected)) << c.name << " at opacity " << opacity;
-            EXPECT_NE (drawn.getPixelAt (c.topLeft.x + 150, c.topLeft.y + 140), juce::Colours::darkred) << c.name;
+            EXPECT_NE (drawn.getPixelAt (c.topLeft.x + 260, c.topLeft.y + 140), juce::Colours::darkred) << c.name;
         }
         EXPECT_EQ (EditorTestAccess::croppedImageCache (editor).at (c.name).blitPieces.empty(), ! c.coreCopied)
             << c.name;
