@@ -28,6 +28,7 @@ juce::Rectangle<int> visibleBounds (const juce::Image& image, int margin)
     if (! image.hasAlphaChannel())
         return image.getBounds();
     const juce::Image::BitmapData pixels (image, juce::Image::BitmapData::readOnly);
+    const bool singleChannel = image.getFormat() == juce::Image::SingleChannel;
     int left = image.getWidth(), top = image.getHeight(), right = -1, bottom = -1;
     for (int y = 0; y < pixels.height; ++y)
     {
@@ -35,9 +36,8 @@ juce::Rectangle<int> visibleBounds (const juce::Image& image, int margin)
         for (int x = 0; x < pixels.width; ++x)
         {
             const auto alpha =
-                image.getFormat() == juce::Image::SingleChannel
-                    ? row[x]
-                    : reinterpret_cast<const juce::PixelARGB*> (row + x * pixels.pixelStride)->getAlpha();
+                singleChannel ? row[x]
+                              : reinterpret_cast<const juce::PixelARGB*> (row + x * pixels.pixelStride)->getAlpha();
             if (alpha != 0)
             {
                 left = std::min (left, x);
@@ -72,10 +72,30 @@ bool isFullyOpaque (const juce::Image& image)
 bool isOpaqueArea (const juce::Image::BitmapData& pixels, juce::Rectangle<int> area)
 {
     for (int y = area.getY(); y < area.getBottom(); ++y)
+    {
+        const auto* row = reinterpret_cast<const juce::PixelARGB*> (pixels.getLinePointer (y));
         for (int x = area.getX(); x < area.getRight(); ++x)
-            if (reinterpret_cast<const juce::PixelARGB*> (pixels.getPixelPointer (x, y))->getAlpha() != 255)
+            if (row[x].getAlpha() != 255)
                 return false;
+    }
     return true;
+}
+
+// The framework converts a format by drawing, at many times the cost of taking the colour bytes
+// of pixels known to be opaque (premultiplied and plain colours are then the same).
+juce::Image opaqueCopyWithoutAlpha (const juce::Image& image, juce::Rectangle<int> area)
+{
+    juce::Image result (juce::Image::RGB, area.getWidth(), area.getHeight(), false);
+    const juce::Image::BitmapData in (image, juce::Image::BitmapData::readOnly);
+    const juce::Image::BitmapData out (result, juce::Image::BitmapData::writeOnly);
+    for (int y = 0; y < area.getHeight(); ++y)
+    {
+        const auto* from = reinterpret_cast<const juce::PixelARGB*> (in.getLinePointer (area.getY() + y)) + area.getX();
+        auto* to = out.getLinePointer (y);
+        for (int x = 0; x < area.getWidth(); ++x, to += out.pixelStride)
+            reinterpret_cast<juce::PixelRGB*> (to)->set (from[x]);
+    }
+    return result;
 }
 
 // The part of an ARGB picture left when up to a few rows and columns with any transparency are
@@ -157,7 +177,7 @@ ZendravoxAudioProcessorEditor::getCroppedImage (const juce::String& name, const 
         if (! core.isEmpty() && core != entry.image.getBounds())
         {
             const auto whole = entry.image.getBounds();
-            entry.blitPieces.emplace_back (entry.image.getClippedImage (core).convertedToFormat (juce::Image::RGB),
+            entry.blitPieces.emplace_back (opaqueCopyWithoutAlpha (entry.image, core),
                                            entry.offset + core.getPosition());
             const juce::Rectangle<int> rim[] = { whole.withBottom (core.getY()), whole.withTop (core.getBottom()),
                                                  core.withX (0).withWidth (core.getX()),
