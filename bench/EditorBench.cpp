@@ -55,11 +55,18 @@ void paintOnce (juce::Component& editor)
     editor.paintEntireComponent (g, true);
 }
 
+// A window keeps its backing picture from one repaint to the next: only the painting counts.
+void repaintInto (juce::Image& frame, juce::Component& editor)
+{
+    juce::Graphics g (frame);
+    editor.paintEntireComponent (g, true);
+}
+
 // Kept out of line so that callgrind can count it alone.
-__attribute__ ((noinline)) void repaintFrames (juce::Component& editor, int frames)
+__attribute__ ((noinline)) void repaintFrames (juce::Image& frame, juce::Component& editor, int frames)
 {
     for (int i = 0; i < frames; ++i)
-        paintOnce (editor);
+        repaintInto (frame, editor);
 }
 
 void row (const char* what, double ms, const char* baseline, double baselineMs)
@@ -77,8 +84,9 @@ int main (int argc, char** argv)
     if (argc == 4 && juce::String (argv[1]) == "repaint")
     {
         auto editor = openEditor (processor, juce::String (argv[2]).getIntValue());
-        paintOnce (*editor);
-        repaintFrames (*editor, juce::String (argv[3]).getIntValue());
+        juce::Image frame (juce::Image::ARGB, editor->getWidth(), editor->getHeight(), true);
+        repaintInto (frame, *editor);
+        repaintFrames (frame, *editor, juce::String (argv[3]).getIntValue());
         return 0;
     }
 
@@ -113,23 +121,22 @@ int main (int argc, char** argv)
     for (const int width : { 1900, 2850 })
     {
         auto editor = openEditor (processor, width);
-        paintOnce (*editor);
-        const double repaint = median (15, [&] { return milliseconds ([&] { paintOnce (*editor); }); });
+        juce::Image frame (juce::Image::ARGB, editor->getWidth(), editor->getHeight(), true);
+        repaintInto (frame, *editor);
+        const double repaint = median (15, [&] { return milliseconds ([&] { repaintInto (frame, *editor); }); });
 
         const auto* background = shared->findElement ("SFONDO");
         const auto scaled = background->image.rescaled (editor->getWidth(), editor->getHeight());
-        const double plain =
-            median (15,
-                    [&]
-                    {
-                        return milliseconds (
-                            [&]
-                            {
-                                juce::Image frame (juce::Image::ARGB, editor->getWidth(), editor->getHeight(), true);
-                                juce::Graphics g (frame);
-                                g.drawImageAt (scaled, 0, 0);
-                            });
-                    });
+        const double plain = median (15,
+                                     [&]
+                                     {
+                                         return milliseconds (
+                                             [&]
+                                             {
+                                                 juce::Graphics g (frame);
+                                                 g.drawImageAt (scaled, 0, 0);
+                                             });
+                                     });
         char what[64];
         std::snprintf (what, sizeof (what), "full repaint, %d x %d", editor->getWidth(), editor->getHeight());
         row (what, repaint, "background picture alone", plain);

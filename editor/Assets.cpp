@@ -1,5 +1,4 @@
 #include "editor/Assets.h"
-#include "editor/ParallelFor.h"
 
 #include "UiBinaryData.h"
 
@@ -263,19 +262,8 @@ void Assets::load (const void* zipData, size_t zipSize)
         }
     }
 
-    // Largest first, so the background does not start last.
-    std::vector<size_t> order (pending.size());
-    for (size_t i = 0; i < order.size(); ++i)
-        order[i] = i;
-    std::sort (order.begin(), order.end(),
-               [&pending] (size_t a, size_t b) { return pending[a].bytes.getSize() > pending[b].bytes.getSize(); });
-    // PNG decoding is nearly all of an editor's first open, and the pictures are independent.
-    forEachInParallel (order.size(),
-                       [&] (size_t i)
-                       {
-                           auto& p = pending[order[i]];
-                           p.image = juce::ImageFileFormat::loadFrom (p.bytes.getData(), p.bytes.getSize());
-                       });
+    for (auto& p : pending)
+        p.image = juce::ImageFileFormat::loadFrom (p.bytes.getData(), p.bytes.getSize());
 
     // In layout order, so a name given twice keeps its last entry.
     for (auto& p : pending)

@@ -1,4 +1,3 @@
-#include "editor/ParallelFor.h"
 #include "editor/ZendravoxAudioProcessorEditor.h"
 
 namespace
@@ -29,6 +28,7 @@ juce::Rectangle<int> visibleBounds (const juce::Image& image, int margin)
     if (! image.hasAlphaChannel())
         return image.getBounds();
     const juce::Image::BitmapData pixels (image, juce::Image::BitmapData::readOnly);
+    const bool singleChannel = image.getFormat() == juce::Image::SingleChannel;
     int left = image.getWidth(), top = image.getHeight(), right = -1, bottom = -1;
     for (int y = 0; y < pixels.height; ++y)
     {
@@ -36,9 +36,8 @@ juce::Rectangle<int> visibleBounds (const juce::Image& image, int margin)
         for (int x = 0; x < pixels.width; ++x)
         {
             const auto alpha =
-                image.getFormat() == juce::Image::SingleChannel
-                    ? row[x]
-                    : reinterpret_cast<const juce::PixelARGB*> (row + x * pixels.pixelStride)->getAlpha();
+                singleChannel ? row[x]
+                              : reinterpret_cast<const juce::PixelARGB*> (row + x * pixels.pixelStride)->getAlpha();
             if (alpha != 0)
             {
                 left = std::min (left, x);
@@ -70,6 +69,84 @@ bool isFullyOpaque (const juce::Image& image)
     return true;
 }
 
+bool isOpaqueArea (const juce::Image::BitmapData& pixels, juce::Rectangle<int> area)
+{
+    for (int y = area.getY(); y < area.getBottom(); ++y)
+    {
+        const auto* row = reinterpret_cast<const juce::PixelARGB*> (pixels.getLinePointer (y));
+        for (int x = area.getX(); x < area.getRight(); ++x)
+            if (row[x].getAlpha() != 255)
+                return false;
+    }
+    return true;
+}
+
+// The framework converts a format by drawing, at many times the cost of taking the colour bytes
+// of pixels known to be opaque (premultiplied and plain colours are then the same).
+juce::Image opaqueCopyWithoutAlpha (const juce::Image& image, juce::Rectangle<int> area)
+{
+    juce::Image result (juce::Image::RGB, area.getWidth(), area.getHeight(), false);
+    const juce::Image::BitmapData in (image, juce::Image::BitmapData::readOnly);
+    const juce::Image::BitmapData out (result, juce::Image::BitmapData::writeOnly);
+    for (int y = 0; y < area.getHeight(); ++y)
+    {
+        const auto* from = reinterpret_cast<const juce::PixelARGB*> (in.getLinePointer (area.getY() + y)) + area.getX();
+        auto* to = out.getLinePointer (y);
+        for (int x = 0; x < area.getWidth(); ++x, to += out.pixelStride)
+            reinterpret_cast<juce::PixelRGB*> (to)->set (from[x]);
+    }
+    return result;
+}
+
+// The part of an ARGB picture left when up to a few rows and columns with any transparency are
+// taken from its sides, if all of it is opaque; empty otherwise. A resampled opaque picture has
+// such a rim where the filter reached past its edge.
+juce::Rectangle<int> opaqueCore (const juce::Image& image)
+{
+    if (image.getFormat() != juce::Image::ARGB)
+        return {};
+    const juce::Image::BitmapData pixels (image, juce::Image::BitmapData::readOnly);
+    auto core = image.getBounds();
+    constexpr int maxRim = 4;
+    for (int i = 0; i < maxRim && ! core.isEmpty() && ! isOpaqueArea (pixels, core.withHeight (1)); ++i)
+        core.removeFromTop (1);
+    for (int i = 0; i < maxRim && ! core.isEmpty() && ! isOpaqueArea (pixels, core.withTop (core.getBottom() - 1)); ++i)
+        core.removeFromBottom (1);
+    for (int i = 0; i < maxRim && ! core.isEmpty() && ! isOpaqueArea (pixels, core.withWidth (1)); ++i)
+        core.removeFromLeft (1);
+    for (int i = 0; i < maxRim && ! core.isEmpty() && ! isOpaqueArea (pixels, core.withLeft (core.getRight() - 1)); ++i)
+        core.removeFromRight (1);
+    return ! core.isEmpty() && isOpaqueArea (pixels, core) ? core : juce::Rectangle<int>();
+}
+
+// Bands of an ARGB picture, each cut to the columns holding a pixel that is not fully
+// transparent; bands without any are left out.
+std::vector<juce::Rectangle<int>> visibleBands (const juce::Image& image, int bandHeight)
+{
+    std::vector<juce::Rectangle<int>> bands;
+    const juce::Image::BitmapData pixels (image, juce::Image::BitmapData::readOnly);
+    for (int top = 0; top < pixels.height; top += bandHeight)
+    {
+        const int bottom = std::min (pixels.height, top + bandHeight);
+        int left = pixels.width, right = -1;
+        for (int y = top; y < bottom; ++y)
+        {
+            const auto* row = reinterpret_cast<const juce::PixelARGB*> (pixels.getLinePointer (y));
+            int x = 0;
+            while (x < left && row[x].getAlpha() == 0)
+                ++x;
+            left = std::min (left, x);
+            int r = pixels.width - 1;
+            while (r > right && row[r].getAlpha() == 0)
+                --r;
+            right = std::max (right, r);
+        }
+        if (right >= left)
+            bands.push_back (juce::Rectangle<int>::leftTopRightBottom (left, top, right + 1, bottom));
+    }
+    return bands;
+}
+
 // Odd, following the image height, within 5..25 taps.
 int glowKernelSize (const juce::Image& image)
 {
@@ -91,6 +168,39 @@ ZendravoxAudioProcessorEditor::getCroppedImage (const juce::String& name, const 
         entry.offset = area.getPosition();
         entry.image = area == image.getBounds() || area.isEmpty() ? image : image.getClippedImage (area);
         entry.empty = area.isEmpty();
+        entry.blitPieces.clear();
+
+        // Copying opaque pixels costs a fraction of blending them; the large panels and the
+        // background are most of a repaint, so their opaque core is kept without alpha.
+        const auto core = entry.empty || area.getWidth() * area.getHeight() < 256 * 256 ? juce::Rectangle<int>()
+                                                                                        : opaqueCore (entry.image);
+        if (! core.isEmpty() && core != entry.image.getBounds())
+        {
+            const auto whole = entry.image.getBounds();
+            entry.blitPieces.emplace_back (opaqueCopyWithoutAlpha (entry.image, core),
+                                           entry.offset + core.getPosition());
+            const juce::Rectangle<int> rim[] = { whole.withBottom (core.getY()), whole.withTop (core.getBottom()),
+                                                 core.withX (0).withWidth (core.getX()),
+                                                 core.withLeft (core.getRight()).withRight (whole.getRight()) };
+            for (const auto& piece : rim)
+                if (! piece.isEmpty())
+                    entry.blitPieces.emplace_back (entry.image.getClippedImage (piece),
+                                                   entry.offset + piece.getPosition());
+        }
+        else if (core.isEmpty() && ! entry.empty && entry.image.getFormat() == juce::Image::ARGB &&
+                 area.getWidth() * area.getHeight() >= 256 * 256)
+        {
+            // Blending a transparent pixel changes nothing but costs as much as any other; the
+            // lettering and glass of the panels leave whole stretches of each band clear.
+            const auto bands = visibleBands (entry.image, 32);
+            int kept = 0;
+            for (const auto& band : bands)
+                kept += band.getWidth() * band.getHeight();
+            if (kept < entry.image.getWidth() * entry.image.getHeight() * 7 / 8)
+                for (const auto& band : bands)
+                    entry.blitPieces.emplace_back (entry.image.getClippedImage (band),
+                                                   entry.offset + band.getPosition());
+        }
     }
     return entry;
 }
@@ -119,11 +229,29 @@ void ZendravoxAudioProcessorEditor::drawElementAt (juce::Graphics& g, const juce
         const auto& cropped = getCroppedImage (name, image);
         if (cropped.empty)
             return;
-        const float x =
-            ((float) ((int) std::round (canvasTopLeft.x * physical) + cropped.offset.x) + 1.0f / 64.0f) / pixelFactor;
-        const float y =
-            ((float) ((int) std::round (canvasTopLeft.y * physical) + cropped.offset.y) + 1.0f / 64.0f) / pixelFactor;
-        g.drawImageTransformed (cropped.image, juce::AffineTransform::scale (1.0f / pixelFactor).translated (x, y));
+        const int left = (int) std::round (canvasTopLeft.x * physical);
+        const int top = (int) std::round (canvasTopLeft.y * physical);
+        // A picture wholly outside the area being repainted is not handed to the renderer.
+        const auto clip = g.getClipBounds().toFloat() * pixelFactor;
+        if (! clip.intersects (
+                juce::Rectangle<int> (left, top, image.getWidth(), image.getHeight()).toFloat().expanded (1.0f)))
+            return;
+
+        const auto blit = [&] (const juce::Image& piece, juce::Point<int> offset)
+        {
+            const float x = ((float) (left + offset.x) + 1.0f / 64.0f) / pixelFactor;
+            const float y = ((float) (top + offset.y) + 1.0f / 64.0f) / pixelFactor;
+            g.drawImageTransformed (piece, juce::AffineTransform::scale (1.0f / pixelFactor).translated (x, y));
+        };
+        // Faded, the renderer rounds the opacity of the first pixel of each span differently
+        // from the rest, so pieces would show their seams: a faded picture is drawn whole.
+        if (cropped.blitPieces.empty() || drawOpacity < 1.0f)
+        {
+            blit (cropped.image, cropped.offset);
+            return;
+        }
+        for (const auto& [piece, offset] : cropped.blitPieces)
+            blit (piece, offset);
         return;
     }
     drawImageInto (g, image, { canvasTopLeft.x * s, canvasTopLeft.y * s, e.w * s, e.h * s });
@@ -239,32 +367,20 @@ void ZendravoxAudioProcessorEditor::rebuildScaledImageCache (float physicalScale
     scaledImageCache.clear();
     croppedImageCache.clear();
 
-    std::vector<std::pair<const juce::String*, const LayoutElement*>> sources;
     for (const auto& [name, e] : assets->elements)
-        if (e.image.isValid())
-            sources.emplace_back (&name, &e);
-
-    // Resampling every picture is most of the first frame; the pictures are independent.
-    std::vector<juce::Image> scaled (sources.size());
-    quorv::forEachInParallel (sources.size(),
-                              [&] (size_t i)
-                              {
-                                  const auto& e = *sources[i].second;
-                                  const int tw = std::max (1, juce::roundToInt (physicalScale * e.w));
-                                  const int th = std::max (1, juce::roundToInt (physicalScale * e.h));
-                                  auto image = e.image.getWidth() == tw && e.image.getHeight() == th
-                                                   ? e.image
-                                                   : e.image.rescaled (tw, th, juce::Graphics::highResamplingQuality);
-                                  // An opaque picture without its alpha channel is copied rather
-                                  // than blended, which matters for the background, the largest
-                                  // picture of every repaint.
-                                  if (tw * th >= 256 * 256 && image.getFormat() == juce::Image::ARGB &&
-                                      isFullyOpaque (image))
-                                      image = image.convertedToFormat (juce::Image::RGB);
-                                  scaled[i] = std::move (image);
-                              });
-
-    for (size_t i = 0; i < sources.size(); ++i)
-        scaledImageCache.emplace (*sources[i].first, std::move (scaled[i]));
+    {
+        if (! e.image.isValid())
+            continue;
+        const int tw = std::max (1, juce::roundToInt (physicalScale * e.w));
+        const int th = std::max (1, juce::roundToInt (physicalScale * e.h));
+        auto image = e.image.getWidth() == tw && e.image.getHeight() == th
+                         ? e.image
+                         : e.image.rescaled (tw, th, juce::Graphics::highResamplingQuality);
+        // An opaque picture without its alpha channel is copied rather than blended, which
+        // matters for the background, the largest picture of every repaint.
+        if (tw * th >= 256 * 256 && image.getFormat() == juce::Image::ARGB && isFullyOpaque (image))
+            image = image.convertedToFormat (juce::Image::RGB);
+        scaledImageCache.emplace (name, std::move (image));
+    }
     renderedScale = physicalScale;
 }

@@ -75,6 +75,10 @@ private:
         juce::Image source, image;
         juce::Point<int> offset;
         bool empty = false;
+        // The same visible part cut into pieces that are cheaper to copy, each with its place in
+        // the picture: an opaque core without alpha and the rim around it, or bands that leave
+        // out clear stretches; empty when neither saves much.
+        std::vector<std::pair<juce::Image, juce::Point<int>>> blitPieces;
     };
     const CroppedImage& getCroppedImage (const juce::String& name, const juce::Image& image);
     void rebuildScaledImageCache (float physicalScale);

@@ -3,14 +3,45 @@
 #include "UiBinaryData.h"
 
 #include <cmath>
+#include <vector>
 
 namespace
 {
 
 using editortest::EditorWindow;
 
-// A small archive: one 40 x 40 tick (a white bar from the centre up) placed at canvas
-// (1000, 1000, 80, 80), a 16 x 16 picture of a white 8 x 8 square, and no typeface.
+struct TestPicture
+{
+    juce::String name;
+    juce::Image image;
+    juce::Rectangle<int> place;
+};
+
+// An archive of the given pictures, each at its place on the canvas, without a typeface.
+std::shared_ptr<quorv::Assets> makeAssets (const std::vector<TestPicture>& pictures)
+{
+    juce::ZipFile::Builder builder;
+    juce::String elements;
+    for (const auto& p : pictures)
+    {
+        juce::MemoryOutputStream png;
+        juce::PNGImageFormat().writeImageToStream (p.image, png);
+        builder.addEntry (new juce::MemoryInputStream (png.getMemoryBlock(), true), 0, p.name + ".png", juce::Time());
+        elements << (elements.isEmpty() ? "" : ", ") << "\"" << p.name << "\": { \"file\": \"" << p.name
+                 << ".png\", \"x\": " << p.place.getX() << ", \"y\": " << p.place.getY()
+                 << ", \"w\": " << p.place.getWidth() << ", \"h\": " << p.place.getHeight() << " }";
+    }
+    const auto layout = "{ \"sections\": { \"test\": { \"elements\": { " + elements + " } } } }";
+    builder.addEntry (new juce::MemoryInputStream (layout.toRawUTF8(), layout.getNumBytesAsUTF8(), true), 0,
+                      "ui_layout.json", juce::Time());
+
+    juce::MemoryOutputStream zip;
+    builder.writeToStream (zip, nullptr);
+    return std::make_shared<quorv::Assets> (zip.getData(), zip.getDataSize());
+}
+
+// One 40 x 40 tick (a white bar from the centre up) placed at canvas (1000, 1000, 80, 80) and
+// a 16 x 16 picture of a white 8 x 8 square.
 std::shared_ptr<quorv::Assets> makeTestAssets()
 {
     juce::Image tick (juce::Image::ARGB, 40, 40, true);
@@ -21,25 +52,7 @@ std::shared_ptr<quorv::Assets> makeTestAssets()
     }
     juce::Image square (juce::Image::ARGB, 16, 16, true);
     square.clear ({ 4, 4, 8, 8 }, juce::Colours::white);
-
-    juce::ZipFile::Builder builder;
-    const auto addPng = [&builder] (const juce::Image& image, const juce::String& name)
-    {
-        juce::MemoryOutputStream png;
-        juce::PNGImageFormat().writeImageToStream (image, png);
-        builder.addEntry (new juce::MemoryInputStream (png.getMemoryBlock(), true), 0, name, juce::Time());
-    };
-    addPng (tick, "tick.png");
-    addPng (square, "square.png");
-    const juce::String layout = R"({ "sections": { "test": { "elements": {
-        "tick": { "file": "tick.png", "x": 1000, "y": 1000, "w": 80, "h": 80 },
-        "square": { "file": "square.png", "x": 3000, "y": 1000, "w": 400, "h": 400 } } } } })";
-    builder.addEntry (new juce::MemoryInputStream (layout.toRawUTF8(), layout.getNumBytesAsUTF8(), true), 0,
-                      "ui_layout.json", juce::Time());
-
-    juce::MemoryOutputStream zip;
-    builder.writeToStream (zip, nullptr);
-    return std::make_shared<quorv::Assets> (zip.getData(), zip.getDataSize());
+    return makeAssets ({ { "tick", tick, { 1000, 1000, 80, 80 } }, { "square", square, { 3000, 1000, 400, 400 } } });
 }
 
 juce::Image blankCanvas (ZendravoxAudioProcessorEditor& editor)
@@ -143,6 +156,68 @@ TEST_F (EditorDrawingTest, TicksTurnWithTheValueWithinTheSweep)
     }
     EXPECT_EQ (inkBounds (moved, 0), juce::Rectangle<int> (519, 502, 4, 18));
     EXPECT_EQ (moved.getPixelAt (520, 510).getAlpha(), 255);
+}
+
+TEST_F (EditorDrawingTest, LargePicturesCopiedInPiecesPaintAsIfBlendedWhole)
+{
+    // Pictures drawn at their own size, so that they are copied onto whole pixels: opaque
+    // panels inside soft rims of differing depths and a clear margin (one rim thin enough for
+    // its core to be copied without alpha, one too deep for that), and sparse lettering.
+    const auto makePanel = [] (int rim)
+    {
+        juce::Image panel (juce::Image::ARGB, 300, 280, true);
+        panel.clear ({ 3, 2, 294, 276 }, juce::Colour (0x80405060));
+        panel.clear ({ 4, 3, 292, 274 }, juce::Colour (0xc0a07050));
+        panel.clear (juce::Rectangle<int> (3, 2, 294, 276).reduced (rim), juce::Colour (0xff306090));
+        panel.setPixelAt (150, 140, juce::Colour (0xff20e040));
+        return panel;
+    };
+    // Lettering: soft marks far apart on a clear picture, so that most of each band is clear.
+    juce::Image lettering (juce::Image::ARGB, 300, 280, true);
+    lettering.clear ({ 10, 5, 30, 20 }, juce::Colour (0xffe0e0e0));
+    lettering.clear ({ 250, 100, 40, 70 }, juce::Colour (0x60ffffff));
+    lettering.clear ({ 120, 250, 20, 30 }, juce::Colour (0xc0f0a030));
+
+    window.snapshot(); // the first paint fixes the scale that pictures are copied at
+    EditorTestAccess::assets (editor) = makeAssets ({ { "thin", makePanel (2), { 3001, 999, 600, 560 } },
+                                                      { "deep", makePanel (6), { 1001, 2001, 600, 560 } },
+                                                      { "lettering", lettering, { 3001, 2001, 600, 560 } } });
+
+    struct Case
+    {
+        const char* name;
+        juce::Point<int> topLeft;
+        bool coreCopied;
+    };
+    const Case cases[] = { { "thin", { 1501, 500 }, true },
+                           { "deep", { 501, 1001 }, false },
+                           { "lettering", { 1501, 1001 }, true } };
+    for (const auto& c : cases)
+    {
+        const auto& picture = EditorTestAccess::assets (editor)->findElement (c.name)->image;
+        for (const float opacity : { 1.0f, 0.6f })
+        {
+            auto drawn = blankCanvas (editor);
+            auto expected = blankCanvas (editor);
+            drawn.clear (drawn.getBounds(), juce::Colours::darkred);
+            expected.clear (expected.getBounds(), juce::Colours::darkred);
+            {
+                EditorTestAccess::drawOpacity (editor) = opacity;
+                juce::Graphics g (drawn);
+                EditorTestAccess::drawElement (editor, g, c.name);
+            }
+            {
+                juce::Graphics g (expected);
+                g.setOpacity (opacity);
+                g.drawImageAt (picture, c.topLeft.x, c.topLeft.y);
+            }
+            EXPECT_TRUE (samePixels (drawn, expected)) << c.name << " at opacity " << opacity;
+            EXPECT_NE (drawn.getPixelAt (c.topLeft.x + 260, c.topLeft.y + 140), juce::Colours::darkred) << c.name;
+        }
+        EXPECT_EQ (EditorTestAccess::croppedImageCache (editor).at (c.name).blitPieces.empty(), ! c.coreCopied)
+            << c.name;
+    }
+    EditorTestAccess::drawOpacity (editor) = 1.0f;
 }
 
 TEST_F (EditorDrawingTest, GlowLightsAHaloAroundTheShapeByLevel)

@@ -20,6 +20,7 @@ struct EditorTestAccess
     static auto& assets (Editor& e) { return e.assets; }
     static auto& scaledImageCache (Editor& e) { return e.scaledImageCache; }
     static auto& glowImageCache (Editor& e) { return e.glowImageCache; }
+    static auto& croppedImageCache (Editor& e) { return e.croppedImageCache; }
     static auto& presetNameLabel (Editor& e) { return e.presetNameLabel; }
     static auto& valuePopup (Editor& e) { return e.valuePopup; }
     static auto& creditsOverlay (Editor& e) { return e.creditsOverlay; }

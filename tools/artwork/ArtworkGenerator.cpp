@@ -10,8 +10,14 @@
 #include <juce_core/juce_core.h>
 #include <juce_graphics/juce_graphics.h>
 
+#include <png.h>
+
+#include <csetjmp>
+#include <cstdlib>
+
 #include <functional>
 #include <iostream>
+#include <vector>
 
 using namespace art;
 using juce::Point;
@@ -1213,6 +1219,55 @@ std::vector<Element> buildTable()
     return t;
 }
 
+// The framework's PNG writer lets the encoder pick a row filter per row, and undoing those
+// filters (mostly Paeth) was half of an editor's first open. Drawn artwork of flat colours
+// compresses better unfiltered anyway: the same RGBA bytes, a smaller archive, a faster decode.
+juce::MemoryBlock encodePng (const juce::Image& image)
+{
+    juce::MemoryBlock result;
+    auto* png = png_create_write_struct (PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    auto* info = png != nullptr ? png_create_info_struct (png) : nullptr;
+    if (info == nullptr || setjmp (png_jmpbuf (png)))
+    {
+        png_destroy_write_struct (&png, &info);
+        std::cerr << "quorvane_artwork: cannot encode a picture\n";
+        std::exit (1);
+    }
+
+    png_set_write_fn (
+        png, &result,
+        [] (png_structp p, png_bytep data, png_size_t length)
+        { static_cast<juce::MemoryBlock*> (png_get_io_ptr (p))->append (data, length); },
+        nullptr);
+    const int width = image.getWidth(), height = image.getHeight();
+    png_set_IHDR (png, info, (png_uint_32) width, (png_uint_32) height, 8, PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_NONE,
+                  PNG_COMPRESSION_TYPE_BASE, PNG_FILTER_TYPE_BASE);
+    png_set_filter (png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
+    png_set_compression_level (png, 9);
+    png_write_info (png, info);
+
+    // Unpremultiplied exactly as the framework's writer does, so a decoded picture is unchanged.
+    const juce::Image::BitmapData pixels (image, juce::Image::BitmapData::readOnly);
+    std::vector<png_byte> row ((size_t) width * 4);
+    for (int y = 0; y < height; ++y)
+    {
+        auto* out = row.data();
+        for (int x = 0; x < width; ++x)
+        {
+            auto p = *reinterpret_cast<const juce::PixelARGB*> (pixels.getPixelPointer (x, y));
+            p.unpremultiply();
+            *out++ = p.getRed();
+            *out++ = p.getGreen();
+            *out++ = p.getBlue();
+            *out++ = p.getAlpha();
+        }
+        png_write_row (png, row.data());
+    }
+    png_write_end (png, info);
+    png_destroy_write_struct (&png, &info);
+    return result;
+}
+
 juce::MemoryBlock renderPng (const Element& e)
 {
     const int pw = e.density > 0 ? std::max (1, juce::roundToInt (e.place.getWidth() * e.density)) : e.fixedSize.x;
@@ -1225,10 +1280,7 @@ juce::MemoryBlock renderPng (const Element& e)
                             .scaled ((float) pw / e.place.getWidth(), (float) ph / e.place.getHeight()));
         e.draw (g);
     }
-    juce::MemoryOutputStream out;
-    juce::PNGImageFormat png;
-    png.writeImageToStream (image, out);
-    return out.getMemoryBlock();
+    return encodePng (image);
 }
 
 juce::var rounded (float v)
