@@ -1,5 +1,6 @@
-// Every factory preset, played with a phrase suited to its category, must sound, stay below
-// full scale, hold no NaN, and differ from every other preset.
+// Every factory preset, played on a fresh instance with a phrase suited to its category until
+// its tail has died away, as a musician meets it. One case per category, so CTest renders the
+// categories side by side.
 #include "../tools/src/PresetAudition.h"
 #include "PresetTestSupport.h"
 
@@ -10,29 +11,47 @@
 
 namespace
 {
-// The largest sample difference between two mono renders of equal length.
-float largestDifference (const std::vector<float>& a, const std::vector<float>& b)
+constexpr double peakLimit = -1.0; // dBFS
+
+PresetList factoryPresets()
 {
-    float largest = 0.0f;
-    for (size_t i = 0; i < std::min (a.size(), b.size()); ++i)
-        largest = std::max (largest, std::abs (a[i] - b[i]));
-    return largest;
+    return ZendravoxAudioProcessor().presetManager.factoryPresets;
 }
 } // namespace
 
-TEST (FactoryPresets, EachSoundsBelowFullScaleWithoutNaNAndDiffersFromTheOthers)
+TEST (FactoryPresetBank, HoldsTheBankWithADistinctDesignEach)
 {
     ZendravoxAudioProcessor processor;
     const auto factory = processor.presetManager.factoryPresets;
     ASSERT_EQ (factory.size(), 107);
 
-    std::map<juce::String, std::vector<std::pair<juce::String, std::vector<float>>>> renders;
     std::map<std::vector<float>, juce::String> designs;
     for (const auto& entry : factory)
     {
-        SCOPED_TRACE (entry.name);
         ASSERT_EQ (processor.presetManager.loadPreset (entry), entry.name);
-        const auto audio = audition::renderPhrase (processor, audition::phraseFor (entry.category));
+        const auto design = parameterValues (processor);
+        EXPECT_EQ (designs.count (design), 0u) << entry.name << " is the same sound as " << designs[design];
+        designs[design] = entry.name;
+    }
+}
+
+class FactoryPresetCategory : public testing::TestWithParam<const char*>
+{
+};
+
+TEST_P (FactoryPresetCategory, EachPresetSoundsCleanFromSilenceToSilence)
+{
+    const juce::String category = GetParam();
+    int presets = 0;
+
+    for (const auto& entry : factoryPresets())
+    {
+        if (entry.category != category)
+            continue;
+        SCOPED_TRACE (entry.name);
+        ++presets;
+        const auto audio = audition::renderPreset (entry);
+        ASSERT_GT (audio.getNumSamples(), 0) << "does not load";
 
         bool finite = true;
         for (int ch = 0; ch < 2; ++ch)
@@ -40,28 +59,17 @@ TEST (FactoryPresets, EachSoundsBelowFullScaleWithoutNaNAndDiffersFromTheOthers)
                 finite = finite && std::isfinite (audio.getSample (ch, i));
         ASSERT_TRUE (finite);
 
-        const float peak = audio.getMagnitude (0, audio.getNumSamples());
-        const float rms =
-            std::max (audio.getRMSLevel (0, 0, audio.getNumSamples()), audio.getRMSLevel (1, 0, audio.getNumSamples()));
-        EXPECT_LT (peak, 1.0f);
-        EXPECT_GT (peak, 0.05f) << "rms " << rms;
-        EXPECT_GT (rms, 0.005f) << "peak " << peak; // about -46 dBFS: well above silence
+        // Nothing of an earlier sound at the start; the tail has died away at the end.
+        EXPECT_LT (audio.getMagnitude (0, 1), audition::silenceLevel);
+        const int tail = (int) (audition::silenceSeconds * audition::sampleRate);
+        EXPECT_LT (audio.getMagnitude (audio.getNumSamples() - tail, tail), audition::silenceLevel)
+            << "still sounding after " << audio.getNumSamples() / audition::sampleRate << " s";
 
-        // The voices start their unison copies at random phases, so two renders of one design
-        // differ too: the designs themselves must differ, and the renders must.
-        const auto design = parameterValues (processor);
-        EXPECT_EQ (designs.count (design), 0u) << "same sound as " << designs[design];
-        designs[design] = entry.name;
-
-        std::vector<float> mono ((size_t) audio.getNumSamples());
-        for (int i = 0; i < audio.getNumSamples(); ++i)
-            mono[(size_t) i] = audio.getSample (0, i) + audio.getSample (1, i);
-        renders[entry.category].push_back ({ entry.name, std::move (mono) });
+        EXPECT_LT (audition::peakDecibels (audio), peakLimit);
+        EXPECT_GT (audition::integratedLoudness (audio), -40.0) << "hardly sounds";
     }
-
-    for (const auto& [category, list] : renders)
-        for (size_t i = 0; i < list.size(); ++i)
-            for (size_t j = i + 1; j < list.size(); ++j)
-                EXPECT_GT (largestDifference (list[i].second, list[j].second), 0.01f)
-                    << list[i].first << " and " << list[j].first << " render alike";
+    EXPECT_GT (presets, 0);
 }
+
+INSTANTIATE_TEST_SUITE_P (Bank, FactoryPresetCategory,
+                          testing::Values ("Bass", "Lead", "Pad", "Pluck", "Keys", "Sequence", "FX"));

@@ -1,9 +1,15 @@
 #pragma once
 
-// A short phrase suited to each preset category, played through the processor. Shared by
-// the render command and the factory preset test so both hear the same thing.
+// A short phrase suited to each preset category, played through a fresh processor until the
+// sound has died away, and the measures taken of it. Shared by the render command and the
+// factory preset test so both hear and judge the same thing.
 #include "engine/ZendravoxAudioProcessor.h"
 
+#include <ebur128.h>
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
 #include <vector>
 
 namespace audition
@@ -55,14 +61,23 @@ inline Phrase phraseFor (const juce::String& category)
     return { { { 60, 0.0, 1.5 } }, 2.5 };
 }
 
-// Renders the phrase with the processor's current sound into a stereo buffer.
-inline juce::AudioBuffer<float> renderPhrase (ZendravoxAudioProcessor& processor, const Phrase& phrase)
+// Renders the phrase with the processor's current sound into a stereo buffer. With a tail,
+// rendering goes on after the phrase until the output has stayed below silenceLevel for
+// silenceSeconds (at most maxTailSeconds more), so the take ends in silence.
+constexpr float silenceLevel = 1.0e-4f; // -80 dBFS
+constexpr double silenceSeconds = 0.2;
+constexpr double maxTailSeconds = 15.0; // the processor's reported tail
+
+inline juce::AudioBuffer<float> renderPhrase (ZendravoxAudioProcessor& processor, const Phrase& phrase,
+                                              bool untilSilent = false)
 {
     processor.setPlayConfigDetails (0, 2, sampleRate, blockSize);
     processor.prepareToPlay (sampleRate, blockSize);
 
-    const int total = (int) (phrase.seconds * sampleRate);
-    juce::AudioBuffer<float> out (2, total);
+    const int phraseSamples = (int) (phrase.seconds * sampleRate);
+    const int limit = untilSilent ? phraseSamples + (int) (maxTailSeconds * sampleRate) : phraseSamples;
+    const int quietNeeded = (int) (silenceSeconds * sampleRate);
+    juce::AudioBuffer<float> out (2, limit);
     out.clear();
 
     juce::MidiBuffer all;
@@ -73,20 +88,174 @@ inline juce::AudioBuffer<float> renderPhrase (ZendravoxAudioProcessor& processor
     }
 
     juce::AudioBuffer<float> block (2, blockSize);
-    for (int start = 0; start < total; start += blockSize)
+    int rendered = 0, quiet = 0;
+    while (rendered < limit && (rendered < phraseSamples || (untilSilent && quiet < quietNeeded)))
     {
-        const int n = juce::jmin (blockSize, total - start);
+        const int n = juce::jmin (blockSize, limit - rendered);
         block.setSize (2, n, false, false, true);
         juce::MidiBuffer midi;
         for (const auto metadata : all)
-            if (metadata.samplePosition >= start && metadata.samplePosition < start + n)
-                midi.addEvent (metadata.getMessage(), metadata.samplePosition - start);
+            if (metadata.samplePosition >= rendered && metadata.samplePosition < rendered + n)
+                midi.addEvent (metadata.getMessage(), metadata.samplePosition - rendered);
 
         processor.processBlock (block, midi);
         for (int ch = 0; ch < 2; ++ch)
-            out.copyFrom (ch, start, block, ch, 0, n);
+            out.copyFrom (ch, rendered, block, ch, 0, n);
+        quiet = block.getMagnitude (0, n) < silenceLevel ? quiet + n : 0;
+        rendered += n;
     }
     processor.releaseResources();
+    out.setSize (2, rendered, true);
     return out;
+}
+
+// One take of a preset as a musician meets it: a new instance, the preset loaded, its phrase
+// played and the tail rendered to silence. An empty buffer when the preset does not load.
+inline juce::AudioBuffer<float> renderPreset (const PresetEntry& entry)
+{
+    auto processor = std::make_unique<ZendravoxAudioProcessor>();
+    if (processor->presetManager.loadPreset (entry) != entry.name)
+        return {};
+    return renderPhrase (*processor, phraseFor (entry.category), true);
+}
+
+// ---- measures
+
+// Integrated loudness (EBU R128) in LUFS; -HUGE_VAL for silence.
+inline double integratedLoudness (const juce::AudioBuffer<float>& audio)
+{
+    std::unique_ptr<ebur128_state, void (*) (ebur128_state*)> state (
+        ebur128_init (2, (unsigned long) sampleRate, EBUR128_MODE_I),
+        [] (ebur128_state* st) { ebur128_destroy (&st); });
+    if (state == nullptr)
+        return -HUGE_VAL;
+
+    std::vector<float> frames (2 * (size_t) audio.getNumSamples());
+    for (int i = 0; i < audio.getNumSamples(); ++i)
+        for (int ch = 0; ch < 2; ++ch)
+            frames[2 * (size_t) i + (size_t) ch] = audio.getSample (ch, i);
+    double loudness = -HUGE_VAL;
+    if (ebur128_add_frames_float (state.get(), frames.data(), (size_t) audio.getNumSamples()) != EBUR128_SUCCESS ||
+        ebur128_loudness_global (state.get(), &loudness) != EBUR128_SUCCESS)
+        return -HUGE_VAL;
+    return loudness;
+}
+
+inline double peakDecibels (const juce::AudioBuffer<float>& audio)
+{
+    return juce::Decibels::gainToDecibels ((double) audio.getMagnitude (0, audio.getNumSamples()), -200.0);
+}
+
+// The larger of the two channels' |mean| / RMS: how much of the signal is a constant offset.
+inline double dcShare (const juce::AudioBuffer<float>& audio)
+{
+    double worst = 0.0;
+    for (int ch = 0; ch < 2; ++ch)
+    {
+        double sum = 0.0, squares = 0.0;
+        for (int i = 0; i < audio.getNumSamples(); ++i)
+        {
+            sum += audio.getSample (ch, i);
+            squares += (double) audio.getSample (ch, i) * audio.getSample (ch, i);
+        }
+        if (squares > 0.0)
+            worst =
+                std::max (worst, std::abs (sum / audio.getNumSamples()) / std::sqrt (squares / audio.getNumSamples()));
+    }
+    return worst;
+}
+
+// Largest sample step of the left channel in [from, to) seconds.
+inline float largestStep (const juce::AudioBuffer<float>& audio, double from, double to)
+{
+    const auto* x = audio.getReadPointer (0);
+    const int end = juce::jmin (audio.getNumSamples(), (int) (to * sampleRate));
+    float largest = 0.0f;
+    for (int i = juce::jmax (1, (int) (from * sampleRate)); i < end; ++i)
+        largest = std::max (largest, std::abs (x[i] - x[i - 1]));
+    return largest;
+}
+
+// A key struck again 0.1 s after its release began: the largest sample step around the new
+// note over the largest step of the first note (attack included). A click shows as many times 1.
+inline double reStrikeStepRatio (const PresetEntry& entry)
+{
+    ZendravoxAudioProcessor processor;
+    if (processor.presetManager.loadPreset (entry) != entry.name)
+        return HUGE_VAL;
+    const auto audio = renderPhrase (processor, { { { 48, 0.0, 0.5 }, { 48, 0.6, 0.3 } }, 1.0 });
+    return largestStep (audio, 0.58, 0.7) / std::max (largestStep (audio, 0.0, 0.5), 1.0e-6f);
+}
+
+// What an ear tells two takes apart by: the level over time (50 ms frames) and the long-term
+// spectrum (octave bands from 31 Hz to 16 kHz), both in dB with a floor at -80.
+struct SoundProfile
+{
+    std::vector<double> envelope, bands;
+};
+
+inline SoundProfile profileOf (const juce::AudioBuffer<float>& audio)
+{
+    static constexpr double floorDb = -80.0;
+    const auto toDb = [] (double power) { return std::max (10.0 * std::log10 (power + 1.0e-20), floorDb); };
+    SoundProfile profile;
+    const int n = audio.getNumSamples();
+
+    const int frame = (int) (0.05 * sampleRate);
+    for (int start = 0; start + frame <= n; start += frame)
+    {
+        double power = 0.0;
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = start; i < start + frame; ++i)
+                power += (double) audio.getSample (ch, i) * audio.getSample (ch, i);
+        profile.envelope.push_back (toDb (power / (2.0 * frame)));
+    }
+    // Relative to the loudest frame: the shape over time, whatever the take's level.
+    const double loudest =
+        profile.envelope.empty() ? 0.0 : *std::max_element (profile.envelope.begin(), profile.envelope.end());
+    for (auto& db : profile.envelope)
+        db = std::max (db - loudest, floorDb);
+
+    constexpr int order = 12, size = 1 << order;
+    juce::dsp::FFT fft (order);
+    juce::dsp::WindowingFunction<float> window ((size_t) size, juce::dsp::WindowingFunction<float>::hann, false);
+    std::vector<double> binPower (size / 2, 0.0);
+    std::vector<float> data (2 * size);
+    for (int start = 0; start + size <= n; start += size / 2)
+    {
+        std::fill (data.begin(), data.end(), 0.0f);
+        for (int i = 0; i < size; ++i)
+            data[(size_t) i] = audio.getSample (0, start + i) + audio.getSample (1, start + i);
+        window.multiplyWithWindowingTable (data.data(), (size_t) size);
+        fft.performFrequencyOnlyForwardTransform (data.data());
+        for (size_t b = 0; b < binPower.size(); ++b)
+            binPower[b] += (double) data[b] * data[b];
+    }
+    double total = 1.0e-30;
+    for (auto p : binPower)
+        total += p;
+    for (double low = 31.25; low < 16000.0; low *= 2.0)
+    {
+        double power = 0.0;
+        for (size_t b = (size_t) (low * size / sampleRate); b < (size_t) (2.0 * low * size / sampleRate); ++b)
+            power += binPower[b];
+        profile.bands.push_back (toDb (power / total));
+    }
+    return profile;
+}
+
+// Mean absolute dB difference of two profiles' envelopes (over the longer one, the shorter
+// padded with silence) plus that of their spectra.
+inline double profileDistance (const SoundProfile& a, const SoundProfile& b)
+{
+    const size_t frames = std::max (a.envelope.size(), b.envelope.size());
+    double envelope = 0.0;
+    for (size_t i = 0; i < frames; ++i)
+        envelope += std::abs ((i < a.envelope.size() ? a.envelope[i] : -80.0) -
+                              (i < b.envelope.size() ? b.envelope[i] : -80.0));
+    double bands = 0.0;
+    for (size_t i = 0; i < a.bands.size(); ++i)
+        bands += std::abs (a.bands[i] - b.bands[i]);
+    return envelope / (double) std::max<size_t> (frames, 1) + bands / (double) std::max<size_t> (a.bands.size(), 1);
 }
 } // namespace audition
