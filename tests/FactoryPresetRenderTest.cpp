@@ -1,6 +1,8 @@
 // Every factory preset, played on a fresh instance with a phrase suited to its category until
-// its tail has died away, as a musician meets it. One case per category, so CTest renders the
-// categories side by side.
+// its tail has died away, as a musician meets it: it starts and ends in silence, sits at the
+// bank's loudness from take to take, stays clear of full scale, holds no DC, does not click
+// when a single-voice preset is struck again, and sounds unlike the others of its category.
+// One case per category, so CTest renders the categories side by side.
 #include "../tools/src/PresetAudition.h"
 #include "PresetTestSupport.h"
 
@@ -11,11 +13,35 @@
 
 namespace
 {
-constexpr double peakLimit = -1.0; // dBFS
+constexpr double targetLoudness = -18.0; // LUFS, on the phrase and its tail
+constexpr double loudnessTolerance = 2.0;
+constexpr double takeToTakeLimit = 2.0; // dB between two takes
+constexpr double peakLimit = -1.0;      // dBFS
+// Of the RMS of a held note. A constant offset (hard-synced saws, a distorted noise) measured
+// 7 to 41 %; the voices' saturating sum leaves up to 4 % of ordinary asymmetric waveforms,
+// changing with their start phases.
+constexpr double dcLimit = 0.05;
+constexpr double reStrikeLimit = 2.0; // times the largest step the notes make under way
+// Two presets sound alike when they are closer than this in every respect of their profiles:
+// level envelope, spectrum and brightness (dB, see audition::ProfileDistance).
+constexpr double alikeBelow = 3.0;
 
 PresetList factoryPresets()
 {
     return ZendravoxAudioProcessor().presetManager.factoryPresets;
+}
+
+bool isSingleVoice (const PresetEntry& entry)
+{
+    ZendravoxAudioProcessor processor;
+    processor.presetManager.loadPreset (entry);
+    const int mode = (int) plainValue (processor, "voice_mode");
+    return mode >= 1 && mode <= 3;
+}
+
+bool soundAlike (const audition::ProfileDistance& d)
+{
+    return d.envelope < alikeBelow && d.spectrum < alikeBelow && d.brightness < alikeBelow;
 }
 } // namespace
 
@@ -35,21 +61,29 @@ TEST (FactoryPresetBank, HoldsTheBankWithADistinctDesignEach)
     }
 }
 
+TEST (FactoryPresetBank, AlikeMeansCloseInEveryRespect)
+{
+    // Pairs a listener could not tell apart: every respect within 3 dB. One respect far apart
+    // is enough to tell two sounds apart.
+    EXPECT_TRUE (soundAlike ({ 2.8, 2.7, 2.7 }));
+    EXPECT_FALSE (soundAlike ({ 0.5, 0.5, 3.2 }));
+    EXPECT_FALSE (soundAlike ({ 3.2, 0.5, 0.5 }));
+}
+
 class FactoryPresetCategory : public testing::TestWithParam<const char*>
 {
 };
 
-TEST_P (FactoryPresetCategory, EachPresetSoundsCleanFromSilenceToSilence)
+TEST_P (FactoryPresetCategory, EachPresetIsCleanLevelledAndDistinct)
 {
     const juce::String category = GetParam();
-    int presets = 0;
+    std::vector<std::pair<juce::String, audition::SoundProfile>> profiles;
 
     for (const auto& entry : factoryPresets())
     {
         if (entry.category != category)
             continue;
         SCOPED_TRACE (entry.name);
-        ++presets;
         const auto audio = audition::renderPreset (entry);
         ASSERT_GT (audio.getNumSamples(), 0) << "does not load";
 
@@ -65,10 +99,30 @@ TEST_P (FactoryPresetCategory, EachPresetSoundsCleanFromSilenceToSilence)
         EXPECT_LT (audio.getMagnitude (audio.getNumSamples() - tail, tail), audition::silenceLevel)
             << "still sounding after " << audio.getNumSamples() / audition::sampleRate << " s";
 
+        const double loudness = audition::integratedLoudness (audio);
+        EXPECT_NEAR (loudness, targetLoudness, loudnessTolerance);
+        // The voices start their oscillators and unison copies at random phases.
+        EXPECT_NEAR (audition::integratedLoudness (audition::renderPreset (entry)), loudness, takeToTakeLimit)
+            << "a second take";
         EXPECT_LT (audition::peakDecibels (audio), peakLimit);
-        EXPECT_GT (audition::integratedLoudness (audio), -40.0) << "hardly sounds";
+        EXPECT_LT (audition::heldNoteDcShare (entry), dcLimit);
+        if (isSingleVoice (entry))
+        {
+            EXPECT_LT (audition::reStrikeStepRatio (entry), reStrikeLimit);
+        }
+
+        profiles.push_back ({ entry.name, audition::profileOf (audio) });
     }
-    EXPECT_GT (presets, 0);
+    ASSERT_FALSE (profiles.empty());
+
+    for (size_t a = 0; a < profiles.size(); ++a)
+        for (size_t b = a + 1; b < profiles.size(); ++b)
+        {
+            const auto d = audition::profileDistance (profiles[a].second, profiles[b].second);
+            EXPECT_FALSE (soundAlike (d))
+                << profiles[a].first << " and " << profiles[b].first << " sound alike: envelope " << d.envelope
+                << " dB, spectrum " << d.spectrum << " dB, brightness " << d.brightness << " dB";
+        }
 }
 
 INSTANTIATE_TEST_SUITE_P (Bank, FactoryPresetCategory,

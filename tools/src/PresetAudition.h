@@ -146,23 +146,40 @@ inline double peakDecibels (const juce::AudioBuffer<float>& audio)
     return juce::Decibels::gainToDecibels ((double) audio.getMagnitude (0, audio.getNumSamples()), -200.0);
 }
 
-// The larger of the two channels' |mean| / RMS: how much of the signal is a constant offset.
-inline double dcShare (const juce::AudioBuffer<float>& audio)
+// The larger of the two channels' |mean| / RMS over [from, to) samples: how much of the
+// signal is a constant offset.
+inline double dcShare (const juce::AudioBuffer<float>& audio, int from, int to)
 {
     double worst = 0.0;
+    to = juce::jmin (to, audio.getNumSamples());
     for (int ch = 0; ch < 2; ++ch)
     {
         double sum = 0.0, squares = 0.0;
-        for (int i = 0; i < audio.getNumSamples(); ++i)
+        for (int i = from; i < to; ++i)
         {
             sum += audio.getSample (ch, i);
             squares += (double) audio.getSample (ch, i) * audio.getSample (ch, i);
         }
         if (squares > 0.0)
-            worst =
-                std::max (worst, std::abs (sum / audio.getNumSamples()) / std::sqrt (squares / audio.getNumSamples()));
+            worst = std::max (worst, std::abs (sum) / std::sqrt (squares * (to - from)));
     }
     return worst;
+}
+
+// The DC of a preset's sound, on the first note of its phrase held for a second and a half,
+// over whole periods of the note three octaves down, so that the sub oscillator and the
+// octave settings complete their cycles too. Over the phrase itself, the part cycles at the
+// ends of short low notes give 1 to 2 % that changes with the oscillators' start phases.
+inline double heldNoteDcShare (const PresetEntry& entry)
+{
+    ZendravoxAudioProcessor processor;
+    if (processor.presetManager.loadPreset (entry) != entry.name)
+        return HUGE_VAL;
+    const int note = phraseFor (entry.category).notes.front().note;
+    const auto audio = renderPhrase (processor, { { { note, 0.0, 1.7 } }, 1.7 });
+    const double period = 8.0 / juce::MidiMessage::getMidiNoteInHertz (note);
+    const int from = (int) (0.1 * sampleRate);
+    return dcShare (audio, from, from + (int) std::lround (std::floor (1.5 / period) * period * sampleRate));
 }
 
 // Largest sample step of the left channel in [from, to) seconds.
@@ -176,61 +193,71 @@ inline float largestStep (const juce::AudioBuffer<float>& audio, double from, do
     return largest;
 }
 
-// A key struck again 0.1 s after its release began: the largest sample step around the new
-// note over the largest step of the first note (attack included). A click shows as many times 1.
+// A key struck again while its release still sounds (0.1 s into it, or half-way through a
+// shorter one): the largest sample step at the new note's onset over the largest step either
+// note makes once under way, the first one's attack included. A click shows as many times 1.
 inline double reStrikeStepRatio (const PresetEntry& entry)
 {
     ZendravoxAudioProcessor processor;
     if (processor.presetManager.loadPreset (entry) != entry.name)
         return HUGE_VAL;
-    const auto audio = renderPhrase (processor, { { { 48, 0.0, 0.5 }, { 48, 0.6, 0.3 } }, 1.0 });
-    return largestStep (audio, 0.58, 0.7) / std::max (largestStep (audio, 0.0, 0.5), 1.0e-6f);
+    const double again = 0.5 + juce::jmin (0.1, 0.5 * processor.apvts.getRawParameterValue ("release")->load());
+    const auto audio = renderPhrase (processor, { { { 48, 0.0, 0.5 }, { 48, again, 0.3 } }, again + 0.4 });
+    const float underWay = std::max (largestStep (audio, 0.0, 0.5), largestStep (audio, again + 0.03, again + 0.3));
+    return largestStep (audio, again - 0.02, again + 0.03) / std::max (underWay, 1.0e-6f);
 }
 
-// What an ear tells two takes apart by: the level over time (50 ms frames) and the long-term
-// spectrum (octave bands from 31 Hz to 16 kHz), both in dB with a floor at -80.
+// What an ear tells two takes apart by, in frames of 2048 samples (43 ms): the level over time
+// relative to the loudest frame, the brightness over time (spectral centroid in octaves), and
+// the long-term spectrum in octave bands from 31 Hz to 16 kHz relative to the whole. Levels
+// more than 40 dB under the loudest frame count as silence: a tail down there tells no sound
+// from another.
 struct SoundProfile
 {
-    std::vector<double> envelope, bands;
+    std::vector<double> envelope, brightness, bands;
 };
+
+constexpr double profileFloor = -40.0; // dB under the loudest frame
 
 inline SoundProfile profileOf (const juce::AudioBuffer<float>& audio)
 {
-    static constexpr double floorDb = -80.0;
-    const auto toDb = [] (double power) { return std::max (10.0 * std::log10 (power + 1.0e-20), floorDb); };
-    SoundProfile profile;
-    const int n = audio.getNumSamples();
-
-    const int frame = (int) (0.05 * sampleRate);
-    for (int start = 0; start + frame <= n; start += frame)
-    {
-        double power = 0.0;
-        for (int ch = 0; ch < 2; ++ch)
-            for (int i = start; i < start + frame; ++i)
-                power += (double) audio.getSample (ch, i) * audio.getSample (ch, i);
-        profile.envelope.push_back (toDb (power / (2.0 * frame)));
-    }
-    // Relative to the loudest frame: the shape over time, whatever the take's level.
-    const double loudest =
-        profile.envelope.empty() ? 0.0 : *std::max_element (profile.envelope.begin(), profile.envelope.end());
-    for (auto& db : profile.envelope)
-        db = std::max (db - loudest, floorDb);
-
-    constexpr int order = 12, size = 1 << order;
+    constexpr int order = 11, size = 1 << order;
+    const auto toDb = [] (double power) { return 10.0 * std::log10 (power + 1.0e-20); };
     juce::dsp::FFT fft (order);
     juce::dsp::WindowingFunction<float> window ((size_t) size, juce::dsp::WindowingFunction<float>::hann, false);
     std::vector<double> binPower (size / 2, 0.0);
     std::vector<float> data (2 * size);
-    for (int start = 0; start + size <= n; start += size / 2)
+    SoundProfile profile;
+
+    for (int start = 0; start + size <= audio.getNumSamples(); start += size)
     {
         std::fill (data.begin(), data.end(), 0.0f);
+        double power = 0.0;
         for (int i = 0; i < size; ++i)
+        {
             data[(size_t) i] = audio.getSample (0, start + i) + audio.getSample (1, start + i);
+            power += (double) data[(size_t) i] * data[(size_t) i];
+        }
         window.multiplyWithWindowingTable (data.data(), (size_t) size);
         fft.performFrequencyOnlyForwardTransform (data.data());
-        for (size_t b = 0; b < binPower.size(); ++b)
-            binPower[b] += (double) data[b] * data[b];
+
+        double weighted = 0.0, total = 1.0e-30;
+        for (size_t b = 1; b < binPower.size(); ++b)
+        {
+            const double p = (double) data[b] * data[b];
+            binPower[b] += p;
+            weighted += p * (double) b;
+            total += p;
+        }
+        profile.envelope.push_back (toDb (power / size));
+        profile.brightness.push_back (std::log2 (weighted / total * sampleRate / size / 1000.0 + 1.0e-9));
     }
+
+    const double loudest =
+        profile.envelope.empty() ? 0.0 : *std::max_element (profile.envelope.begin(), profile.envelope.end());
+    for (auto& db : profile.envelope)
+        db = std::max (db - loudest, profileFloor);
+
     double total = 1.0e-30;
     for (auto p : binPower)
         total += p;
@@ -239,23 +266,40 @@ inline SoundProfile profileOf (const juce::AudioBuffer<float>& audio)
         double power = 0.0;
         for (size_t b = (size_t) (low * size / sampleRate); b < (size_t) (2.0 * low * size / sampleRate); ++b)
             power += binPower[b];
-        profile.bands.push_back (toDb (power / total));
+        profile.bands.push_back (std::max (toDb (power / total), -60.0));
     }
     return profile;
 }
 
-// Mean absolute dB difference of two profiles' envelopes (over the longer one, the shorter
-// padded with silence) plus that of their spectra.
-inline double profileDistance (const SoundProfile& a, const SoundProfile& b)
+// How far apart two profiles are in each respect, in dB: the mean difference of the level
+// envelopes (the shorter padded with silence), that of the octave spectra, and 6 dB per octave
+// of mean brightness difference in the frames where both sound.
+struct ProfileDistance
+{
+    double envelope = 0.0, spectrum = 0.0, brightness = 0.0;
+};
+
+inline ProfileDistance profileDistance (const SoundProfile& a, const SoundProfile& b)
 {
     const size_t frames = std::max (a.envelope.size(), b.envelope.size());
-    double envelope = 0.0;
+    ProfileDistance d;
+    int bothSound = 0;
     for (size_t i = 0; i < frames; ++i)
-        envelope += std::abs ((i < a.envelope.size() ? a.envelope[i] : -80.0) -
-                              (i < b.envelope.size() ? b.envelope[i] : -80.0));
-    double bands = 0.0;
+    {
+        const double ea = i < a.envelope.size() ? a.envelope[i] : profileFloor;
+        const double eb = i < b.envelope.size() ? b.envelope[i] : profileFloor;
+        d.envelope += std::abs (ea - eb);
+        if (ea > profileFloor && eb > profileFloor)
+        {
+            d.brightness += std::abs (a.brightness[i] - b.brightness[i]);
+            ++bothSound;
+        }
+    }
     for (size_t i = 0; i < a.bands.size(); ++i)
-        bands += std::abs (a.bands[i] - b.bands[i]);
-    return envelope / (double) std::max<size_t> (frames, 1) + bands / (double) std::max<size_t> (a.bands.size(), 1);
+        d.spectrum += std::abs (a.bands[i] - b.bands[i]);
+    d.envelope /= (double) std::max<size_t> (frames, 1);
+    d.spectrum /= (double) std::max<size_t> (a.bands.size(), 1);
+    d.brightness *= 6.0 / std::max (bothSound, 1);
+    return d;
 }
 } // namespace audition

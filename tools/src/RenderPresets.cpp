@@ -7,6 +7,8 @@
 #include <iostream>
 #include <map>
 
+constexpr double closePairs = 10.0; // dB
+
 int main (int argc, char** argv)
 {
     if (argc != 2)
@@ -49,26 +51,23 @@ int main (int argc, char** argv)
         const double loudness = audition::integratedLoudness (audio);
         std::cout << file.getFileName() << "  " << loudness << " LUFS (again "
                   << audition::integratedLoudness (again) - loudness << " dB)  peak " << audition::peakDecibels (audio)
-                  << " dBFS  DC " << 100.0 * audition::dcShare (audio) << " %  "
+                  << " dBFS  DC " << 100.0 * audition::heldNoteDcShare (entry) << " % (again "
+                  << 100.0 * audition::heldNoteDcShare (entry) << " %)  "
                   << audio.getNumSamples() / audition::sampleRate << " s";
         std::cout << "  re-strike step x" << audition::reStrikeStepRatio (entry) << "\n";
         profiles[entry.category].push_back ({ entry.name, audition::profileOf (audio) });
     }
 
-    // The closest pair of each category, the ones a listener would confuse first.
-    std::cout << "\nnearest presets by profile distance (dB):\n";
+    // The pairs of a category closest to each other, the ones a listener would confuse first.
+    std::cout << "\npresets nearer than " << closePairs << " dB by profile distance:\n";
     for (const auto& [category, list] : profiles)
         for (size_t a = 0; a < list.size(); ++a)
-        {
-            double nearest = HUGE_VAL;
-            juce::String name;
-            for (size_t b = 0; b < list.size(); ++b)
-                if (a != b && audition::profileDistance (list[a].second, list[b].second) < nearest)
-                {
-                    nearest = audition::profileDistance (list[a].second, list[b].second);
-                    name = list[b].first;
-                }
-            std::cout << "  " << category << ": " << list[a].first << " ~ " << name << "  " << nearest << "\n";
-        }
+            for (size_t b = a + 1; b < list.size(); ++b)
+            {
+                const auto d = audition::profileDistance (list[a].second, list[b].second);
+                if (d.envelope + d.spectrum + d.brightness < closePairs)
+                    std::cout << "  " << category << ": " << list[a].first << " / " << list[b].first << "  envelope "
+                              << d.envelope << ", spectrum " << d.spectrum << ", brightness " << d.brightness << "\n";
+            }
     return 0;
 }
