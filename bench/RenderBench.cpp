@@ -1,23 +1,28 @@
 // Renders fixed workloads through the whole processor at 48 kHz in 512-sample blocks on
 // one thread and prints each workload's real-time factor: seconds of audio rendered per
 // second of CPU time, the median of several runs.
-#include "engine/Tables.h"
-#include "engine/ZendravoxAudioProcessor.h"
+//
+//     quorvane_render_bench [--target AVX2|SSE4|...] [--runs N] [--seconds S] [workload ...]
+//
+// --target forces the vector kernels onto one instruction set (default: the best this
+// processor runs); --seconds times S seconds of each instead of 10 (for callgrind); workload
+// names pick workloads (default: all).
+#include "Workloads.h"
+#include "engine/simd/SimdTargets.h"
 
 #include <juce_events/juce_events.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
-#include <functional>
+#include <string>
 #include <vector>
 
 namespace
 {
-constexpr double sampleRate = 48000.0;
-constexpr int blockSize = 512;
-constexpr int runs = 5;
+using namespace workloads;
 
 double threadCpuSeconds()
 {
@@ -26,155 +31,16 @@ double threadCpuSeconds()
     return (double) t.tv_sec + 1.0e-9 * (double) t.tv_nsec;
 }
 
-void set (ZendravoxAudioProcessor& p, const juce::String& id, float plain)
-{
-    auto* param = p.apvts.getParameter (id);
-    jassert (param != nullptr);
-    param->setValueNotifyingHost (param->convertTo0to1 (plain));
-}
-
-int destination (const char* name)
-{
-    return modDestinationNames.indexOf (name);
-}
-
-// All three oscillators saw with 8 unison copies, sub on, every distortion send at 0.5,
-// a resonant 24 dB low-pass with its envelope, both LFOs and all 12 matrix slots in use.
-void maxStressSound (ZendravoxAudioProcessor& p)
-{
-    for (int n = 1; n <= 3; ++n)
-    {
-        const auto id = "osc" + juce::String (n) + "_";
-        set (p, id + "wave", 2.0f);
-        set (p, id + "level", 0.6f);
-        set (p, id + "dist_send", 0.5f);
-        set (p, id + "detune", (float) (n - 2) * 7.0f);
-    }
-    set (p, "unison_voices", 8.0f);
-    set (p, "unison_detune", 25.0f);
-    set (p, "sub_on", 1.0f);
-    set (p, "sub_dist_send", 0.5f);
-    set (p, "filter_type", 0.0f);
-    set (p, "filter_slope_lp", 1.0f);
-    set (p, "filter_cutoff", 2000.0f);
-    set (p, "filter_resonance", 3.0f);
-    set (p, "filter_env_amount", 0.6f);
-    set (p, "lfo1_depth", 0.6f);
-    set (p, "lfo1_rate", 3.0f);
-    set (p, "lfo2_depth", 0.4f);
-    set (p, "lfo2_wave", 1.0f);
-    set (p, "lfo2_rate", 0.7f);
-
-    const struct
-    {
-        int source;
-        const char* dest;
-        float amount;
-    } slots[12] = {
-        { 1, "Cutoff", 0.3f },
-        { 2, "Pitch", 0.02f },
-        { 3, "Level", 0.1f },
-        { 4, "Resonance", 0.2f },
-        { 5, "OSC1 Pan", 0.3f },
-        { 6, "OSC2 Detune", 0.2f },
-        { 7, "OSC3 Level", 0.2f },
-        { 8, "Pan", 0.2f },
-        { 9, "OSC1 Dist Send", 0.2f },
-        { 10, "Unison Detune", 0.1f },
-        { 1, "OSC1 Pulse Width", 0.3f },
-        { 2, "Sub Level", 0.2f },
-    };
-    for (int s = 0; s < 12; ++s)
-    {
-        const auto id = "mod" + juce::String (s + 1) + "_";
-        set (p, id + "source", (float) slots[s].source);
-        set (p, id + "dest", (float) destination (slots[s].dest));
-        set (p, id + "amount", slots[s].amount);
-    }
-    set (p, "hq", 1.0f);
-}
-
-// Two oscillators with 3 unison copies, rendered at 2x.
-void typicalSound (ZendravoxAudioProcessor& p)
-{
-    set (p, "osc1_wave", 2.0f);
-    set (p, "osc2_wave", 3.0f);
-    set (p, "osc1_level", 0.7f);
-    set (p, "osc2_level", 0.5f);
-    set (p, "osc3_level", 0.0f);
-    set (p, "unison_voices", 3.0f);
-    set (p, "unison_detune", 15.0f);
-    set (p, "filter_cutoff", 3000.0f);
-    set (p, "hq", 0.0f);
-}
-
-struct Workload
-{
-    const char* name;
-    const char* what;
-    double target;
-    std::function<void (ZendravoxAudioProcessor&)> sound;
-    // MIDI of the block that starts at host sample `start`.
-    std::function<void (juce::MidiBuffer&, int64_t start)> midi;
-    double untimedSeconds; // rendered before the clock starts
-    double timedSeconds;
-};
-
-bool inBlock (int64_t at, int64_t start)
-{
-    return at >= start && at < start + blockSize;
-}
-
-const int chord[8] = { 36, 43, 48, 55, 60, 64, 67, 72 };
-
-void holdEightNotes (juce::MidiBuffer& m, int64_t start)
-{
-    if (start == 0)
-        for (int n : chord)
-            m.addEvent (juce::MidiMessage::noteOn (1, n, (juce::uint8) 100), 0);
-}
-
-// A new key every 100 ms; the key from 8 presses ago is let go at the same moment.
-void noteEvery100ms (juce::MidiBuffer& m, int64_t start)
-{
-    const int64_t step = (int64_t) (0.1 * sampleRate);
-    for (int64_t k = start / step; k * step < start + blockSize; ++k)
-    {
-        const int64_t at = k * step;
-        if (! inBlock (at, start))
-            continue;
-        const int pos = (int) (at - start);
-        if (k >= 8)
-            m.addEvent (juce::MidiMessage::noteOff (1, 48 + (int) ((k - 8) * 5 % 24)), pos);
-        m.addEvent (juce::MidiMessage::noteOn (1, 48 + (int) (k * 5 % 24), (juce::uint8) 96), pos);
-    }
-}
-
-// The max-stress sound held 2 s and released; only the tails after the release are timed.
-void releaseAfterTwoSeconds (juce::MidiBuffer& m, int64_t start)
-{
-    holdEightNotes (m, start);
-    const int64_t release = (int64_t) (2.0 * sampleRate);
-    if (inBlock (release, start))
-        for (int n : chord)
-            m.addEvent (juce::MidiMessage::noteOff (1, n), (int) (release - start));
-}
-
-double runOnce (const Workload& w, double& peak)
+double runOnce (const Workload& w, double timedSeconds, double& peak)
 {
     ZendravoxAudioProcessor p;
-    // Each workload is built from the default sound, not the start-up preset.
-    for (auto* parameter : p.getParameters())
-        parameter->setValueNotifyingHost (parameter->getDefaultValue());
-    w.sound (p);
-    p.setRateAndBufferSizeDetails (sampleRate, blockSize);
-    p.prepareToPlay (sampleRate, blockSize);
+    prepare (p, w);
 
     juce::AudioBuffer<float> buffer (2, blockSize);
     juce::MidiBuffer midi;
     midi.ensureSize (4096);
     const auto untimedBlocks = (int64_t) (w.untimedSeconds * sampleRate / blockSize);
-    const auto timedBlocks = (int64_t) (w.timedSeconds * sampleRate / blockSize);
+    const auto timedBlocks = (int64_t) (timedSeconds * sampleRate / blockSize);
 
     double started = 0.0;
     for (int64_t b = 0; b < untimedBlocks + timedBlocks; ++b)
@@ -195,63 +61,46 @@ int main (int argc, char** argv)
 {
     juce::ScopedJuceInitialiser_GUI juce;
 
-    const Workload workloads[] = {
-        { "W1", "max stress: 8 notes, 3 saws x 8 unison, sub, dist, 24 dB, LFOs, 12 slots, 4x", 8.0, maxStressSound,
-          holdEightNotes, 0.0, 10.0 },
-        { "W2", "typical: a note every 100 ms, 8 sounding, 2 oscillators x 3 unison, 2x", 60.0, typicalSound,
-          noteEvery100ms, 0.0, 10.0 },
-        { "W3", "tails: W1 sound with delay and reverb at 0.3, 10 s after release", 200.0,
-          [] (ZendravoxAudioProcessor& p)
-          {
-              maxStressSound (p);
-              set (p, "fx_delay_mix", 0.3f);
-              set (p, "fx_reverb_mix", 0.3f);
-          },
-          releaseAfterTwoSeconds, 2.0, 10.0 },
-        { "W3f", "tails at full mix: W1 sound, delay 0.95 feedback, largest reverb, 10 s after release", 200.0,
-          [] (ZendravoxAudioProcessor& p)
-          {
-              maxStressSound (p);
-              set (p, "fx_delay_mix", 1.0f);
-              set (p, "fx_delay_feedback", 0.95f);
-              set (p, "fx_delay_mode", 2.0f);
-              set (p, "fx_reverb_mix", 1.0f);
-              set (p, "fx_reverb_size", 1.0f);
-              set (p, "fx_reverb_predelay", 50.0f);
-              set (p, "fx_reverb_eq_low", 6.0f);
-          },
-          releaseAfterTwoSeconds, 2.0, 10.0 },
-        { "W3s", "after the tails: delay 0.5 feedback, largest reverb, full mixes, 60 s after release (compare F4)",
-          200.0,
-          [] (ZendravoxAudioProcessor& p)
-          {
-              maxStressSound (p);
-              set (p, "fx_delay_mix", 1.0f);
-              set (p, "fx_delay_feedback", 0.5f);
-              set (p, "fx_reverb_mix", 1.0f);
-              set (p, "fx_reverb_size", 1.0f);
-          },
-          releaseAfterTwoSeconds, 62.0, 10.0 },
-        // Baselines: the processor's own frame with no note, at either render rate.
-        { "F4", "baseline: no notes, frame and oversampler only, 4x", 0.0,
-          [] (ZendravoxAudioProcessor& p) { set (p, "hq", 1.0f); }, [] (juce::MidiBuffer&, int64_t) {}, 0.0, 10.0 },
-        { "F2", "baseline: no notes, frame and oversampler only, 2x", 0.0,
-          [] (ZendravoxAudioProcessor& p) { set (p, "hq", 0.0f); }, [] (juce::MidiBuffer&, int64_t) {}, 0.0, 10.0 },
-    };
-
-    std::printf ("Quorvane render benchmark: %.0f Hz, %d-sample blocks, one thread, median of %d runs\n", sampleRate,
-                 blockSize, runs);
-    std::printf ("%-4s %10s %8s %6s  %s\n", "", "RTF", "target", "peak", "workload");
-    for (const auto& w : workloads)
+    int runs = 5;
+    double seconds = 0.0;
+    int64_t target = simd::activeTarget();
+    std::vector<std::string> names;
+    for (int a = 1; a < argc; ++a)
     {
-        // Names on the command line pick workloads; none runs them all.
-        if (argc > 1 && std::find_if (argv + 1, argv + argc,
-                                      [&w] (const char* a) { return std::strcmp (a, w.name) == 0; }) == argv + argc)
+        if (std::strcmp (argv[a], "--runs") == 0 && a + 1 < argc)
+            runs = std::max (1, std::atoi (argv[++a]));
+        else if (std::strcmp (argv[a], "--seconds") == 0 && a + 1 < argc)
+            seconds = std::max (0.1, std::atof (argv[++a]));
+        else if (std::strcmp (argv[a], "--target") == 0 && a + 1 < argc)
+        {
+            const char* wanted = argv[++a];
+            const auto targets = simd::availableTargets();
+            const auto found =
+                std::find_if (targets.begin(), targets.end(),
+                              [wanted] (int64_t t) { return std::strcmp (simd::targetName (t), wanted) == 0; });
+            if (found == targets.end())
+            {
+                std::fprintf (stderr, "this processor does not run %s\n", wanted);
+                return 2;
+            }
+            target = *found;
+        }
+        else
+            names.emplace_back (argv[a]);
+    }
+    const simd::ScopedForcedTarget forced (target);
+
+    std::printf ("Quorvane render benchmark: %.0f Hz, %d-sample blocks, one thread, %s kernels, median of %d runs\n",
+                 sampleRate, blockSize, simd::targetName (simd::activeTarget()), runs);
+    std::printf ("%-4s %10s %8s %6s  %s\n", "", "RTF", "target", "peak", "workload");
+    for (const auto& w : all())
+    {
+        if (! names.empty() && std::find (names.begin(), names.end(), w.name) == names.end())
             continue;
         std::vector<double> factors;
         double peak = 0.0;
         for (int r = 0; r < runs; ++r)
-            factors.push_back (runOnce (w, peak));
+            factors.push_back (runOnce (w, seconds > 0.0 ? seconds : w.timedSeconds, peak));
         std::sort (factors.begin(), factors.end());
         const double median = factors[(size_t) runs / 2];
         if (w.target > 0.0)

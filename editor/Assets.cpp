@@ -1,4 +1,5 @@
 #include "editor/Assets.h"
+#include "editor/ParallelFor.h"
 
 #include "UiBinaryData.h"
 
@@ -229,6 +230,15 @@ void Assets::load (const void* zipData, size_t zipSize)
     if (fontData.getSize() > 0)
         typeface = juce::Typeface::createSystemTypefaceFor (fontData.getData(), fontData.getSize());
 
+    struct Pending
+    {
+        juce::String name;
+        juce::MemoryBlock bytes;
+        float x, y, w, h;
+        juce::Image image;
+    };
+    std::vector<Pending> pending;
+
     const auto layout = juce::JSON::parse (readZipEntry (zip, "ui_layout.json").toString());
     if (auto* sections = layout.getProperty ("sections", {}).getDynamicObject())
     {
@@ -241,17 +251,36 @@ void Assets::load (const void* zipData, size_t zipSize)
             for (const auto& entry : sectionElements->getProperties())
             {
                 const auto& item = entry.value;
-                const auto bytes = readZipEntry (zip, item.getProperty ("file", {}).toString());
-                auto image = juce::ImageFileFormat::loadFrom (bytes.getData(), bytes.getSize());
-
                 const auto number = [&item] (const char* key) { return (float) (double) item.getProperty (key, 0); };
-                const float x = number ("x"), y = number ("y"), w = number ("w"), h = number ("h");
-
-                if (image.isValid() && isUsableRectangle (x, y, w, h))
-                    elements[entry.name.toString()] = { image, x, y, w, h };
+                pending.push_back ({ entry.name.toString(),
+                                     readZipEntry (zip, item.getProperty ("file", {}).toString()),
+                                     number ("x"),
+                                     number ("y"),
+                                     number ("w"),
+                                     number ("h"),
+                                     {} });
             }
         }
     }
+
+    // Largest first, so the background does not start last.
+    std::vector<size_t> order (pending.size());
+    for (size_t i = 0; i < order.size(); ++i)
+        order[i] = i;
+    std::sort (order.begin(), order.end(),
+               [&pending] (size_t a, size_t b) { return pending[a].bytes.getSize() > pending[b].bytes.getSize(); });
+    // PNG decoding is nearly all of an editor's first open, and the pictures are independent.
+    forEachInParallel (order.size(),
+                       [&] (size_t i)
+                       {
+                           auto& p = pending[order[i]];
+                           p.image = juce::ImageFileFormat::loadFrom (p.bytes.getData(), p.bytes.getSize());
+                       });
+
+    // In layout order, so a name given twice keeps its last entry.
+    for (auto& p : pending)
+        if (p.image.isValid() && isUsableRectangle (p.x, p.y, p.w, p.h))
+            elements[p.name] = { std::move (p.image), p.x, p.y, p.w, p.h };
 
     deriveElements();
 }

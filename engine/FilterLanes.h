@@ -96,19 +96,31 @@ struct FilterLanes
     // Filters path[paths[k]] in place for every active path.
     void process (float* path, const FilterCoefficients& f) noexcept
     {
+        processEach (f, [path] (int k) -> float& { return path[paths[k]]; });
+    }
+
+    // Filters first[k * stride] in place for every active path k.
+    void process (float* first, int stride, const FilterCoefficients& f) noexcept
+    {
+        processEach (f, [first, stride] (int k) -> float& { return first[k * stride]; });
+    }
+
+private:
+    template <typename PathAt> void processEach (const FilterCoefficients& f, PathAt pathAt) noexcept
+    {
         const __m128 g = _mm_set1_ps (f.g);
         const __m128 kPlusG1 = _mm_set1_ps (f.k + f.g), kPlusG2 = _mm_set1_ps (sqrt2 + f.g);
         const __m128 h1 = _mm_set1_ps (f.h1), h2 = _mm_set1_ps (f.h2);
         for (int k = 0; k < count; k += 4)
         {
-            __m128 y = _mm_setr_ps (path[paths[k]], path[paths[k + 1]], path[paths[k + 2]], path[paths[k + 3]]);
+            __m128 y = _mm_setr_ps (pathAt (k), pathAt (k + 1), pathAt (k + 2), pathAt (k + 3));
             y = stage (y, s1 + k, s2 + k, g, kPlusG1, h1, f.highPass);
             if (f.slope24)
                 y = stage (y, s3 + k, s4 + k, g, kPlusG2, h2, f.highPass);
             alignas (16) float out[4];
             _mm_store_ps (out, y);
             for (int q = 0; q < 4; ++q)
-                path[paths[k + q]] = out[q];
+                pathAt (k + q) = out[q];
         }
     }
 };

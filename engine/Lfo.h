@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/Tables.h"
+#include "engine/simd/VoiceKernels.h"
 
 #include <juce_core/juce_core.h>
 
@@ -73,6 +74,68 @@ struct Lfo
             break;
         }
 
+        stepPhase();
+        return value * depth * static_cast<float> (fade);
+    }
+
+    // numSamples calls of nextSample into out (at most maxSamples). The sine's samples go
+    // through one vector pass, the other shapes through nextSample itself.
+    static constexpr int maxSamples = 64;
+    void renderSamples (float* out, int numSamples) noexcept
+    {
+        if (shape != sine)
+        {
+            for (int s = 0; s < numSamples; ++s)
+                out[s] = nextSample();
+            return;
+        }
+
+        double cycles[maxSamples], fades[maxSamples];
+        bool waiting[maxSamples];
+        for (int s = 0; s < numSamples; ++s)
+        {
+            waiting[s] = delaySamples > 0.0 && delaySamples > delayCounter;
+            if (waiting[s])
+            {
+                delayCounter += 1.0;
+                continue;
+            }
+            fades[s] = 1.0;
+            if (fadeSamples > 0.0)
+            {
+                fades[s] = juce::jlimit (0.0, 1.0, fadeCounter / fadeSamples);
+                fadeCounter += 1.0;
+            }
+            cycles[s] = phase;
+            stepPhase();
+        }
+        for (int s = 0; s < numSamples; ++s)
+            if (waiting[s])
+                cycles[s] = 0.0;
+        simd::sineOfCycles (cycles, out, numSamples);
+        for (int s = 0; s < numSamples; ++s)
+            out[s] = waiting[s] ? 0.0f : out[s] * depth * static_cast<float> (fades[s]);
+    }
+
+    // numSamples calls of nextSample whose values nobody reads: the phase, the delay and fade
+    // counters and the held value move exactly as they would.
+    void skip (int numSamples) noexcept
+    {
+        for (int s = 0; s < numSamples; ++s)
+        {
+            if (delaySamples > 0.0 && delaySamples > delayCounter)
+            {
+                delayCounter += 1.0;
+                continue;
+            }
+            if (fadeSamples > 0.0)
+                fadeCounter += 1.0;
+            stepPhase();
+        }
+    }
+
+    void stepPhase() noexcept
+    {
         phase += increment;
         if (phase >= 1.0)
         {
@@ -81,8 +144,6 @@ struct Lfo
             if (shape == sampleAndHold)
                 heldRandom = 2.0f * random.nextFloat() - 1.0f;
         }
-
-        return value * depth * static_cast<float> (fade);
     }
 
     // Restart at a new render rate; the delay counter deliberately keeps its value.

@@ -4,6 +4,9 @@
 
 #include <FactoryPresetData.h>
 
+#include <cmath>
+#include <limits>
+
 namespace
 {
 const juce::String presetExtension{ ".quorvpreset" };
@@ -181,12 +184,13 @@ void PresetManager::applyPresetState (const juce::XmlElement& state)
         if (! child->getTagName().equalsIgnoreCase ("PARAM"))
             continue;
 
-        const auto value = (float) child->getDoubleAttribute ("value", 0.0);
-        const auto id = child->getStringAttribute ("id");
-        // A "nan" or "inf" (or a number too large for a float) would poison the parameter: such an
-        // entry counts as absent.
-        if (std::isfinite (value))
-            values[id] = value;
+        // A "nan" would poison the parameter, so such an entry counts as absent. Infinities and
+        // numbers too large for a float are held at the float's limits, which the parameter's
+        // range then clamps to its end.
+        constexpr auto largest = (double) std::numeric_limits<float>::max();
+        const auto value = child->getDoubleAttribute ("value", 0.0);
+        if (! std::isnan (value))
+            values[child->getStringAttribute ("id")] = (float) juce::jlimit (-largest, largest, value);
     }
 
     for (auto* parameter : apvts->processor.getParameters())
@@ -199,7 +203,8 @@ void PresetManager::applyPresetState (const juce::XmlElement& state)
         if (found != values.end())
         {
             const auto& range = ranged->getNormalisableRange();
-            ranged->setValueNotifyingHost (range.convertTo0to1 (range.snapToLegalValue (found->second)));
+            const auto value = juce::jlimit (range.start, range.end, found->second);
+            ranged->setValueNotifyingHost (range.convertTo0to1 (range.snapToLegalValue (value)));
         }
         else
         {

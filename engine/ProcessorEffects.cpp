@@ -40,6 +40,10 @@ inline int noteIndex (const std::atomic<float>* p) noexcept
 constexpr double delayLineSeconds = 32.0;
 constexpr double preDelaySeconds = 0.2;
 constexpr float eqQ = 0.707f;
+constexpr float eqLowHz = 200.0f, eqMidHz = 1000.0f, eqHighHz = 5000.0f;
+// A band at or above half the rate puts its filter's poles outside the unit circle: at low host
+// rates the bands move down to stay clear of it.
+constexpr float eqHighestBandFraction = 0.45f;
 
 // The reverb's comb filters quantise their feedback, so a tail settles into a limit cycle of
 // up to about -86 dB instead of decaying to silence. Fed (next to) silence and sounding below
@@ -150,6 +154,21 @@ void ZendravoxAudioProcessor::prepareEffects (double sampleRate, int samplesPerB
     reverbQuietSamples = 0;
     reverbCleared = true;
     reverbEqSettled = true;
+    reverbHoldsSound = false;
+    delayQuietSamples = delayLine.getMaximumDelayInSamples();
+}
+
+void ZendravoxAudioProcessor::clearReverb()
+{
+    reverb.reset();
+    reverbPreDelay.reset();
+    for (auto* bands : { reverbEqLow, reverbEqMid, reverbEqHigh })
+        for (int ch = 0; ch < 2; ++ch)
+            bands[ch].reset();
+    reverbQuietSamples = 0;
+    reverbCleared = true;
+    reverbEqSettled = true;
+    reverbHoldsSound = false;
 }
 
 void ZendravoxAudioProcessor::updateHostTempo()
@@ -274,12 +293,17 @@ void ZendravoxAudioProcessor::renderDelay (juce::AudioBuffer<float>& buffer, con
     if (smoothedDelayMix < 0.0f)
         smoothedDelayMix = mixTarget;
 
-    const bool runs = mixTarget > 0.001f || smoothedDelayMix > 0.0001f || mod.routed[ProcessorModulation::delayMix] ||
-                      std::abs (mod.from[ProcessorModulation::delayMix]) > 0.0001f;
-    if (! runs)
+    const bool heard = mixTarget > 0.001f || smoothedDelayMix > 0.0001f || mod.routed[ProcessorModulation::delayMix] ||
+                       std::abs (mod.from[ProcessorModulation::delayMix]) > 0.0001f;
+    const int lineLength = delayLine.getMaximumDelayInSamples();
+    const int numSamples = buffer.getNumSamples();
+    if (! heard)
     {
         smoothedDelayMix = mixTarget;
-        return;
+        // Only zeros in the line and none coming: running it would change nothing.
+        if (delayQuietSamples >= lineLength && buffer.getMagnitude (0, 0, numSamples) == 0.0f &&
+            buffer.getMagnitude (1, 0, numSamples) == 0.0f)
+            return;
     }
 
     // A synced time has no lower bound on the tempo: at 0 BPM it is infinite and held at the limit.
@@ -298,13 +322,11 @@ void ZendravoxAudioProcessor::renderDelay (juce::AudioBuffer<float>& buffer, con
     const bool sameTimes = mode != 1;
     const bool timeMoves = mod.from[ProcessorModulation::delayTime] != mod.to[ProcessorModulation::delayTime];
 
-    for (int i = 0; i < buffer.getNumSamples(); ++i)
+    for (int i = 0; i < numSamples; ++i)
     {
         const float inL = left[i];
         const float inR = right[i];
 
-        smoothedDelayMix += (mixTarget - smoothedDelayMix) * coef;
-        const float mix = clampNanLow (mod.at (ProcessorModulation::delayMix, i) + smoothedDelayMix, 0.0f, 1.0f);
         const float fb = clampNanLow (mod.at (ProcessorModulation::delayFeedback, i) + feedback, 0.0f, 0.95f);
 
         float wetL, wetR;
@@ -322,19 +344,19 @@ void ZendravoxAudioProcessor::renderDelay (juce::AudioBuffer<float>& buffer, con
             wetR = sameTimes ? delayLine.popSample (1) : delayLine.popSample (1, tR);
         }
 
-        if (pingPong)
-        {
-            delayLine.pushSample (0, (inL + inR) * 0.5f + fb * wetR);
-            delayLine.pushSample (1, fb * wetL);
-        }
-        else
-        {
-            delayLine.pushSample (0, inL + fb * wetL);
-            delayLine.pushSample (1, inR + fb * wetR);
-        }
+        const float intoL = pingPong ? (inL + inR) * 0.5f + fb * wetR : inL + fb * wetL;
+        const float intoR = pingPong ? fb * wetL : inR + fb * wetR;
+        delayLine.pushSample (0, intoL);
+        delayLine.pushSample (1, intoR);
+        delayQuietSamples = intoL == 0.0f && intoR == 0.0f ? juce::jmin (delayQuietSamples + 1, lineLength) : 0;
 
-        left[i] = (1.0f - mix) * inL + mix * wetL;
-        right[i] = (1.0f - mix) * inR + mix * wetR;
+        if (heard)
+        {
+            smoothedDelayMix += (mixTarget - smoothedDelayMix) * coef;
+            const float mix = clampNanLow (mod.at (ProcessorModulation::delayMix, i) + smoothedDelayMix, 0.0f, 1.0f);
+            left[i] = (1.0f - mix) * inL + mix * wetL;
+            right[i] = (1.0f - mix) * inR + mix * wetR;
+        }
     }
 
     if (std::abs (smoothedDelayMix - mixTarget) < 0.00001f)
@@ -346,10 +368,12 @@ void ZendravoxAudioProcessor::updateReverbEq (float rate)
     const auto& params = effectParameters;
     const auto gainOf = [] (const std::atomic<float>* dB) { return juce::Decibels::decibelsToGain (dB->load()); };
 
+    const auto below = [highest = eqHighestBandFraction * rate] (float hz) { return juce::jmin (hz, highest); };
+
     using Make = juce::dsp::IIR::ArrayCoefficients<float>;
-    const auto low = Make::makeLowShelf (rate, 200.0f, eqQ, gainOf (params.reverbEqLow));
-    const auto mid = Make::makePeakFilter (rate, 1000.0f, eqQ, gainOf (params.reverbEqMid));
-    const auto high = Make::makeHighShelf (rate, 5000.0f, eqQ, gainOf (params.reverbEqHigh));
+    const auto low = Make::makeLowShelf (rate, below (eqLowHz), eqQ, gainOf (params.reverbEqLow));
+    const auto mid = Make::makePeakFilter (rate, below (eqMidHz), eqQ, gainOf (params.reverbEqMid));
+    const auto high = Make::makeHighShelf (rate, below (eqHighHz), eqQ, gainOf (params.reverbEqHigh));
 
     // Assigned into each filter's own coefficient object: the make* factories that return a
     // new object allocate, which the audio thread must not.
@@ -432,8 +456,11 @@ void ZendravoxAudioProcessor::renderReverb (juce::AudioBuffer<float>& buffer, co
     if (! (reverbDepth > 0.001f && wanted))
     {
         smoothedReverbMix = mixTarget;
+        if (reverbHoldsSound)
+            clearReverb();
         return;
     }
+    reverbHoldsSound = true;
 
     reverb.setParameters (reverbParametersFrom (params));
 

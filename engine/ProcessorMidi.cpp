@@ -1,5 +1,6 @@
 // The block's MIDI pass: values the processor keeps itself, then the voice-mode rewrite
 // of the host's events into the buffer the synthesiser plays.
+#include "engine/MidiEvents.h"
 #include "engine/ZendravoxAudioProcessor.h"
 
 #include <algorithm>
@@ -61,7 +62,7 @@ void ZendravoxAudioProcessor::runMidiPass (const juce::MidiBuffer& hostMidi)
 
 void ZendravoxAudioProcessor::readControllers (const juce::MidiBuffer& hostMidi)
 {
-    for (const auto meta : hostMidi)
+    for (const auto meta : MidiEvents (hostMidi))
     {
         if (meta.numBytes < 2)
             continue;
@@ -132,11 +133,11 @@ void ZendravoxAudioProcessor::updateStackLayers (int mode, int stackCount)
 
 void ZendravoxAudioProcessor::rewriteLayered (const juce::MidiBuffer& hostMidi, int stackCount)
 {
-    for (const auto meta : hostMidi)
+    for (const auto meta : MidiEvents (hostMidi))
     {
         if (! isChannelMessage (meta))
         {
-            blockMidi.addEvent (meta.data, meta.numBytes, meta.samplePosition);
+            copySystemMessage (meta);
             continue;
         }
 
@@ -164,7 +165,7 @@ void ZendravoxAudioProcessor::rewriteSingleVoice (const juce::MidiBuffer& hostMi
     // an all-notes-off or a steal while keys are still listed, or started earlier here.
     bool voiceSounding = isMonoVoiceActive();
 
-    for (const auto meta : hostMidi)
+    for (const auto meta : MidiEvents (hostMidi))
     {
         if (isNoteOn (meta))
         {
@@ -206,9 +207,23 @@ void ZendravoxAudioProcessor::rewriteSingleVoice (const juce::MidiBuffer& hostMi
                 retargetMonoVoice (heldNotes.back().note, heldNotes.back().velocity);
             }
         }
-        else
+        else if (isChannelMessage (meta))
         {
             blockMidi.addEvent (meta.data, meta.numBytes, meta.samplePosition);
         }
+        else
+        {
+            copySystemMessage (meta);
+        }
     }
+}
+
+void ZendravoxAudioProcessor::copySystemMessage (const juce::MidiMessageMetadata& meta)
+{
+    // The synthesiser ignores system messages; one that would make the buffer grow past the
+    // room reserved at preparation, and so allocate on the audio thread, is dropped, and so is
+    // one too long for the framework's own walks over the buffer (see MidiEvents).
+    const auto storedSize = (int) (sizeof (juce::int32) + sizeof (juce::uint16)) + meta.numBytes;
+    if (storedSize <= 0xffff && blockMidi.data.size() + storedSize <= midiBufferReserve)
+        blockMidi.addEvent (meta.data, meta.numBytes, meta.samplePosition);
 }

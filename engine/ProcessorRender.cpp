@@ -1,6 +1,8 @@
 // Preparation, the render-rate choice and the per-block render of the processor.
 #include "engine/OutputStage.h"
+#include "engine/MidiEvents.h"
 #include "engine/ZendravoxAudioProcessor.h"
+#include "engine/simd/FrameKernels.h"
 
 namespace
 {
@@ -19,6 +21,19 @@ std::unique_ptr<juce::dsp::Oversampling<float>> makeOversampler (size_t factorEx
     os->initProcessing ((size_t) maxBlock);
     return os;
 }
+
+// The render-rate channels of an oversampler: its last stage keeps one buffer for its life
+// (sized by initProcessing, only cleared by reset), and processSamplesUp hands out a block over
+// it. The voices' sum is written there directly instead of up-sampling the host block first:
+// that block is always silent, and up-filters fed only silence stay in the all-zero state they
+// start in, so leaving them out changes no sample of the way down.
+std::array<float*, 2> renderRateChannels (juce::dsp::Oversampling<float>& os, int maxBlock)
+{
+    juce::AudioBuffer<float> silence (2, maxBlock);
+    silence.clear();
+    auto up = os.processSamplesUp (juce::dsp::AudioBlock<const float> (silence));
+    return { up.getChannelPointer (0), up.getChannelPointer (1) };
+}
 } // namespace
 
 void ZendravoxAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
@@ -32,10 +47,13 @@ void ZendravoxAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBl
 
     oversamplers[0] = makeOversampler (1, maxBlockSize);
     oversamplers[1] = makeOversampler (2, maxBlockSize);
+    for (int k = 0; k < 2; ++k)
+        oversampledChannels[k] = renderRateChannels (*oversamplers[k], maxBlockSize);
 
     renderBuffer.setSize (6, 4 * maxBlockSize);
-    oversampledMidi.ensureSize ((size_t) midiBufferBytes (maxBlockSize));
-    blockMidi.ensureSize ((size_t) midiBufferBytes (maxBlockSize));
+    midiBufferReserve = midiBufferBytes (maxBlockSize);
+    oversampledMidi.ensureSize ((size_t) midiBufferReserve);
+    blockMidi.ensureSize ((size_t) midiBufferReserve);
     // Capacity only: the held keys themselves survive a preparation.
     heldNotes.reserve (128);
 
@@ -122,44 +140,43 @@ void ZendravoxAudioProcessor::renderVoicesInChunks (juce::AudioBuffer<float>& bu
     const int numSamples = buffer.getNumSamples();
     const int factor = oversamplingFactor;
     float* const hostChannels[2] = { buffer.getWritePointer (0), buffer.getWritePointer (1) };
+    const auto& up = oversampledChannels[factor == 4 ? 1 : 0];
 
     for (int start = 0; start < numSamples; start += maxBlockSize)
     {
         const int n = juce::jmin (numSamples - start, maxBlockSize);
         const int m = n * factor;
 
-        oversampledMidi.clear();
-        for (const auto meta : blockMidi)
-        {
-            const int p = meta.samplePosition;
-            if (p >= start && p < start + n)
-                oversampledMidi.addEvent (meta.data, meta.numBytes, (p - start) * factor);
-        }
-
+        copyChunkMidi (start, n, factor);
         renderBuffer.clear (0, m);
         synth.renderNextBlock (renderBuffer, oversampledMidi, 0, m);
-
-        juce::dsp::AudioBlock<float> hostBlock (hostChannels, 2, (size_t) start, (size_t) n);
-        auto up = oversampler.processSamplesUp (hostBlock);
 
         const float* const pairs[6] = { renderBuffer.getReadPointer (0), renderBuffer.getReadPointer (1),
                                         renderBuffer.getReadPointer (2), renderBuffer.getReadPointer (3),
                                         renderBuffer.getReadPointer (4), renderBuffer.getReadPointer (5) };
-        for (int c = 0; c < 2; ++c)
-        {
-            auto* out = up.getChannelPointer ((size_t) c);
-            for (int i = 0; i < m; ++i)
-                out[i] = outputstage::saturate (pairs[c + 2][i] + pairs[c][i] + pairs[c + 4][i]);
-        }
+        simd::sumVoicePairsAndWiden (pairs, up[0], up[1], m);
 
-        applyStereoWidth (up.getChannelPointer (0), up.getChannelPointer (1), m);
+        juce::dsp::AudioBlock<float> hostBlock (hostChannels, 2, (size_t) start, (size_t) n);
         oversampler.processSamplesDown (hostBlock);
     }
 }
 
-void ZendravoxAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midiMessages)
+void ZendravoxAudioProcessor::copyChunkMidi (int start, int numSamples, int factor)
 {
-    for (const auto meta : midiMessages)
+    oversampledMidi.clear();
+    for (const auto meta : MidiEvents (blockMidi))
+    {
+        // The synthesiser does nothing with system messages, but would copy each one it is
+        // handed, on the heap when it is longer than 8 bytes.
+        const int p = meta.samplePosition;
+        if (p >= start && p < start + numSamples && meta.data[0] < 0xf0)
+            oversampledMidi.addEvent (meta.data, meta.numBytes, (p - start) * factor);
+    }
+}
+
+void ZendravoxAudioProcessor::flagNoteOn (const juce::MidiBuffer& hostMidi)
+{
+    for (const auto meta : MidiEvents (hostMidi))
     {
         if (meta.numBytes >= 3 && (meta.data[0] & 0xf0) == 0x90 && meta.data[2] != 0)
         {
@@ -167,6 +184,26 @@ void ZendravoxAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, ju
             break;
         }
     }
+}
+
+void ZendravoxAudioProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midiMessages)
+{
+    // The framework's default drops the MIDI, so a note released while bypassed held for
+    // ever afterwards. The voices take every event, in order, but render nothing: the host
+    // finds them as the MIDI left them when it turns the bypass off. The latency stays.
+    flagNoteOn (midiMessages);
+    buffer.clear();
+    runMidiPass (midiMessages);
+    if (oversamplers[0] == nullptr)
+        return;
+
+    copyChunkMidi (0, buffer.getNumSamples(), 1);
+    synth.renderNextBlock (renderBuffer, oversampledMidi, 0, 0);
+}
+
+void ZendravoxAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midiMessages)
+{
+    flagNoteOn (midiMessages);
 
     juce::ScopedNoDenormals noDenormals;
 

@@ -43,6 +43,16 @@ void ZendravoxAudioProcessor::setStateInformation (const void* data, int sizeInB
     removeNonFiniteValues (newState);
     apvts.replaceState (newState);
 
+    // The tree tells a parameter only when its plain value changes; a switch that a host had
+    // left between its two legal values kept that value, and the host kept reading it.
+    for (auto* parameter : getParameters())
+        if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter))
+        {
+            const auto restored = ranged->convertTo0to1 (apvts.getRawParameterValue (ranged->getParameterID())->load());
+            if (ranged->getValue() != restored)
+                ranged->setValueNotifyingHost (restored);
+        }
+
     const auto& root = apvts.state;
     editorWidth = (int) root.getProperty ("editorWidth", 0);
     editorHeight = (int) root.getProperty ("editorHeight", 840);

@@ -4,6 +4,10 @@
 #include "engine/dsp/AdaaDistortionBatch.h"
 #include "engine/FilterLanes.h"
 #include "engine/dsp/OscillatorLanes.h"
+#include "engine/VoiceSubBlock.h"
+
+#include <algorithm>
+#include <xmmintrin.h>
 
 #include <cmath>
 #include <limits>
@@ -55,6 +59,25 @@ inline bool smoothAllTowards (float* values, const float* targets, int count, fl
     return moving != 0;
 }
 
+// One oscillator's copies from sample-major to copy-major, four by four with SSE (part of every
+// x86-64 processor). The blocks reach past the last sample and copy into rows nobody reads.
+inline void transposeCopies (const float (*bySample)[maxUnison], float (*byCopy)[VoiceSubBlock::length], int count,
+                             int length) noexcept
+{
+    for (int j = 0; j < count; j += 4)
+        for (int s = 0; s < length; s += 4)
+        {
+            __m128 r0 = _mm_load_ps (&bySample[s][j]), r1 = _mm_load_ps (&bySample[s + 1][j]);
+            __m128 r2 = _mm_load_ps (&bySample[s + 2][j]), r3 = _mm_load_ps (&bySample[s + 3][j]);
+            _MM_TRANSPOSE4_PS (r0, r1, r2, r3);
+            _mm_store_ps (&byCopy[j][s], r0);
+            _mm_store_ps (&byCopy[j + 1][s], r1);
+            _mm_store_ps (&byCopy[j + 2][s], r2);
+            _mm_store_ps (&byCopy[j + 3][s], r3);
+        }
+}
+static_assert (maxUnison % 4 == 0 && VoiceSubBlock::length % 4 == 0, "copies transpose in blocks of four");
+
 enum OscParam
 {
     oscWave = 0,
@@ -79,6 +102,8 @@ enum LfoParam
 };
 } // Namespace
 
+static_assert (Lfo::maxSamples >= VoiceSubBlock::length, "an LFO renders a whole stretch at once");
+
 struct ZendravoxVoice::BlockSettings
 {
     ModSlots slots;
@@ -88,6 +113,7 @@ struct ZendravoxVoice::BlockSettings
     // Slots summed in every sample (destinations 0-3, and 39-41 when one of them is targeted).
     int perSampleSlots[numModSlots]{};
     int numPerSampleSlots = 0;
+    bool lfoPerSample[2]{}; // read by a per-sample slot
     bool perSamplePulseWidth = false;
     float pulseWidthBase[numOscillators]{};
 
@@ -196,6 +222,8 @@ void ZendravoxVoice::prepareBlock (BlockSettings& b, int numSamples) noexcept
         if (slot.source == ModSource::none || (slot.destination > ModDest::pan && ! pulseWidth))
             continue;
         b.perSampleSlots[b.numPerSampleSlots++] = n;
+        if (slot.source == ModSource::lfo1 || slot.source == ModSource::lfo2)
+            b.lfoPerSample[slot.source - ModSource::lfo1] = true;
         b.perSamplePulseWidth = b.perSamplePulseWidth || pulseWidth;
     }
     b.slots = slots;
@@ -380,9 +408,11 @@ void ZendravoxVoice::prepareBlock (BlockSettings& b, int numSamples) noexcept
         snapSmoothing = false;
     }
 
-    // A silent oscillator costs nothing; oscillator 1 still runs as the hard-sync master.
+    // A silent oscillator only advances (renderSamples); one that feeds its distortion stage
+    // runs in full, so that the stage's history is what it would have been.
     for (int i = 0; i < numOscillators; ++i)
-        b.runOscillator[i] = oscLevel[i] != 0.0f || b.levelTarget[i] != 0.0f || (i == 0 && b.hardSync);
+        b.runOscillator[i] =
+            oscLevel[i] != 0.0f || b.levelTarget[i] != 0.0f || oscDistSend[i] > 0.0f || b.sendTarget[i] > 0.0f;
 }
 
 void ZendravoxVoice::renderNextBlock (juce::AudioBuffer<float>& buffer, int startSample, int numSamples)
@@ -409,16 +439,11 @@ void ZendravoxVoice::renderSamples (BlockSettings& b, juce::AudioBuffer<float>& 
     for (int c = 0; c < numRenderChannels; ++c)
         out[c] = buffer.getWritePointer (c, startSample);
 
+    auto& v = *subBlock;
+    constexpr int stretch = VoiceSubBlock::length;
     const int n = b.unison;
     const float c = smoothingCoefficient;
     auto sources = b.sources;
-    float drive[numOscillators];
-    const auto updateDrives = [&]
-    {
-        for (int i = 0; i < numOscillators; ++i)
-            drive[i] = (oscDistSend[i] * 11.0f + 1.0f) * b.globalDrive;
-    };
-    updateDrives();
 
     // Each oscillator's distortion stages stay in lanes for the block.
     AdaaDistortionLanes distortionLanes[numOscillators];
@@ -429,21 +454,34 @@ void ZendravoxVoice::renderSamples (BlockSettings& b, juce::AudioBuffer<float>& 
         if (distorting[i])
             distortionLanes[i].load (&oscDistortion[0][i], numOscillators, n);
     }
-    // So do the copies of each oscillator the lanes can run, where there are copies to share a
-    // vector; hard sync restarts them one by one.
+    // So do the copies of each oscillator the lanes can run; hard sync restarts them one by one.
     OscillatorLanes oscillatorLanes[numOscillators];
     bool inLanes[numOscillators];
     for (int i = 0; i < numOscillators; ++i)
     {
-        inLanes[i] = n > 1 && b.runOscillator[i] && ! b.hardSync && OscillatorLanes::canRun (oscillators[0][i].kind);
+        inLanes[i] = ! b.hardSync && b.runOscillator[i] && OscillatorLanes::canRun (oscillators[0][i].kind);
         if (inLanes[i])
             oscillatorLanes[i].load (&oscillators[0][i], numOscillators, n);
     }
-    double multiplier[maxUnison]{};       // lanes past the copies read 0
-    float x[numOscillators][maxUnison]{}; // a silent oscillator's copies stay at 0
-    bool stepRecords = b.hardSync;
+    // A silent oscillator advances sample by sample only under hard sync, which may restart
+    // it in any sample; otherwise once for the samples rendered, from the sum of the pitch.
+    bool stepRecords = b.hardSync, advanceAfter = false;
     for (int i = 0; i < numOscillators; ++i)
+    {
         stepRecords = stepRecords || (b.runOscillator[i] && ! inLanes[i]);
+        advanceAfter = advanceAfter || ! b.runOscillator[i];
+    }
+    advanceAfter = advanceAfter && ! b.hardSync;
+    double pitchSum = 0.0, lastPitch = 0.0;
+    const auto advanceSilentOscillators = [&] (int samplesDone)
+    {
+        if (advanceAfter)
+            for (int i = 0; i < numOscillators; ++i)
+                if (! b.runOscillator[i])
+                    for (int j = 0; j < n; ++j)
+                        oscillators[j][i].advanceBy (samplesDone, b.unisonRatio[j] * pitchSum,
+                                                     b.unisonRatio[j] * lastPitch);
+    };
     FilterLanes filterLanes;
     filterLanes.load (filterStates, b.fxSidePaths ? FilterLanes::maxPaths : 4);
     const auto storeLanes = [&]
@@ -458,228 +496,356 @@ void ZendravoxVoice::renderSamples (BlockSettings& b, juce::AudioBuffer<float>& 
         }
     };
 
-    bool smoothing = true; // Settles within the block once every value has reached its target
+    bool smoothing = true;    // Settles within the block once every value has reached its target
+    int steadyFrom = stretch; // the smoothed arrays hold the settled values from here on
     float lastExponent = std::numeric_limits<float>::quiet_NaN(), cutoff = 0.0f, lastCutoff = -1.0f;
     FilterCoefficients filter = b.filter;
 
-    // Paths 2-5 never carry a signal, and 8-11 only while oscillator 1 has an FX weight.
-    const int pathsEnd = b.fxSidePaths ? numFilterPaths : (int) osc1PlusL;
-    const auto scalePaths = [pathsEnd] (float* sums, float left, float right)
-    {
-        sums[mainL] *= left;
-        sums[mainR] *= right;
-        for (int p = osc1MainL; p < pathsEnd; p += 2)
-        {
-            sums[p] *= left;
-            sums[p + 1] *= right;
-        }
-    };
+    // A pulse width no slot moves stays as the block set it.
+    for (int i = 0; i < numOscillators; ++i)
+        std::fill_n (v.pulseWidth[i], stretch, oscillators[0][i].pulseWidth);
 
-    for (int s = 0; s < numSamples; ++s)
+    for (int first = 0; first < numSamples; first += stretch)
     {
-        // Smoothing
-        if (smoothing)
+        int length = std::min (stretch, numSamples - first);
+        bool ended = false;
+
+        // Envelopes, up to the sample where both the amplitude and oscillator-1 envelopes end
+        for (int s = 0; s < length; ++s)
         {
-            bool moving = false;
-            for (int i = 0; i < numOscillators; ++i)
+            v.ampEnvelope[s] = ampEnvelope.getNextSample();
+            v.osc1Envelope[s] = osc1Envelope.getNextSample();
+            v.filterEnvelope[s] = filterEnvelope.getNextSample();
+            if (! ampEnvelope.isActive() && ! osc1Envelope.isActive())
             {
-                moving |= smoothTowards (oscLevel[i], b.levelTarget[i], c);
-                moving |= smoothTowards (oscDistSend[i], b.sendTarget[i], c);
+                length = s + 1;
+                ended = true;
+                break;
             }
-            for (int side = 0; side < 2; ++side)
-                moving |=
-                    smoothAllTowards (&unisonPanGains[side][0][0], &b.panTarget[side][0][0], n * numOscillators, c);
-            moving |= smoothTowards (subLevel, b.subLevelTarget, c);
-            moving |= smoothTowards (subDistSend, b.subSendTarget, c);
-            moving |= smoothTowards (outputGain, b.outputGainTarget, c);
-            moving |= smoothTowards (unisonGain, b.unisonGainTarget, c);
-            updateDrives();
-            smoothing = moving;
         }
+        ampEnvelopeValue = v.ampEnvelope[length - 1];
+        filterEnvelopeValue = v.filterEnvelope[length - 1];
 
-        // Envelopes
-        const float eA = ampEnvelope.getNextSample();
-        const float eO = osc1Envelope.getNextSample();
-        const float eF = filterEnvelope.getNextSample();
-        ampEnvelopeValue = eA;
-        filterEnvelopeValue = eF;
-
-        // Glide
-        double glideFactor = 1.0;
-        if (glideStep != 0.0)
+        // LFOs: the ones a slot reads in every sample, the others only step
+        for (int k = 0; k < 2; ++k)
         {
-            glideOctaves += glideStep;
-            if ((glideStep > 0.0 && glideOctaves >= 0.0) || (glideStep < 0.0 && glideOctaves <= 0.0))
-                glideOctaves = glideStep = 0.0;
-        }
-        if (glideOctaves != 0.0)
-            glideFactor = std::exp2 (glideOctaves);
-
-        // LFOs and per-sample modulation
-        sources[ModSource::lfo1] = lfos[0].nextSample();
-        sources[ModSource::lfo2] = lfos[1].nextSample();
-        sources[ModSource::envAmp] = eA;
-        sources[ModSource::envFilter] = eF;
-        float m[4]{};
-        float mPulse[numOscillators]{};
-        for (int k = 0; k < b.numPerSampleSlots; ++k)
-        {
-            const auto& slot = b.slots[(size_t) b.perSampleSlots[k]];
-            const float value = sources[(size_t) slot.source] * slot.amount;
-            if (slot.destination <= ModDest::pan)
-                m[slot.destination] += value;
+            if (b.lfoPerSample[k])
+                lfos[k].renderSamples (v.lfo[k], length);
             else
-                mPulse[slot.destination - ModDest::osc1PulseWidth] += value;
+                lfos[k].skip (length);
         }
 
-        // Per-sample pulse width
-        if (b.perSamplePulseWidth)
-            for (int i = 0; i < numOscillators; ++i)
+        // Glide and the per-sample slots
+        for (int s = 0; s < length; ++s)
+        {
+            const float eF = v.filterEnvelope[s];
+            double glideFactor = 1.0;
+            if (glideStep != 0.0)
             {
-                const float width = juce::jlimit (0.01f, 0.99f, b.pulseWidthBase[i] + 0.45f * mPulse[i]);
-                for (int j = 0; j < n; ++j)
-                    oscillators[j][i].pulseWidth = width;
+                glideOctaves += glideStep;
+                if ((glideStep > 0.0 && glideOctaves >= 0.0) || (glideStep < 0.0 && glideOctaves <= 0.0))
+                    glideOctaves = glideStep = 0.0;
             }
+            if (glideOctaves != 0.0)
+                glideFactor = std::exp2 (glideOctaves);
 
-        // Cutoff exponent, pitch, level and pan of this sample
-        const float exponent =
-            b.envAmount * eF * 5.0f + b.driftCutoff + b.keyFollow + ccCutoff + 2.0f * m[ModDest::cutoff];
-        const double pitch = pitchBendFactor * b.tuningBase * glideFactor * (1.0 + 2.0 * m[ModDest::pitch] * 0.057762);
-        const float levelFactor = b.driftLevel * juce::jlimit (0.0f, 2.0f, 1.0f + m[ModDest::level]);
-        const float balance = b.stackPan + ccPan + m[ModDest::pan];
+            sources[ModSource::lfo1] = v.lfo[0][s];
+            sources[ModSource::lfo2] = v.lfo[1][s];
+            sources[ModSource::envAmp] = v.ampEnvelope[s];
+            sources[ModSource::envFilter] = eF;
+            float m[4]{};
+            float mPulse[numOscillators]{};
+            for (int k = 0; k < b.numPerSampleSlots; ++k)
+            {
+                const auto& slot = b.slots[(size_t) b.perSampleSlots[k]];
+                const float value = sources[(size_t) slot.source] * slot.amount;
+                if (slot.destination <= ModDest::pan)
+                    m[slot.destination] += value;
+                else
+                    mPulse[slot.destination - ModDest::osc1PulseWidth] += value;
+            }
+            if (b.perSamplePulseWidth)
+                for (int i = 0; i < numOscillators; ++i)
+                    v.pulseWidth[i][s] = juce::jlimit (0.01f, 0.99f, b.pulseWidthBase[i] + 0.45f * mPulse[i]);
 
-        // Every copy's oscillators first, so that each oscillator's copies, which share drive
-        // and curve, go through their distortion stages together
-        for (int j = 0; j < n; ++j)
-            multiplier[j] = b.unisonRatio[j] * pitch;
+            // Cutoff exponent, pitch, level and pan of this sample
+            v.exponent[s] =
+                b.envAmount * eF * 5.0f + b.driftCutoff + b.keyFollow + ccCutoff + 2.0f * m[ModDest::cutoff];
+            v.pitch[s] = pitchBendFactor * b.tuningBase * glideFactor * (1.0 + 2.0 * m[ModDest::pitch] * 0.057762);
+            v.levelFactor[s] = b.driftLevel * juce::jlimit (0.0f, 2.0f, 1.0f + m[ModDest::level]);
+            v.balance[s] = b.stackPan + ccPan + m[ModDest::pan];
+        }
+
+        // Smoothed gains
+        for (int s = 0; s < length; ++s)
+        {
+            if (smoothing)
+            {
+                bool moving = false;
+                for (int i = 0; i < numOscillators; ++i)
+                {
+                    moving |= smoothTowards (oscLevel[i], b.levelTarget[i], c);
+                    moving |= smoothTowards (oscDistSend[i], b.sendTarget[i], c);
+                }
+                for (int side = 0; side < 2; ++side)
+                    moving |=
+                        smoothAllTowards (&unisonPanGains[side][0][0], &b.panTarget[side][0][0], n * numOscillators, c);
+                moving |= smoothTowards (subLevel, b.subLevelTarget, c);
+                moving |= smoothTowards (subDistSend, b.subSendTarget, c);
+                moving |= smoothTowards (outputGain, b.outputGainTarget, c);
+                moving |= smoothTowards (unisonGain, b.unisonGainTarget, c);
+                smoothing = moving;
+
+                for (int i = 0; i < numOscillators; ++i)
+                {
+                    v.level[i][s] = oscLevel[i];
+                    v.send[i][s] = oscDistSend[i];
+                    for (int side = 0; side < 2; ++side)
+                        for (int j = 0; j < n; ++j)
+                            v.panGain[side][j][i][s] = unisonPanGains[side][j][i];
+                }
+                v.subLevel[s] = subLevel;
+                v.subSend[s] = subDistSend;
+                v.outputGain[s] = outputGain;
+                v.unisonGain[s] = unisonGain;
+            }
+            else
+            {
+                // Settled: the arrays hold the values from here on, which takes two fills at most.
+                const auto hold = [s, steadyFrom] (float* values, float value)
+                { std::fill (values + s, values + steadyFrom, value); };
+                for (int i = 0; i < numOscillators; ++i)
+                {
+                    hold (v.level[i], oscLevel[i]);
+                    hold (v.send[i], oscDistSend[i]);
+                    for (int side = 0; side < 2; ++side)
+                        for (int j = 0; j < n; ++j)
+                            hold (v.panGain[side][j][i], unisonPanGains[side][j][i]);
+                }
+                hold (v.subLevel, subLevel);
+                hold (v.subSend, subDistSend);
+                hold (v.outputGain, outputGain);
+                hold (v.unisonGain, unisonGain);
+                steadyFrom = s;
+                break;
+            }
+        }
+
+        for (int i = 0; i < numOscillators; ++i)
+            for (int s = 0; s < length; ++s)
+                v.drive[i][s] = (v.send[i][s] * 11.0f + 1.0f) * b.globalDrive;
+
+        // Oscillators: the copies in lanes for the whole stretch, the others sample by sample
         for (int i = 0; i < numOscillators; ++i)
             if (inLanes[i])
-                oscillatorLanes[i].process (multiplier, oscillators[0][i].pulseWidth, x[i]);
+                oscillatorLanes[i].processSamples (b.unisonRatio, v.pitch, v.pulseWidth[i], &v.copies[i][0][0], length);
+        for (int s = 0; s < length; ++s)
+            pitchSum += v.pitch[s];
+        lastPitch = v.pitch[length - 1];
         if (stepRecords)
-            for (int j = 0; j < n; ++j)
-            {
-                for (int i = 0; i < numOscillators; ++i)
-                    if (b.runOscillator[i] && ! inLanes[i])
-                        x[i][j] = oscillators[j][i].nextSample (multiplier[j]);
-
-                if (b.hardSync && oscillators[j][0].wrapped)
+            for (int s = 0; s < length; ++s)
+                for (int j = 0; j < n; ++j)
                 {
-                    hardSyncRestart (oscillators[j][0], oscillators[j][1]);
-                    hardSyncRestart (oscillators[j][0], oscillators[j][2]);
-                }
-            }
+                    const double multiplier = b.unisonRatio[j] * v.pitch[s];
+                    for (int i = 0; i < numOscillators; ++i)
+                        if (b.runOscillator[i])
+                        {
+                            if (! inLanes[i])
+                            {
+                                oscillators[j][i].pulseWidth = v.pulseWidth[i][s];
+                                v.copies[i][s][j] = oscillators[j][i].nextSample (multiplier);
+                            }
+                        }
+                        else if (b.hardSync)
+                        {
+                            oscillators[j][i].advance (multiplier);
+                        }
 
-        // Distortion
+                    if (b.hardSync && oscillators[j][0].wrapped)
+                    {
+                        hardSyncRestart (oscillators[j][0], oscillators[j][1]);
+                        hardSyncRestart (oscillators[j][0], oscillators[j][2]);
+                    }
+                }
+
+        // Distortion, each oscillator's copies through their stages together, then the blend
         for (int i = 0; i < numOscillators; ++i)
         {
-            const float send = oscDistSend[i];
-            if (b.runOscillator[i] && send > 0.0f)
+            if (! b.runOscillator[i])
+                continue;
+            const float* send = v.send[i];
+            int sending = 0;
+            for (int s = 0; s < length; ++s)
+                sending += send[s] > 0.0f ? 1 : 0;
+            if (sending == 0)
+                continue;
+
+            if (sending == length)
+                distortionLanes[i].processSamples (&v.copies[i][0][0], v.drive[i], b.distType, &v.shaped[0][0], n,
+                                                   length);
+            else
+                for (int s = 0; s < length; ++s)
+                    if (send[s] > 0.0f)
+                        distortionLanes[i].process (v.copies[i][s], v.drive[i][s], b.distType, v.shaped[s], n);
+
+            // Every lane, so that the loop runs in vectors; lanes past the copies are never heard.
+            float* __restrict copies = &v.copies[i][0][0];
+            const float* __restrict shaped = &v.shaped[0][0];
+            for (int s = 0; s < length; ++s)
             {
-                float* y = x[i];
-                float shaped[maxUnison];
-                distortionLanes[i].process (y, drive[i], b.distType, shaped, n);
-                for (int j = 0; j < n; ++j)
-                    y[j] = (1.0f - send) * y[j] + send * shaped[j];
+                const float wet = send[s], dryPart = 1.0f - wet;
+                if (wet > 0.0f)
+                    for (int j = 0; j < maxUnison; ++j)
+                        copies[s * maxUnison + j] =
+                            dryPart * copies[s * maxUnison + j] + wet * shaped[s * maxUnison + j];
             }
         }
 
-        // Level and pan, every oscillator's copies summed in copy order side by side
-        float copiesLeft[numOscillators]{}, copiesRight[numOscillators]{};
-        for (int j = 0; j < n; ++j)
-            for (int i = 0; i < numOscillators; ++i)
-            {
-                const float v = x[i][j] * oscLevel[i];
-                copiesLeft[i] += v * unisonPanGains[0][j][i];
-                copiesRight[i] += v * unisonPanGains[1][j][i];
-            }
-
-        // Into the path sums
-        float path[numFilterPaths]{};
-        if (b.runOscillator[0])
+        // Level and pan, every oscillator's copies summed in copy order, over copies laid out
+        // copy by copy so that the sums run in vectors along the samples
+        for (int i = 0; i < numOscillators; ++i)
         {
-            path[osc1MainL] = copiesLeft[0] * b.fxMain;
-            path[osc1MainR] = copiesRight[0] * b.fxMain;
-            path[osc1PlusL] = copiesLeft[0] * b.fxPlus;
-            path[osc1PlusR] = copiesRight[0] * b.fxPlus;
-            path[osc1MinusL] = copiesLeft[0] * b.fxMinus;
-            path[osc1MinusR] = copiesRight[0] * b.fxMinus;
+            if (! b.runOscillator[i])
+                continue;
+            transposeCopies (v.copies[i], v.copy, n, length);
+
+            float* left = v.left[i];
+            float* right = v.right[i];
+            std::fill_n (left, length, 0.0f);
+            std::fill_n (right, length, 0.0f);
+            const float* level = v.level[i];
+            for (int j = 0; j < n; ++j)
+            {
+                const float* copy = v.copy[j];
+                const float* panLeft = v.panGain[0][j][i];
+                const float* panRight = v.panGain[1][j][i];
+                for (int s = 0; s < length; ++s)
+                {
+                    const float x = copy[s] * level[s];
+                    left[s] += x * panLeft[s];
+                    right[s] += x * panRight[s];
+                }
+            }
+        }
+
+        // Into the path sums, in the filter lanes' order (main, oscillator 1's main, plus, minus)
+        const int numPaths = b.fxSidePaths ? FilterLanes::maxPaths : 4;
+        float* const mainLeft = v.paths[0];
+        float* const mainRight = v.paths[1];
+        for (int s = 0; s < length; ++s)
+        {
+            mainLeft[s] = 0.0f;
+            mainRight[s] = 0.0f;
         }
         for (int i = 1; i < numOscillators; ++i)
             if (b.runOscillator[i])
-            {
-                path[mainL] += copiesLeft[i];
-                path[mainR] += copiesRight[i];
-            }
-
-        scalePaths (path, unisonGain, unisonGain);
+                for (int s = 0; s < length; ++s)
+                {
+                    mainLeft[s] += v.left[i][s];
+                    mainRight[s] += v.right[i][s];
+                }
+        const float fxWeights[3] = { b.fxMain, b.fxPlus, b.fxMinus };
+        for (int p = 2; p < numPaths; ++p)
+        {
+            const float weight = b.runOscillator[0] ? fxWeights[p / 2 - 1] : 0.0f;
+            const float* copies = p % 2 == 0 ? v.left[0] : v.right[0];
+            for (int s = 0; s < length; ++s)
+                v.paths[p][s] = b.runOscillator[0] ? copies[s] * weight : 0.0f;
+        }
+        for (int p = 0; p < numPaths; ++p)
+            for (int s = 0; s < length; ++s)
+                v.paths[p][s] *= v.unisonGain[s];
 
         // Sub oscillator
-        float dry = 0.0f;
+        std::fill_n (v.dry, length, 0.0f);
         if (b.subOn)
-        {
-            float sub = subOscillator.nextSample (pitch);
-            const float t = subDistSend;
-            if (t > 0.0f)
-                sub = t * subDistortion.processSample (sub, b.subDriveFactor * b.globalDrive * (t * 11.0f + 1.0f),
-                                                       b.distType) +
-                      (1.0f - t) * sub;
-            sub *= subLevel * 1.53f;
-            if (b.subToFilter)
+            for (int s = 0; s < length; ++s)
             {
-                path[mainL] += sub;
-                path[mainR] += sub;
+                float sub = subOscillator.nextSample (v.pitch[s]);
+                const float t = v.subSend[s];
+                if (t > 0.0f)
+                    sub = t * subDistortion.processSample (sub, b.subDriveFactor * b.globalDrive * (t * 11.0f + 1.0f),
+                                                           b.distType) +
+                          (1.0f - t) * sub;
+                sub *= v.subLevel[s] * 1.53f;
+                if (b.subToFilter)
+                {
+                    mainLeft[s] += sub;
+                    mainRight[s] += sub;
+                }
+                else
+                {
+                    v.dry[s] = sub;
+                }
             }
-            else
+
+        // Balance pan; a factor of 1 leaves a sample as it is, so the centred ones need no branch.
+        if (std::any_of (v.balance, v.balance + length, [] (float balance) { return balance != 0.0f; }))
+            for (int s = 0; s < length; ++s)
             {
-                dry = sub;
+                const float pos = juce::jlimit (-1.0f, 1.0f, v.balance[s]);
+                const float left = pos > 0.0f ? 1.0f - pos : 1.0f;
+                const float right = pos < 0.0f ? 1.0f + pos : 1.0f;
+                for (int p = 0; p < numPaths; p += 2)
+                {
+                    v.paths[p][s] *= left;
+                    v.paths[p + 1][s] *= right;
+                }
             }
-        }
 
-        // Balance pan
-        if (balance != 0.0f)
+        for (int s = 0; s < length; ++s)
         {
-            const float pos = juce::jlimit (-1.0f, 1.0f, balance);
-            const float left = pos > 0.0f ? 1.0f - pos : 1.0f;
-            const float right = pos < 0.0f ? 1.0f + pos : 1.0f;
-            scalePaths (path, left, right);
-        }
+            // Coefficients, shared by every path, recomputed only when the cutoff moved
+            const float exponent = v.exponent[s];
+            if (exponent != lastExponent)
+            {
+                lastExponent = exponent;
+                cutoff = juce::jlimit (20.0f, b.maxCutoff, b.baseCutoff * std::exp2 (exponent));
+            }
+            if (cutoff != lastCutoff)
+            {
+                lastCutoff = cutoff;
+                filter.g = (float) std::tan ((double) pi * cutoff / b.renderRate);
+                filter.h1 = 1.0f / (1.0f + filter.k * filter.g + filter.g * filter.g);
+                filter.h2 = 1.0f / (1.0f + sqrt2 * filter.g + filter.g * filter.g);
+            }
 
-        // Coefficients, shared by every path, recomputed only when the cutoff moved
-        if (exponent != lastExponent)
-        {
-            lastExponent = exponent;
-            cutoff = juce::jlimit (20.0f, b.maxCutoff, b.baseCutoff * std::exp2 (exponent));
+            // Filter the active paths
+            filterLanes.process (&v.paths[0][s], VoiceSubBlock::length, filter);
         }
-        if (cutoff != lastCutoff)
-        {
-            lastCutoff = cutoff;
-            filter.g = (float) std::tan ((double) pi * cutoff / b.renderRate);
-            filter.h1 = 1.0f / (1.0f + filter.k * filter.g + filter.g * filter.g);
-            filter.h2 = 1.0f / (1.0f + sqrt2 * filter.g + filter.g * filter.g);
-        }
-
-        // Filter the active paths
-        filterLanes.process (path, filter);
 
         // Amplitude and output
-        const float a = eA * levelFactor * outputGain;
-        const float o1 = b.osc1OwnEnvelope ? eO * levelFactor * outputGain : a;
-        out[0][s] += path[mainL] * a + path[osc1MainL] * o1 + dry * a;
-        out[1][s] += path[mainR] * a + path[osc1MainR] * o1 + dry * a;
-        if (b.fxSidePaths)
+        for (int s = 0; s < length; ++s)
         {
-            out[2][s] += path[osc1PlusL] * o1;
-            out[3][s] += path[osc1PlusR] * o1;
-            out[4][s] += path[osc1MinusL] * o1;
-            out[5][s] += path[osc1MinusR] * o1;
+            const float a = v.ampEnvelope[s] * v.levelFactor[s] * v.outputGain[s];
+            const float o1 = b.osc1OwnEnvelope ? v.osc1Envelope[s] * v.levelFactor[s] * v.outputGain[s] : a;
+            const int at = first + s;
+            out[0][at] += v.paths[0][s] * a + v.paths[2][s] * o1 + v.dry[s] * a;
+            out[1][at] += v.paths[1][s] * a + v.paths[3][s] * o1 + v.dry[s] * a;
         }
+        if (b.fxSidePaths)
+            for (int channel = 2; channel < numRenderChannels; ++channel)
+                for (int s = 0; s < length; ++s)
+                {
+                    const float o1 = b.osc1OwnEnvelope ? v.osc1Envelope[s] * v.levelFactor[s] * v.outputGain[s]
+                                                       : v.ampEnvelope[s] * v.levelFactor[s] * v.outputGain[s];
+                    out[channel][first + s] += v.paths[channel + 2][s] * o1;
+                }
 
-        if (! ampEnvelope.isActive() && ! osc1Envelope.isActive())
+        // A pulse width that moves leaves its latest value in the records.
+        if (b.perSamplePulseWidth)
+            for (int i = 0; i < numOscillators; ++i)
+                for (int j = 0; j < n; ++j)
+                    oscillators[j][i].pulseWidth = v.pulseWidth[i][length - 1];
+
+        if (ended)
         {
             storeLanes();
+            advanceSilentOscillators (first + length);
             clearCurrentNote();
             return;
         }
     }
     storeLanes();
+    advanceSilentOscillators (numSamples);
 }

@@ -10,8 +10,46 @@
 // steal allocated on the audio thread. The choice of voice is the framework's: oldest
 // voice on the same note first, then the oldest released, then the oldest without a key
 // down, then the oldest unprotected, the lowest and highest held notes protected last.
+//
+// It also keeps, per channel, the last value of the controllers that a voice holds for
+// itself (volume, pan, expression, the sound controllers), and hands them to a voice when
+// it starts a note: the framework passes them only to the voices sounding at that moment,
+// so a value sent between notes was lost and a stale one stayed in whichever voice had it.
 class VoiceSynthesiser : public juce::Synthesiser
 {
+public:
+    void noteOn (int midiChannel, int midiNoteNumber, float velocity) override
+    {
+        const juce::ScopedLock sl (lock);
+        juce::Synthesiser::noteOn (midiChannel, midiNoteNumber, velocity);
+        if (! juce::isPositiveAndNotGreaterThan (midiChannel, numChannels))
+            return;
+
+        // The voice just started has the latest start. Should none have started, the latest
+        // one on this key and channel already holds the channel's values, so giving them
+        // again changes nothing.
+        juce::SynthesiserVoice* newest = nullptr;
+        for (auto* voice : voices)
+            if (voice->isVoiceActive() && (newest == nullptr || newest->wasStartedBefore (*voice)))
+                newest = voice;
+        if (newest == nullptr || newest->getCurrentlyPlayingNote() != midiNoteNumber ||
+            ! newest->isPlayingChannel (midiChannel))
+            return;
+
+        const auto& values = channelControllers[(size_t) midiChannel - 1];
+        for (size_t k = 0; k < voiceControllers.size(); ++k)
+            newest->controllerMoved (voiceControllers[k], values[k]);
+    }
+
+    void handleController (int midiChannel, int controllerNumber, int controllerValue) override
+    {
+        if (juce::isPositiveAndNotGreaterThan (midiChannel, numChannels))
+            for (size_t k = 0; k < voiceControllers.size(); ++k)
+                if (voiceControllers[k] == controllerNumber)
+                    channelControllers[(size_t) midiChannel - 1][k] = (juce::uint8) controllerValue;
+        juce::Synthesiser::handleController (midiChannel, controllerNumber, controllerValue);
+    }
+
 protected:
     juce::SynthesiserVoice* findVoiceToSteal (juce::SynthesiserSound* soundToPlay, int midiChannel,
                                               int midiNoteNumber) const override
@@ -67,4 +105,15 @@ protected:
 
 private:
     static constexpr size_t maxCandidates = 64;
+    static constexpr int numChannels = 16;
+
+    // The controllers a voice keeps, and the values at which it starts before any arrives.
+    static constexpr std::array<int, 7> voiceControllers{ 7, 10, 11, 71, 72, 73, 74 };
+    static constexpr std::array<juce::uint8, 7> initialValues{ 127, 64, 127, 64, 64, 64, 64 };
+    std::array<std::array<juce::uint8, voiceControllers.size()>, numChannels> channelControllers = []
+    {
+        std::array<std::array<juce::uint8, voiceControllers.size()>, numChannels> table{};
+        table.fill (initialValues);
+        return table;
+    }();
 };

@@ -68,11 +68,6 @@ bool ZendravoxAudioProcessor::producesMidi() const
     return false;
 }
 
-juce::AudioProcessorEditor* ZendravoxAudioProcessor::createEditor()
-{
-    return new juce::GenericAudioProcessorEditor (*this);
-}
-
 bool ZendravoxAudioProcessor::hasEditor() const
 {
     return true;

@@ -29,6 +29,9 @@ public:
     void releaseResources() override;
     void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override;
     using juce::AudioProcessor::processBlock;
+    // Bypassed, the instrument is silent but keeps taking its MIDI, so that no note hangs.
+    void processBlockBypassed (juce::AudioBuffer<float>&, juce::MidiBuffer&) override;
+    using juce::AudioProcessor::processBlockBypassed;
 
     double getTailLengthSeconds() const override;
     bool acceptsMidi() const override;
@@ -59,6 +62,11 @@ public:
     PresetManager presetManager;
     int currentProgram = 0;
 
+    // Seeds every random source of the voices and the processor LFOs (start phases, noise,
+    // sample-and-hold), so two renders of the same input are the same; call before
+    // prepareToPlay. Reference renders and the tests that compare against them use it.
+    void seedRandomness (juce::int64 seed);
+
 private:
     VoiceSynthesiser synth;
     DelayLineType delayLine;
@@ -81,6 +89,8 @@ private:
     int previousStackCount = -1;
     float keyVelocity[128]{};
     std::unique_ptr<juce::dsp::Oversampling<float>> oversamplers[2];
+    // Where the voices' sum goes at the render rate: each oversampler's last-stage buffer.
+    std::array<float*, 2> oversampledChannels[2]{};
     juce::AudioBuffer<float> renderBuffer;
     juce::MidiBuffer oversampledMidi;
     double currentSampleRate = 44100.0;
@@ -101,6 +111,12 @@ private:
     int reverbQuietSamples = 0;
     bool reverbCleared = true;
     bool reverbEqSettled = true; // the EQ filters' state is all zero
+    // A skipped effect must not bring back, when its mix rises, what was played long before:
+    // the delay line goes on taking the input while skipped (cheap, and clearing 32 s of line
+    // at once is not) until it holds only zeros; the reverb, whose tail is short and whose
+    // run costs more, is emptied when it stops.
+    int delayQuietSamples = 0; // consecutive zero writes into both delay channels
+    bool reverbHoldsSound = false;
 
     void loadStartupPreset();
 
@@ -109,18 +125,23 @@ private:
     std::atomic<float>* hqValue = nullptr;
     std::atomic<float>* voiceModeValue = nullptr;
     std::atomic<float>* stackVoicesValue = nullptr;
-    // The block's MIDI after the voice-mode rewrite, sized in prepareToPlay.
+    // The block's MIDI after the voice-mode rewrite, and the bytes both it and the
+    // synthesiser's chunk buffer hold without growing; sized in prepareToPlay.
     juce::MidiBuffer blockMidi;
+    int midiBufferReserve = 0;
 
     void updateOversampling();
     void applyOversamplingFactor (int factor);
     void applyRenderRateFade (juce::AudioBuffer<float>& buffer);
     void renderVoicesInChunks (juce::AudioBuffer<float>& buffer, juce::dsp::Oversampling<float>& oversampler);
+    void flagNoteOn (const juce::MidiBuffer& hostMidi);
+    void copyChunkMidi (int start, int numSamples, int factor);
     void runMidiPass (const juce::MidiBuffer& hostMidi);
     void readControllers (const juce::MidiBuffer& hostMidi);
     void updateStackLayers (int mode, int stackCount);
     void rewriteLayered (const juce::MidiBuffer& hostMidi, int stackCount);
     void rewriteSingleVoice (const juce::MidiBuffer& hostMidi);
+    void copySystemMessage (const juce::MidiMessageMetadata& meta);
     void changeVoiceRenderRates (double newRate);
     void retargetMonoVoice (int note, float velocity);
     bool isMonoVoiceActive() const;
@@ -144,6 +165,7 @@ private:
     void updateReverbEq (float rate);
     bool runReverbChunk (int numSamples, float rate);
     void runReverbEq (int numSamples, bool inputSilent);
+    void clearReverb();
 
     // Tests drive the effects on a known signal, which processBlock would replace by the voices.
     friend struct ProcessorEffectsTestAccess;

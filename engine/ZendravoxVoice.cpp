@@ -1,5 +1,6 @@
 // Construction, note lifecycle, controllers and rate changes of a voice.
 #include "engine/ZendravoxVoice.h"
+#include "engine/VoiceSubBlock.h"
 
 #include <cmath>
 
@@ -39,7 +40,7 @@ bool isSingleVoiceMode (int mode) noexcept
 ZendravoxVoice::ZendravoxVoice (juce::AudioProcessorValueTreeState& tree, float* bpm, double* sharedLastNoteFrequency,
                                 int index, SharedVoiceState* shared)
     : apvts (tree), hostBpm (bpm), voiceIndex (index), lastNoteFrequency (sharedLastNoteFrequency),
-      sharedState (shared), drift (index * 7919 + 24301)
+      sharedState (shared), drift (index * 7919 + 24301), subBlock (std::make_unique<VoiceSubBlock>())
 {
     const auto raw = [this] (const juce::String& id)
     {

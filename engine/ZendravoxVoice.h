@@ -13,6 +13,9 @@
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
+
+struct VoiceSubBlock;
 
 // The one sound of the synthesiser: every voice plays every note on every channel.
 class ZendravoxSound : public juce::SynthesiserSound
@@ -140,7 +143,8 @@ private:
     void finishHardStop() noexcept;
 
     Parameters params{};
-    bool hardStopPending = false; // stopped without tail-off, envelopes not yet reset
+    bool hardStopPending = false;            // stopped without tail-off, envelopes not yet reset
+    std::unique_ptr<VoiceSubBlock> subBlock; // the render's per-sample arrays
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ZendravoxVoice)
 };

@@ -1,5 +1,6 @@
 #include "engine/dsp/AdaaDistortion.h"
 #include "engine/dsp/AdaaDistortionBatch.h"
+#include "engine/simd/SimdTargets.h"
 #include "Spectrum.h"
 
 #include <gtest/gtest.h>
@@ -269,51 +270,61 @@ TEST (AdaaDistortion, BatchMatchesSingleStages)
 }
 
 // Stages held in lanes for a block at a time must sound like the records run one by one, and
-// hand the records back the state those would have: across block edges, curve changes, held
-// inputs and a drive of 0.
+// hand the records back the state those would have, on every instruction set: sample by sample
+// and a stretch at a time, across block edges, curve changes, held inputs and a drive of 0.
 TEST (AdaaDistortion, LanesMatchSingleStages)
 {
     constexpr int stride = 3;
     constexpr int blockLength = 64;
-    for (int count : { 1, 3, 4, 8 })
-    {
-        SCOPED_TRACE (testing::Message() << count << " stages");
-        std::vector<AdaaDistortion> records ((size_t) (count * stride)), single ((size_t) count);
-        float input[AdaaDistortionLanes::maxLanes]{}, out[AdaaDistortionLanes::maxLanes]{};
-        juce::Random random (count + 100);
-        double worst = 0.0;
-
-        for (int block = 0; block < 100; ++block)
+    constexpr int lanesWide = AdaaDistortionLanes::maxLanes;
+    for (const auto target : simd::availableTargets())
+        for (int count : { 1, 3, 4, 8 })
         {
-            AdaaDistortionLanes lanes;
-            lanes.load (records.data(), stride, count);
-            const int type = (block / 10) % 4 == 3 ? 7 : (block / 10) % 3;
-            for (int n = 0; n < blockLength; ++n)
+            const simd::ScopedForcedTarget forced (target);
+            SCOPED_TRACE (testing::Message() << simd::targetName (target) << ", " << count << " stages");
+            std::vector<AdaaDistortion> records ((size_t) (count * stride)), single ((size_t) count);
+            juce::Random random (count + 100);
+            double worst = 0.0;
+
+            for (int block = 0; block < 100; ++block)
             {
-                const float drive = block % 17 == 5 && n == 3 ? 0.0f : 1.0f + 11.0f * (float) (block % 4) / 3.0f;
+                const int type = (block / 10) % 4 == 3 ? 7 : (block / 10) % 3;
+                float input[blockLength][lanesWide]{}, out[blockLength][lanesWide]{}, drive[blockLength];
+                for (int n = 0; n < blockLength; ++n)
+                {
+                    drive[n] = block % 17 == 5 && n == 3 ? 0.0f : 1.0f + 11.0f * (float) (block % 4) / 3.0f;
+                    for (int k = 0; k < count; ++k)
+                    {
+                        const bool held = (n / 8) % 5 == 1 || ((n / 8) % 5 == 3 && k % 2 == 0);
+                        input[n][k] = held ? 0.3f - 0.1f * (float) k : 2.0f * random.nextFloat() - 1.0f;
+                    }
+                }
+
+                AdaaDistortionLanes lanes;
+                lanes.load (records.data(), stride, count);
+                if (block % 2 == 0)
+                    for (int n = 0; n < blockLength; ++n)
+                        lanes.process (input[n], drive[n], type, out[n], count);
+                else
+                    lanes.processSamples (&input[0][0], drive, type, &out[0][0], count, blockLength);
+                lanes.store (records.data(), stride, count);
+
+                for (int n = 0; n < blockLength; ++n)
+                    for (int k = 0; k < count; ++k)
+                    {
+                        const float expected = single[(size_t) k].processSample (input[n][k], drive[n], type);
+                        ASSERT_TRUE (std::isfinite (out[n][k]));
+                        worst = std::max (worst, (double) std::abs (out[n][k] - expected) /
+                                                     std::max (1.0, (double) std::abs (expected)));
+                    }
                 for (int k = 0; k < count; ++k)
                 {
-                    const bool held = (n / 8) % 5 == 1 || ((n / 8) % 5 == 3 && k % 2 == 0);
-                    input[k] = held ? 0.3f - 0.1f * (float) k : 2.0f * random.nextFloat() - 1.0f;
-                }
-                lanes.process (input, drive, type, out, count);
-                for (int k = 0; k < count; ++k)
-                {
-                    const float expected = single[(size_t) k].processSample (input[k], drive, type);
-                    ASSERT_TRUE (std::isfinite (out[k]));
-                    worst = std::max (worst, (double) std::abs (out[k] - expected) /
-                                                 std::max (1.0, (double) std::abs (expected)));
+                    const auto& record = records[(size_t) (k * stride)];
+                    ASSERT_EQ (record.lastType, single[(size_t) k].lastType);
+                    ASSERT_NEAR (record.dcOutput, single[(size_t) k].dcOutput, 1e-6);
+                    ASSERT_NEAR (record.lastInput, single[(size_t) k].lastInput, 1e-12);
                 }
             }
-            lanes.store (records.data(), stride, count);
-            for (int k = 0; k < count; ++k)
-            {
-                const auto& record = records[(size_t) (k * stride)];
-                ASSERT_EQ (record.lastType, single[(size_t) k].lastType);
-                ASSERT_NEAR (record.dcOutput, single[(size_t) k].dcOutput, 1e-6);
-                ASSERT_NEAR (record.lastInput, single[(size_t) k].lastInput, 1e-12);
-            }
+            EXPECT_LT (worst, 1e-6);
         }
-        EXPECT_LT (worst, 1e-6);
-    }
 }

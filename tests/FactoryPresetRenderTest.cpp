@@ -70,6 +70,52 @@ TEST (FactoryPresetBank, AlikeMeansCloseInEveryRespect)
     EXPECT_FALSE (soundAlike ({ 3.2, 0.5, 0.5 }));
 }
 
+TEST (FactoryPresets, EachStaysStableAndFallsSilentAtLowSampleRates)
+{
+    // Below the rates the sounds were made at, frequencies fixed in hertz come close to half
+    // the rate; every filter there must stay stable. One note, then the tail until it is gone.
+    ZendravoxAudioProcessor processor;
+    const auto factory = processor.presetManager.factoryPresets;
+    ASSERT_EQ (factory.size(), 107);
+
+    for (double rate : { 8000.0, 11025.0 })
+        for (const auto& entry : factory)
+        {
+            SCOPED_TRACE (entry.name + " at " + juce::String (rate) + " Hz");
+            ASSERT_EQ (processor.presetManager.loadPreset (entry), entry.name);
+            constexpr int block = 256;
+            processor.setPlayConfigDetails (0, 2, rate, block);
+            processor.prepareToPlay (rate, block);
+
+            juce::AudioBuffer<float> buffer (2, block);
+            const int noteOff = (int) (0.6 * rate) / block, limit = (int) (20.0 * rate) / block;
+            const int quietNeeded = (int) (0.5 * rate) / block;
+            float loudest = 0.0f;
+            bool finite = true;
+            int quietBlocks = 0, b = 0;
+            for (; b < limit && quietBlocks < quietNeeded; ++b)
+            {
+                juce::MidiBuffer midi;
+                if (b == 0)
+                    midi.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100), 0);
+                if (b == noteOff)
+                    midi.addEvent (juce::MidiMessage::noteOff (1, 60), 0);
+                processor.processBlock (buffer, midi);
+
+                const float peak = juce::jmax (buffer.getMagnitude (0, 0, block), buffer.getMagnitude (1, 0, block));
+                for (int ch = 0; ch < 2; ++ch)
+                    for (int i = 0; i < block; ++i)
+                        finite = finite && std::isfinite (buffer.getSample (ch, i));
+                loudest = juce::jmax (loudest, peak);
+                quietBlocks = b > noteOff && peak < 1.0e-5f ? quietBlocks + 1 : 0;
+            }
+            ASSERT_TRUE (finite);
+            EXPECT_GT (loudest, 0.01f);
+            EXPECT_LT (loudest, 0.9f) << "the output stage's soft clip begins at 0.891";
+            EXPECT_EQ (quietBlocks, quietNeeded) << "still sounding after " << b * block / rate << " s";
+        }
+}
+
 class FactoryPresetCategory : public testing::TestWithParam<const char*>
 {
 };

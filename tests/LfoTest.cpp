@@ -1,7 +1,9 @@
 #include "engine/Lfo.h"
+#include "engine/simd/SimdTargets.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <set>
 
@@ -207,4 +209,40 @@ TEST (Lfo, RateResetAndNoteRestart)
     EXPECT_EQ (lfo.heldRandom, 0.0f);
     EXPECT_EQ (lfo.fadeCounter, 0.0);
     EXPECT_EQ (lfo.delayCounter, 0.0);
+}
+
+// The voice takes an LFO a stretch at a time, and steps one nobody reads without its values:
+// both must leave it where sample-by-sample stepping does, and the stretch must sound the same
+// (the sine within its float rounding, on every instruction set), through delay and fade-in.
+TEST (Lfo, StretchesAndSkipsStepLikeSingleSamples)
+{
+    for (const auto target : simd::availableTargets())
+        for (int shape : { Lfo::sine, Lfo::triangle, Lfo::sampleAndHold })
+        {
+            const simd::ScopedForcedTarget forced (target);
+            SCOPED_TRACE (testing::Message() << simd::targetName (target) << ", shape " << shape);
+            auto stretched = makeLfo (shape, 0.0173, 0.8f);
+            stretched.delaySamples = 70.0;
+            stretched.fadeSamples = 150.0;
+            auto single = stretched, skipped = stretched;
+
+            float worst = 0.0f;
+            for (int block = 0; block < 8; ++block)
+            {
+                float out[Lfo::maxSamples];
+                const int length = block == 3 ? 17 : Lfo::maxSamples;
+                stretched.renderSamples (out, length);
+                skipped.skip (length);
+                for (int s = 0; s < length; ++s)
+                    worst = std::max (worst, std::abs (out[s] - single.nextSample()));
+                for (const auto* lfo : { &stretched, &skipped })
+                {
+                    ASSERT_EQ (lfo->phase, single.phase) << "block " << block;
+                    ASSERT_EQ (lfo->delayCounter, single.delayCounter);
+                    ASSERT_EQ (lfo->fadeCounter, single.fadeCounter);
+                    ASSERT_EQ (lfo->heldRandom, single.heldRandom);
+                }
+            }
+            EXPECT_LE (worst, shape == Lfo::sine ? 1.0e-7f : 0.0f);
+        }
 }

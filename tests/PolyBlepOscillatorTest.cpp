@@ -1,5 +1,6 @@
 #include "engine/dsp/PolyBlepOscillator.h"
 #include "engine/dsp/OscillatorLanes.h"
+#include "engine/simd/SimdTargets.h"
 #include "Spectrum.h"
 
 #include <gtest/gtest.h>
@@ -313,67 +314,132 @@ TEST (PolyBlepOscillator, PhaseStaysInItsCycleForAnyStep)
 }
 
 // Copies run in lanes for a block at a time must give what the records give one by one, and
-// hand the records back the same phase: every kind the lanes take, copy counts that do and do
-// not fill a vector, pitch swept through negative steps and steps of more than a cycle.
+// hand the records back the same phase, on every instruction set: every kind the lanes take,
+// copy counts that do and do not fill a vector, pitch swept through negative steps and steps of
+// more than a cycle, sample by sample and a stretch at a time.
 TEST (PolyBlepOscillator, LanesMatchRecords)
 {
     constexpr int stride = 3;
-    for (int kind : { PolyBlepOscillator::triangle, PolyBlepOscillator::saw, PolyBlepOscillator::square,
-                      PolyBlepOscillator::pulse })
-        for (int count : { 1, 3, 8 })
-        {
-            if (! OscillatorLanes::canRun (kind))
-                GTEST_SKIP() << "no AVX2 on this machine";
-            SCOPED_TRACE (testing::Message() << "kind " << kind << ", " << count << " copies");
-            std::vector<PolyBlepOscillator> records ((size_t) (count * stride)), single ((size_t) count);
-            juce::Random random (kind * 10 + count);
-            for (int k = 0; k < count; ++k)
-                for (auto* osc : { &records[(size_t) (k * stride)], &single[(size_t) k] })
-                {
-                    osc->kind = kind;
-                    osc->sampleRate = 96000.0;
-                    osc->frequency = 220.0 * (1.0 + 0.01 * k);
-                    osc->increment = osc->frequency / osc->sampleRate;
-                    osc->octaveFactor = 2.0;
-                    osc->semitoneFactor = std::exp2 (3.0 / 12.0);
-                    osc->detuneFactor = std::exp2 (7.0 / 1200.0);
-                    osc->gain = 0.9f;
-                    osc->phase = (double) k / 8.0;
-                }
-
-            float worst = 0.0f;
-            double multiplier[OscillatorLanes::maxLanes]{};
-            float out[OscillatorLanes::maxLanes]{};
-            for (int block = 0; block < 40; ++block)
+    constexpr int blockLength = 100;
+    for (const auto target : simd::availableTargets())
+        for (int kind : { PolyBlepOscillator::triangle, PolyBlepOscillator::saw, PolyBlepOscillator::square,
+                          PolyBlepOscillator::pulse })
+            for (int count : { 1, 3, 8 })
             {
-                OscillatorLanes lanes;
-                lanes.load (records.data(), stride, count);
-                for (int n = 0; n < 100; ++n)
+                const simd::ScopedForcedTarget forced (target);
+                SCOPED_TRACE (testing::Message()
+                              << simd::targetName (target) << ", kind " << kind << ", " << count << " copies");
+                std::vector<PolyBlepOscillator> records ((size_t) (count * stride)), single ((size_t) count);
+                juce::Random random (kind * 10 + count);
+                for (int k = 0; k < count; ++k)
+                    for (auto* osc : { &records[(size_t) (k * stride)], &single[(size_t) k] })
+                    {
+                        osc->kind = kind;
+                        osc->sampleRate = 96000.0;
+                        osc->frequency = 220.0 * (1.0 + 0.01 * k);
+                        osc->increment = osc->frequency / osc->sampleRate;
+                        osc->octaveFactor = 2.0;
+                        osc->semitoneFactor = std::exp2 (3.0 / 12.0);
+                        osc->detuneFactor = std::exp2 (7.0 / 1200.0);
+                        osc->gain = 0.9f;
+                        osc->phase = (double) k / 8.0;
+                    }
+
+                float worst = 0.0f;
+                double ratio[OscillatorLanes::maxLanes]{};
+                for (int k = 0; k < count; ++k)
+                    ratio[k] = 1.0 + 0.003 * k;
+                for (int block = 0; block < 40; ++block)
                 {
-                    const double sweep = block == 7 ? -3.0 : (block == 9 ? 90.0 : 1.0 + 0.5 * std::sin (n * 0.1));
-                    const float width = 0.1f + 0.8f * random.nextFloat();
-                    for (int k = 0; k < count; ++k)
-                        multiplier[k] = sweep * (1.0 + 0.003 * k);
-                    lanes.process (multiplier, width, out);
+                    const bool perSample = block % 2 == 0;
+                    double pitch[blockLength];
+                    float width[blockLength];
+                    for (int n = 0; n < blockLength; ++n)
+                    {
+                        pitch[n] = block == 7 ? -3.0 : (block == 9 ? 90.0 : 1.0 + 0.5 * std::sin (n * 0.1));
+                        width[n] = 0.1f + 0.8f * random.nextFloat();
+                    }
+
+                    OscillatorLanes lanes;
+                    lanes.load (records.data(), stride, count);
+                    float out[blockLength][OscillatorLanes::maxLanes]{};
+                    if (perSample)
+                        for (int n = 0; n < blockLength; ++n)
+                        {
+                            double multiplier[OscillatorLanes::maxLanes]{};
+                            for (int k = 0; k < count; ++k)
+                                multiplier[k] = ratio[k] * pitch[n];
+                            lanes.process (multiplier, width[n], out[n]);
+                        }
+                    else
+                        lanes.processSamples (ratio, pitch, width, &out[0][0], blockLength);
+                    lanes.store (records.data(), stride);
+
+                    for (int n = 0; n < blockLength; ++n)
+                        for (int k = 0; k < count; ++k)
+                        {
+                            auto& osc = single[(size_t) k];
+                            osc.pulseWidth = width[n];
+                            const float expected = osc.nextSample (ratio[k] * pitch[n]);
+                            ASSERT_TRUE (std::isfinite (out[n][k]));
+                            worst = std::max (worst, std::abs (out[n][k] - expected));
+                        }
                     for (int k = 0; k < count; ++k)
                     {
-                        single[(size_t) k].pulseWidth = width;
-                        const float expected = single[(size_t) k].nextSample (multiplier[k]);
-                        ASSERT_TRUE (std::isfinite (out[k]));
-                        worst = std::max (worst, std::abs (out[k] - expected));
+                        const auto& record = records[(size_t) (k * stride)];
+                        ASSERT_EQ (record.phase, single[(size_t) k].phase) << "block " << block;
+                        ASSERT_EQ (record.lastIncrement, single[(size_t) k].lastIncrement) << "block " << block;
+                        ASSERT_EQ (record.wrapped, single[(size_t) k].wrapped) << "block " << block;
+                        ASSERT_GE (record.phase, 0.0);
+                        ASSERT_LT (record.phase, 1.0);
                     }
                 }
-                lanes.store (records.data(), stride);
-                for (int k = 0; k < count; ++k)
-                {
-                    const auto& record = records[(size_t) (k * stride)];
-                    ASSERT_EQ (record.phase, single[(size_t) k].phase);
-                    ASSERT_EQ (record.lastIncrement, single[(size_t) k].lastIncrement);
-                    ASSERT_EQ (record.wrapped, single[(size_t) k].wrapped);
-                    ASSERT_GE (record.phase, 0.0);
-                    ASSERT_LT (record.phase, 1.0);
-                }
+                EXPECT_EQ (worst, 0.0f);
             }
-            EXPECT_LE (worst, 1e-6f);
+}
+
+TEST (PolyBlepOscillator, AdvancingWithoutSamplesMovesItOnAsSamplingWould)
+{
+    // A silent oscillator only advances; it must come out where one that made its samples
+    // would be: the same phase (to the rounding of a summed pitch when advanced by a stretch),
+    // step, wrap and noise draws.
+    for (int kind :
+         { PolyBlepOscillator::sine, PolyBlepOscillator::saw, PolyBlepOscillator::pulse, PolyBlepOscillator::noise })
+    {
+        SCOPED_TRACE (kind);
+        PolyBlepOscillator sampled, stepped, stretched;
+        for (auto* osc : { &sampled, &stepped, &stretched })
+        {
+            osc->kind = kind;
+            osc->sampleRate = 96000.0;
+            osc->frequency = 3001.0;
+            osc->increment = osc->frequency / osc->sampleRate;
+            osc->detuneFactor = 1.01;
+            osc->phase = 0.3;
+            osc->random.setSeed (7);
         }
+
+        double sum = 0.0, last = 0.0;
+        bool wrapped = false;
+        for (int s = 0; s < 1000; ++s)
+        {
+            const double pitch = 1.0 + 0.5 * std::sin (s * 0.01); // a moving pitch, as under glide
+            sampled.nextSample (pitch);
+            stepped.advance (pitch);
+            EXPECT_EQ (stepped.phase, sampled.phase) << s;
+            EXPECT_EQ (stepped.wrapped, sampled.wrapped) << s;
+            wrapped = wrapped || sampled.wrapped;
+            sum += pitch;
+            last = pitch;
+        }
+        stretched.advanceBy (1000, sum, last);
+
+        EXPECT_EQ (stepped.lastIncrement, sampled.lastIncrement);
+        EXPECT_NEAR (stretched.phase, sampled.phase, 1.0e-9);
+        EXPECT_DOUBLE_EQ (stretched.lastIncrement, sampled.lastIncrement);
+        const float next = sampled.random.nextFloat();
+        EXPECT_EQ (stepped.random.nextFloat(), next);
+        EXPECT_EQ (stretched.random.nextFloat(), next);
+        EXPECT_EQ (wrapped, kind != PolyBlepOscillator::noise);
+    }
 }

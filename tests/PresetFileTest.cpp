@@ -205,13 +205,13 @@ TEST_F (PresetFiles, ReaderCases)
           "<PARAM value=\"4\"/><PARAM id=\"LEVEL\" value=\"0.1\"/></Parameters></QuorvanePreset>",
           "Odd",
           {} },
-        { "non-finite values count as absent",
+        { "not-a-number counts as absent, infinities and overflows clamp to the range's end",
           "<QuorvanePreset name=\"NaN\"><Parameters><PARAM id=\"filter_cutoff\" value=\"nan\"/>"
           "<PARAM id=\"level\" value=\"inf\"/><PARAM id=\"osc1_pan\" value=\"-inf\"/><PARAM id=\"attack\" "
-          "value=\"1e39\"/>"
+          "value=\"1e39\"/><PARAM id=\"release\" value=\"-1e39\"/>"
           "<PARAM id=\"decay\" value=\"2\"/><PARAM id=\"decay\" value=\"NaN\"/></Parameters></QuorvanePreset>",
           "NaN",
-          { { "decay", 2.0f } } },
+          { { "decay", 2.0f }, { "level", 1.0f }, { "osc1_pan", -1.0f }, { "attack", 5.0f }, { "release", 0.001f } } },
         { "no parameter element: the name, no change",
           "<QuorvanePreset name=\"Hollow\"><Other/></QuorvanePreset>",
           "Hollow",

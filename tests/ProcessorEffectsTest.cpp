@@ -604,11 +604,22 @@ TEST_F (Effects, WithBothMixesAtZeroAndNothingRoutedTheBufferPassesUntouched)
     const auto in = noise (4096);
     EXPECT_TRUE (identical (run (in), in));
 
-    // Neither line took the noise in: with both mixes up, silence stays silence.
+    // The skipped delay line took the noise in as if it had been heard: its mix raised within
+    // the echo time brings the echo.
     set ("fx_delay_mix", 1.0f);
-    set ("fx_reverb_mix", 1.0f);
-    const auto after = run (silence (24000));
-    EXPECT_EQ (rms (after.left, 0, after.size()) + rms (after.right, 0, after.size()), 0.0);
+    const auto echo = run (silence (2400));
+    EXPECT_GT (rms (echo.left, 0, echo.size()), 1.0e-2);
+
+    // The skipped reverb took nothing in: raised, it stays silent.
+    InitSoundProcessor other;
+    setParams (other, { { "fx_delay_mix", 0.0f }, { "fx_reverb_mix", 0.0f } });
+    Access::prepare (other, rate, 512);
+    Stereo played = in;
+    renderBlocks (other, played);
+    setParam (other, "fx_reverb_mix", 1.0f);
+    Stereo tail (24000);
+    renderBlocks (other, tail);
+    EXPECT_EQ (rms (tail.left, 0, tail.size()) + rms (tail.right, 0, tail.size()), 0.0);
 }
 
 TEST_F (Effects, WhichSlotsKeepEachEffectRunning)
@@ -617,18 +628,18 @@ TEST_F (Effects, WhichSlotsKeepEachEffectRunning)
     {
         const char* name;
         int source, dest;
-        bool delayRuns, reverbRuns;
+        bool reverbRuns;
     };
     const Case cases[] = {
-        { "nothing routed", 0, noDestination, false, false },
-        { "Mod Wheel to Delay Mix", modWheelSource, 37, true, false },
-        { "LFO1 to Delay Mix", 1, 37, true, false },
-        { "source None to Delay Mix", 0, 37, false, false },
-        { "Mod Wheel to Delay Time", modWheelSource, 35, false, false },
-        { "Mod Wheel to Delay Feedback", modWheelSource, 36, false, false },
-        { "Mod Wheel to Reverb Mix", modWheelSource, 38, false, true },
-        { "Mod Wheel below the processor's range", modWheelSource, 34, false, false },
-        { "Mod Wheel above the processor's range", modWheelSource, 39, false, false },
+        { "nothing routed", 0, noDestination, false },
+        { "Mod Wheel to Delay Mix", modWheelSource, 37, false },
+        { "LFO1 to Delay Mix", 1, 37, false },
+        { "source None to Delay Mix", 0, 37, false },
+        { "Mod Wheel to Delay Time", modWheelSource, 35, false },
+        { "Mod Wheel to Delay Feedback", modWheelSource, 36, false },
+        { "Mod Wheel to Reverb Mix", modWheelSource, 38, true },
+        { "Mod Wheel below the processor's range", modWheelSource, 34, false },
+        { "Mod Wheel above the processor's range", modWheelSource, 39, false },
     };
 
     for (const auto& c : cases)
@@ -651,20 +662,13 @@ TEST_F (Effects, WhichSlotsKeepEachEffectRunning)
         renderBlocks (fresh, out);
         EXPECT_TRUE (identical (out, in));
 
-        // What each took in shows once the slot is gone and only that effect's mix is raised;
-        // the delay stays skipped meanwhile (no slot, mix 0), and the reverb is switched off
-        // through its depth before the delay's turn.
+        // What the reverb took in shows once the slot is gone and its mix is raised. (The delay
+        // line takes the input in whether it runs or not, so at zero mix the two sound alike.)
         setParam (fresh, "mod1_dest", (float) noDestination);
         setParam (fresh, "fx_reverb_mix", 1.0f);
         Stereo reverbTail (48000);
         renderBlocks (fresh, reverbTail);
         EXPECT_EQ (rms (reverbTail.left, 4800, reverbTail.size()) > 1.0e-4, c.reverbRuns);
-
-        Access::reverbDepth (fresh) = 0.0f;
-        setParam (fresh, "fx_delay_mix", 1.0f);
-        Stereo delayTail (4800);
-        renderBlocks (fresh, delayTail);
-        EXPECT_EQ (rms (delayTail.left, 0, delayTail.size()) > 0.01, c.delayRuns);
     }
 }
 
@@ -803,35 +807,78 @@ TEST_F (Effects, EachEqBandChangesTheWetSignalAroundItsFrequency)
         double hz;
         double expectedDb;
         double tolerance;
+        double sampleRate = rate;
     };
+    // Far from a band its full gain or none; a shelf gives half its gain at its corner, the
+    // peak its full gain at its centre and half at the edges of its 1.9-octave band (Q 0.707).
+    // At low rates the bands stay below 0.45 of the rate.
     const Case cases[] = {
-        { "fx_reverb_eq_low", 12.0f, 40.0, 12.0, 1.0 },     { "fx_reverb_eq_low", -12.0f, 40.0, -12.0, 1.0 },
-        { "fx_reverb_eq_low", 12.0f, 5000.0, 0.0, 0.5 },    { "fx_reverb_eq_mid", 12.0f, 1000.0, 12.0, 0.5 },
-        { "fx_reverb_eq_mid", -6.0f, 1000.0, -6.0, 0.5 },   { "fx_reverb_eq_mid", 12.0f, 80.0, 0.0, 0.5 },
-        { "fx_reverb_eq_high", 12.0f, 16000.0, 12.0, 1.0 }, { "fx_reverb_eq_high", -12.0f, 16000.0, -12.0, 1.0 },
+        { "fx_reverb_eq_low", 12.0f, 40.0, 12.0, 1.0 },
+        { "fx_reverb_eq_low", -12.0f, 40.0, -12.0, 1.0 },
+        { "fx_reverb_eq_low", 12.0f, 5000.0, 0.0, 0.5 },
+        { "fx_reverb_eq_low", 12.0f, 200.0, 6.0, 0.1 },
+        { "fx_reverb_eq_mid", 12.0f, 1000.0, 12.0, 0.1 },
+        { "fx_reverb_eq_mid", -6.0f, 1000.0, -6.0, 0.1 },
+        { "fx_reverb_eq_mid", 12.0f, 1000.0 / 1.932, 6.0, 0.15 },
+        { "fx_reverb_eq_mid", 12.0f, 1000.0 * 1.932, 6.0, 0.15 },
+        { "fx_reverb_eq_mid", 12.0f, 80.0, 0.0, 0.5 },
+        { "fx_reverb_eq_high", 12.0f, 16000.0, 12.0, 1.0 },
+        { "fx_reverb_eq_high", -12.0f, 16000.0, -12.0, 1.0 },
+        { "fx_reverb_eq_high", 12.0f, 5000.0, 6.0, 0.1 },
         { "fx_reverb_eq_high", 12.0f, 200.0, 0.0, 0.5 },
+        { "fx_reverb_eq_high", 6.0f, 0.45 * 8000.0, 3.0, 0.1, 8000.0 },
+        { "fx_reverb_eq_high", -6.0f, 0.45 * 11025.0, -3.0, 0.1, 11025.0 },
+        { "fx_reverb_eq_mid", 12.0f, 1000.0, 12.0, 0.1, 8000.0 },
     };
 
     // The reverb and the EQ are linear, so a sine comes out as a sine and the level ratio of
     // two runs that differ only in one band is that band's gain at the sine's frequency.
-    auto level = [] (const char* band, float dB, double hz)
+    auto level = [] (const char* band, float dB, double hz, double sampleRate)
     {
         InitSoundProcessor fresh;
         setParams (fresh, { { "fx_reverb_mix", 1.0f }, { "fx_reverb_size", 0.3f }, { band, dB } });
-        Access::prepare (fresh, rate, 512);
-        Stereo s = sine (48000, hz);
+        Access::prepare (fresh, sampleRate, 512);
+        const int second = (int) sampleRate;
+        Stereo s = sine (second, hz, sampleRate);
         renderBlocks (fresh, s);
-        return rms (s.left, 24000, 48000) + rms (s.right, 24000, 48000);
+        return rms (s.left, second / 2, second) + rms (s.right, second / 2, second);
     };
 
     for (const auto& c : cases)
     {
-        SCOPED_TRACE (juce::String (c.band) + " " + juce::String (c.dB) + " dB at " + juce::String (c.hz) + " Hz");
-        const double flat = level (c.band, 0.0f, c.hz);
+        SCOPED_TRACE (juce::String (c.band) + " " + juce::String (c.dB) + " dB at " + juce::String (c.hz) + " Hz, " +
+                      juce::String (c.sampleRate) + " Hz rate");
+        const double flat = level (c.band, 0.0f, c.hz, c.sampleRate);
         ASSERT_GT (flat, 1.0e-4);
-        const double changed = level (c.band, c.dB, c.hz);
+        const double changed = level (c.band, c.dB, c.hz, c.sampleRate);
         EXPECT_NEAR (20.0 * std::log10 (changed / flat), c.expectedDb, c.tolerance);
     }
+}
+
+TEST_F (Effects, MixesFollowTheirTargetsWithTenMillisecondSmoothing)
+{
+    // A one-pole step of 10 ms: a mix raised from 0 to 1 stands at 1 - 1/e after 10 ms.
+    struct Case
+    {
+        const char* mix;
+        float (*smoothed) (const ZendravoxAudioProcessor&);
+    };
+    const Case cases[] = { { "fx_delay_mix", Access::smoothedDelayMix },
+                           { "fx_reverb_mix", Access::smoothedReverbMix } };
+
+    for (const auto& c : cases)
+        for (double sampleRate : { 44100.0, 96000.0 })
+        {
+            SCOPED_TRACE (juce::String (c.mix) + " at " + juce::String (sampleRate));
+            InitSoundProcessor fresh;
+            Access::prepare (fresh, sampleRate, 512);
+            Stereo quiet (512);
+            renderBlocks (fresh, quiet);
+            setParam (fresh, c.mix, 1.0f);
+            Stereo tenMilliseconds ((int) std::lround (0.01 * sampleRate));
+            renderBlocks (fresh, tenMilliseconds, tenMilliseconds.size());
+            EXPECT_NEAR (c.smoothed (fresh), 1.0 - std::exp (-1.0), 0.002);
+        }
 }
 
 TEST_F (Effects, ReverbBlendFollowsMixModulationAndDepth)
@@ -916,11 +963,52 @@ TEST_F (Effects, ControllerDepthZeroSwitchesTheReverbOff)
     run (in);
     EXPECT_EQ (Access::smoothedReverbMix (p), p.apvts.getRawParameterValue ("fx_reverb_mix")->load());
 
-    // The frozen tail is heard again when the depth returns.
+    // The tail ended with the section: nothing of it returns with the depth.
     set ("fx_reverb_mix", 1.0f);
     sendDepth (127);
     const auto resumed = run (silence (4096));
-    EXPECT_GT (rms (resumed.left, 0, 4096), 1.0e-3);
+    EXPECT_EQ (rms (resumed.left, 0, 4096), 0.0);
+}
+
+TEST_F (Effects, RaisingAMixBringsBackNoEchoOfWhatEndedLongAgo)
+{
+    // A phrase through the effect, its mix at 0 for five seconds of silence, then raised: the
+    // effect must sound as if it had run all along, which by then is silence.
+    struct Case
+    {
+        const char* mix;
+        Settings sound;
+    };
+    const Case cases[] = {
+        { "fx_delay_mix", { { "fx_delay_feedback", 0.3f }, { "fx_delay_time", 0.4f } } },
+        { "fx_delay_mix", { { "fx_delay_feedback", 0.3f }, { "fx_delay_sync", 1.0f }, { "fx_delay_mode", 2.0f } } },
+        { "fx_reverb_mix", { { "fx_reverb_size", 1.0f }, { "fx_reverb_predelay", 150.0f } } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.mix);
+        InitSoundProcessor fresh;
+        setParams (fresh, { { "fx_delay_mix", 0.0f }, { "fx_reverb_mix", 0.0f } });
+        setParams (fresh, c.sound);
+        setParam (fresh, c.mix, 1.0f);
+        Access::prepare (fresh, rate, 512);
+
+        Stereo phrase = noise (9600);
+        renderBlocks (fresh, phrase);
+        setParam (fresh, c.mix, 0.0f);
+        Stereo pause (5 * 48000);
+        renderBlocks (fresh, pause);
+        setParam (fresh, c.mix, 1.0f);
+        Stereo after (2 * 48000);
+        renderBlocks (fresh, after);
+
+        float loudest = 0.0f;
+        for (int ch = 0; ch < 2; ++ch)
+            for (float v : after.channel (ch))
+                loudest = std::max (loudest, std::abs (v));
+        EXPECT_LT (loudest, 1.0e-5f);
+    }
 }
 
 TEST_F (Effects, BlockLengthDoesNotChangeTheSound)

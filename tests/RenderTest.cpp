@@ -3,6 +3,7 @@
 // known values so each step can be seen at the output.
 #include "ProcessorTestAccess.h"
 #include "InitSoundProcessor.h"
+#include "engine/MidiEvents.h"
 #include "engine/OutputStage.h"
 
 #include <gtest/gtest.h>
@@ -248,6 +249,39 @@ TEST_F (Render, NoteOnFlagSeesEveryChannelButNotVelocityZero)
         {
             EXPECT_EQ (processor.outputPeak[0].load(), 0.25f);
         }
+    }
+}
+
+TEST_F (Render, SystemExclusiveMessageAtTheBuffersLimitIsPassedOver)
+{
+    // The largest message a MIDI buffer holds (65535 bytes), after a note: the note sounds,
+    // bypassed or not, and the message stays out of the block's MIDI, where every later walk
+    // of the framework's over it would run past the buffer's end.
+    const std::vector<juce::uint8> payload (65533, 0x12);
+    for (bool bypassed : { false, true })
+    {
+        SCOPED_TRACE (bypassed ? "bypassed" : "playing");
+        InitSoundProcessor fresh;
+        fresh.setRateAndBufferSizeDetails (48000.0, 2048);
+        fresh.prepareToPlay (48000.0, 2048);
+        juce::MidiBuffer midi;
+        midi.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100), 0);
+        midi.addEvent (juce::MidiMessage::createSysExMessage (payload.data(), (int) payload.size()), 100);
+        ASSERT_EQ (midi.data.size(), 9 + 6 + 65535);
+
+        juce::AudioBuffer<float> buffer (2, 2048);
+        if (bypassed)
+            fresh.processBlockBypassed (buffer, midi);
+        else
+            fresh.processBlock (buffer, midi);
+        EXPECT_TRUE (fresh.noteOnSeen.load());
+        int events = 0;
+        for (const auto meta : MidiEvents (ProcessorTestAccess::blockMidi (fresh)))
+            events += meta.numBytes == 3 && meta.data[0] == 0x90 ? 1 : 100;
+        EXPECT_EQ (events, 1) << "the note-on alone";
+        juce::MidiBuffer none;
+        fresh.processBlock (buffer, none);
+        EXPECT_GT (buffer.getMagnitude (0, 0, 2048), 0.01f);
     }
 }
 

@@ -342,3 +342,67 @@ TEST_F (VoiceModes, MoreKeysThanVoicesStealTheOldestUnprotectedVoice)
     // The lowest and the highest held notes are protected; the oldest other one goes.
     EXPECT_EQ (sounding, (std::vector<int>{ 40, 52, 54, 56, 58, 60, 65, 70 }));
 }
+
+namespace
+{
+// Amplitude of the sine at frequency hz in x, through a Hann window.
+double toneAmplitude (const std::vector<float>& x, double hz, double rate)
+{
+    double re = 0.0, im = 0.0, windowSum = 0.0;
+    const double n = (double) x.size();
+    for (size_t i = 0; i < x.size(); ++i)
+    {
+        const double w = 0.5 - 0.5 * std::cos (juce::MathConstants<double>::twoPi * (double) i / n);
+        const double phase = juce::MathConstants<double>::twoPi * hz * (double) i / rate;
+        re += w * x[i] * std::cos (phase);
+        im += w * x[i] * std::sin (phase);
+        windowSum += w;
+    }
+    return 2.0 * std::sqrt (re * re + im * im) / windowSum;
+}
+} // namespace
+
+TEST_F (VoiceModes, VoiceControllersSetBetweenNotesReachEveryLaterNote)
+{
+    // Volume set while no key is down holds for the next chord, and a value a voice took
+    // while sounding does not stay with that voice for later notes.
+    setPlain (processor, "osc1_wave", 0.0f); // sines, so that every key can be measured apart
+    setPlain (processor, "level", 0.05f);    // and the output's saturation stays out of the way
+    std::vector<float> left;
+    const auto play = [&] (std::vector<Ev> events, double seconds)
+    {
+        auto midi = toBuffer (events);
+        left.clear();
+        for (int done = 0; done < (int) (seconds * 48000.0); done += 512)
+        {
+            juce::AudioBuffer<float> buffer (2, 512);
+            processor.processBlock (buffer, midi);
+            midi.clear();
+            left.insert (left.end(), buffer.getReadPointer (0), buffer.getReadPointer (0) + 512);
+        }
+    };
+
+    play ({ cc (1, 7, 0) }, 0.05);
+    play ({ on (1, 60, 100), on (1, 64, 100), on (1, 67, 100) }, 0.3);
+    float loudest = 0.0f;
+    for (float v : left)
+        loudest = std::max (loudest, std::abs (v));
+    EXPECT_EQ (loudest, 0.0f) << "volume 0 sent before the chord";
+
+    play ({ cc (1, 7, 0), off (1, 60), off (1, 64), off (1, 67) }, 2.0);
+    play ({ cc (1, 7, 127) }, 0.05);
+
+    const int chord[] = { 48, 53, 57, 60, 64, 67, 71, 74 };
+    std::vector<Ev> keys;
+    for (int note : chord)
+        keys.push_back (on (1, note, 100));
+    play (keys, 0.2);
+    play ({}, 0.5);
+    std::vector<double> amplitudes;
+    for (int note : chord)
+        amplitudes.push_back (toneAmplitude (left, 440.0 * std::pow (2.0, (note - 69) / 12.0), 48000.0));
+    const double top = *std::max_element (amplitudes.begin(), amplitudes.end());
+    EXPECT_GT (top, 0.003);
+    for (size_t k = 0; k < amplitudes.size(); ++k)
+        EXPECT_GT (20.0 * std::log10 (amplitudes[k] / top), -0.5) << "note " << chord[k];
+}

@@ -486,8 +486,8 @@ TEST (VoiceSignalPath, SilentVoiceAddsNothing)
 
 TEST (VoiceSignalPath, SilentOscillatorJoinsWhenItsLevelRises)
 {
-    // A silent oscillator is not run; raised during the note it fades in over the 10 ms
-    // smoothing and sounds at its pitch.
+    // Raised during the note, a silent oscillator fades in over the 10 ms smoothing and
+    // sounds at its pitch.
     Rig rig;
     rig.set ("osc1_level", 0.0f);
     rig.set ("osc2_wave", 0.0f);
@@ -503,4 +503,63 @@ TEST (VoiceSignalPath, SilentOscillatorJoinsWhenItsLevelRises)
     const auto reference = sineLevel ({ { "osc1_octave", 1.0f } }, 57);
     EXPECT_NEAR (rms (settled) / reference.left, 1.0, 0.01);
     EXPECT_LT (rms (slice (after.left, rig.rate(), 0.0, 0.003)), 0.5 * rms (settled)) << "it fades in";
+}
+
+TEST (VoiceSignalPath, MutedOscillatorComesBackAsIfItHadNeverStopped)
+{
+    // Oscillator 2 muted for a while during a held note, then raised again, must sound as it
+    // would had it played all along: same phase against oscillator 1, same distortion
+    // history, same noise.
+    const struct
+    {
+        const char* what;
+        float wave, distSend, unison, hardSync;
+    } cases[] = {
+        { "sine", 0.0f, 0.0f, 1.0f, 0.0f },
+        { "saw, three unison copies", 2.0f, 0.0f, 3.0f, 0.0f },
+        { "square through its distortion stage", 3.0f, 0.6f, 1.0f, 0.0f },
+        { "noise", 4.0f, 0.0f, 1.0f, 0.0f },
+        { "saw under hard sync, two copies", 2.0f, 0.0f, 2.0f, 1.0f },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        const auto play = [&c] (bool mute)
+        {
+            Rig rig;
+            rig.set ("osc2_wave", c.wave);
+            rig.set ("osc2_level", 0.6f);
+            rig.set ("osc2_dist_send", c.distSend);
+            rig.set ("osc2_detune", 13.0f);
+            rig.set ("unison_voices", c.unison);
+            rig.set ("unison_detune", 20.0f);
+            rig.set ("hard_sync", c.hardSync);
+            int seed = 1;
+            for (auto& copy : rig.voices[0]->oscillators)
+                for (auto& osc : copy)
+                    osc.random.setSeed (seed++);
+            rig.noteOn (60);
+            rig.renderSeconds (0.2);
+            if (mute)
+                rig.set ("osc2_level", 0.0f);
+            rig.renderSeconds (0.23);
+            rig.set ("osc2_level", 0.6f);
+            // Past the level's 10 ms return and the filter's memory of the gap.
+            rig.renderSeconds (0.2);
+            return rig.renderSeconds (0.1);
+        };
+
+        const auto muted = play (true);
+        const auto played = play (false);
+        ASSERT_GT (rms (played.left), 0.05);
+        double worst = 0.0;
+        for (size_t s = 0; s < played.size(); ++s)
+            worst = std::max ({ worst, (double) std::abs (muted.left[s] - played.left[s]),
+                                (double) std::abs (muted.right[s] - played.right[s]) });
+        // The returning level's single-precision smoothing halts a few 1e-5 short of its
+        // target, where its step falls below the value's rounding; a phase that stood still
+        // is off by tenths.
+        EXPECT_LT (worst, 1.0e-4);
+    }
 }

@@ -17,5 +17,8 @@ if [ -z "${DISPLAY:-}" ]; then
 fi
 "${runner[@]}" ctest --test-dir "$build_dir" --output-on-failure --parallel "$jobs" --timeout 600
 
+# The editor opening under host automation and audio rendering, under ThreadSanitizer.
+./tools/tsan.sh
+
 # The saved-sound fuzzer, for a bounded time on real state blocks and preset files.
 ./tools/fuzz.sh "${QUORVANE_FUZZ_SECONDS:-90}"

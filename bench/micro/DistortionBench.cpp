@@ -1,6 +1,7 @@
 #include "BenchSupport.h"
 #include "engine/dsp/AdaaDistortion.h"
 #include "engine/dsp/AdaaDistortionBatch.h"
+#include "engine/simd/SimdTargets.h"
 
 #include <cmath>
 #include <vector>
@@ -81,7 +82,7 @@ void unisonStages (benchmark::State& state, bool asBatch)
         benchmark::ClobberMemory();
     }
     reportTimePerSample (state, benchBlockSize);
-    state.SetLabel (asBatch && distortionBatchIsVectorised() ? "AVX2" : "scalar");
+    state.SetLabel (asBatch ? simd::targetName (simd::activeTarget()) : "scalar");
 }
 
 void unisonStagesOneByOne (benchmark::State& state)

@@ -4,8 +4,8 @@
 
 // One sample through each of count stages that share drive and curve, such as the unison copies
 // of one oscillator: stage k is first[k * stride], its input input[k], its result output[k].
-// The results equal those of count processSample calls to within float precision; the logCosh
-// of every stage is evaluated together, four at a time where the processor has AVX2.
+// The results equal those of count processSample calls to within float precision: the stages
+// run together in vectors, whose exp and log1p are within 2 ulp of the scalar calls.
 void processDistortionBatch (AdaaDistortion* first, int stride, const float* input, float drive, int type,
                              float* output, int count) noexcept;
 
@@ -29,7 +29,16 @@ struct AdaaDistortionLanes
     void load (const AdaaDistortion* first, int stride, int count) noexcept;
     void store (AdaaDistortion* first, int stride, int count) const noexcept;
     void process (const float* input, float drive, int type, float* output, int count) noexcept;
-};
+    // numSamples samples, sample s being input[s * maxLanes + lane] at drive[s]: the same results
+    // as numSamples process calls. The antiderivatives of every sample come first, in a pass of
+    // their own, then the difference quotients and DC blockers.
+    void processSamples (const float* input, const float* drive, int type, float* output, int count,
+                         int numSamples) noexcept;
 
-// True when processDistortionBatch runs its vector path on this machine.
-bool distortionBatchIsVectorised() noexcept;
+private:
+    static constexpr int maxSamples = 64;
+    // Brings every lane's antiderivative to the curve, once per change rather than per sample.
+    void useCurve (int type, int count) noexcept;
+    // One sample of every lane through the record's own code.
+    void processOneByOne (const float* input, float drive, int type, float* output, int count) noexcept;
+};

@@ -3,10 +3,10 @@
 #include "engine/dsp/PolyBlepOscillator.h"
 
 // Up to eight oscillators of one kind, such as the unison copies of one oscillator, held as
-// parallel arrays for the length of a render block and stepped four at a time where the
-// processor has AVX2: load them, call process once per sample, store them back. The results
-// equal those of nextSample on the records. Sine and noise, and hard sync (which reads the
-// records between samples), stay with the records.
+// parallel arrays for the length of a render block and stepped together in vectors of the
+// widest instruction set the processor has: load them, process the samples, store them back.
+// The results equal those of nextSample on the records. Sine and noise, and hard sync (which
+// reads the records between samples), stay with the records.
 struct OscillatorLanes
 {
     static constexpr int maxLanes = 8;
@@ -19,11 +19,15 @@ struct OscillatorLanes
     float gain = 1.0f;
     int count = 0;
 
-    // True when this machine can run oscillators of the kind in lanes.
+    // True for the kinds the lanes run.
     static bool canRun (int kind) noexcept;
 
     void load (const PolyBlepOscillator* first, int stride, int numOscillators) noexcept;
     void store (PolyBlepOscillator* first, int stride) const noexcept;
     // One sample of every oscillator; multiplier[k] is the pitch multiplier of oscillator k.
     void process (const double* multiplier, float pulseWidth, float* output) noexcept;
+    // numSamples samples: oscillator k's pitch multiplier at sample s is ratio[k] * pitch[s], and
+    // its output goes to output[s * maxLanes + k].
+    void processSamples (const double* ratio, const double* pitch, const float* pulseWidth, float* output,
+                         int numSamples) noexcept;
 };

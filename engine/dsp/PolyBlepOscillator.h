@@ -108,6 +108,43 @@ struct PolyBlepOscillator
         return static_cast<float> (raw) * gain * kindGain;
     }
 
+    // What nextSample does to the oscillator without making the sample: the phase, the wrap
+    // and the noise draw move on exactly as they would, so a silent oscillator that rises
+    // again keeps its place against the others.
+    void advance (double pitchMultiplier) noexcept
+    {
+        wrapped = false;
+
+        if (kind == noise)
+        {
+            random.nextFloat();
+            return;
+        }
+
+        const double dt = increment * octaveFactor * semitoneFactor * detuneFactor * pitchMultiplier;
+        lastIncrement = dt;
+        advancePhase (phase + dt);
+    }
+
+    // advance over numSamples at once, given the sum of their pitch multipliers and the last
+    // one: the phase lands where the samples one by one would take it, but for the rounding
+    // of the sum.
+    void advanceBy (int numSamples, double pitchMultiplierSum, double lastPitchMultiplier) noexcept
+    {
+        wrapped = false;
+
+        if (kind == noise)
+        {
+            for (int s = 0; s < numSamples; ++s)
+                random.nextFloat();
+            return;
+        }
+
+        const double step = increment * octaveFactor * semitoneFactor * detuneFactor;
+        lastIncrement = step * lastPitchMultiplier;
+        advancePhase (phase + step * pitchMultiplierSum);
+    }
+
 private:
     // Takes the fractional part rather than subtracting 1 once, so that a step of a whole cycle
     // or more, or a negative one (extreme pitch modulation), cannot carry the phase out of

@@ -415,6 +415,33 @@ TEST_F (PlayingHost, NoteSoundsAtItsPitchAndStopsAfterItsRelease)
     }
 }
 
+TEST_F (PlayingHost, BypassIsSilentButKeepsTakingMidi)
+{
+    // A note released while the host bypasses the instrument must not hang once the bypass
+    // is off again; bypassed, the output is silent and the latency what it was.
+    sineSound();
+    set ("hq", 0.0f);
+    prepare();
+    auto* bypass = plugin->getBypassParameter();
+    ASSERT_NE (bypass, nullptr);
+
+    const int64_t bypassOn = 20 * hostBlock, bypassOff = 40 * hostBlock;
+    const auto out = play (seconds (2.0),
+                           { { seconds (0.05), juce::MidiMessage::noteOn (1, 69, (juce::uint8) 100) },
+                             { 30 * hostBlock + 100, juce::MidiMessage::noteOff (1, 69) } },
+                           [&] (int64_t start)
+                           {
+                               if (start == bypassOn || start == bypassOff)
+                                   bypass->setValue (start == bypassOn ? 1.0f : 0.0f);
+                           });
+    ASSERT_TRUE (allFinite (out));
+    EXPECT_GT (peakOf (out, (int) bypassOn - hostBlock, (int) bypassOn), 0.05f);
+    EXPECT_EQ (peakOf (out, (int) bypassOn, (int) bypassOff), 0.0f);
+    EXPECT_EQ (latencyOnceSettled (4), 4);
+    // What is left of the release after the bypass, then exact silence.
+    EXPECT_EQ (peakOf (out, (int) (bypassOff + seconds (0.5)), out.getNumSamples()), 0.0f);
+}
+
 TEST_F (PlayingHost, LoudChordStaysBelowFullScale)
 {
     for (int n = 1; n <= 3; ++n)
@@ -578,4 +605,35 @@ TEST_F (PluginHost, StateRoundTripThroughTheHost)
     juce::MemoryBlock fresh;
     load()->getStateInformation (fresh);
     EXPECT_NE (fresh, state);
+}
+
+// As a host's state test does: random values saved, other random values set, the state
+// restored. Every parameter must then read what the state holds, as a fresh instance given
+// the same state reads it; a switch the host had left between its two legal values must not
+// keep that value because its rounded one did not change.
+TEST_F (PluginHost, RestoredStateIsWhatTheHostReadsEvenWhereTheRoundedValueDidNotChange)
+{
+    const int count = (int) expected::expectedParameters().size();
+    juce::Random random (20261226);
+    for (int round = 0; round < 4; ++round)
+    {
+        SCOPED_TRACE (round);
+        auto plugin = load();
+        auto fresh = load();
+        ASSERT_NE (plugin, nullptr);
+        ASSERT_NE (fresh, nullptr);
+
+        for (int i = 0; i < count; ++i)
+            plugin->getParameters()[i]->setValueNotifyingHost (random.nextFloat());
+        juce::MemoryBlock state;
+        plugin->getStateInformation (state);
+        for (int i = 0; i < count; ++i)
+            plugin->getParameters()[i]->setValueNotifyingHost (random.nextFloat());
+
+        plugin->setStateInformation (state.getData(), (int) state.getSize());
+        fresh->setStateInformation (state.getData(), (int) state.getSize());
+        for (int i = 0; i < count; ++i)
+            EXPECT_EQ (plugin->getParameters()[i]->getValue(), fresh->getParameters()[i]->getValue())
+                << plugin->getParameters()[i]->getName (100);
+    }
 }

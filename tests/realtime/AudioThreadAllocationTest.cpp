@@ -2,6 +2,8 @@
 // replaced by one that counts, per thread, while a flag of that thread is up.
 #include "ProcessorTestAccess.h"
 #include "InitSoundProcessor.h"
+#include "bench/Workloads.h"
+#include "engine/simd/SimdTargets.h"
 
 #include <gtest/gtest.h>
 
@@ -9,6 +11,7 @@
 #include <functional>
 #include <new>
 #include <thread>
+#include <vector>
 
 extern "C"
 {
@@ -148,6 +151,7 @@ struct Block
     int numSamples = 512;
     juce::MidiBuffer midi;
     std::vector<std::pair<juce::String, float>> moves;
+    bool bypassed = false;
 };
 
 std::vector<Block> busyPhrase()
@@ -218,6 +222,32 @@ std::vector<Block> busyPhrase()
              m.addEvent (M::allNotesOff (1), 30);
          });
 
+    // System-exclusive messages, which the synthesiser ignores: a 64 kB one and a middling
+    // one, among notes. (The framework's MIDI buffer steps over its events by a 16-bit size,
+    // so no buffer can be walked that holds one of 65530 bytes or more.)
+    add (512, {},
+         [] (auto& m)
+         {
+             const std::vector<juce::uint8> large (64000, 0x11), middling (1000, 0x22);
+             m.addEvent (M::createSysExMessage (large.data(), (int) large.size()), 100);
+             m.addEvent (M::noteOn (1, 62, (juce::uint8) 90), 150);
+             m.addEvent (M::createSysExMessage (middling.data(), (int) middling.size()), 200);
+             m.addEvent (M::noteOff (1, 62), 400);
+         });
+
+    // Bypassed, the MIDI still reaches the voices.
+    for (int i = 0; i < 2; ++i)
+    {
+        add (512, {},
+             [i] (auto& m)
+             {
+                 m.addEvent (M::noteOn (1, 70 + i, (juce::uint8) 90), 10);
+                 m.addEvent (M::noteOff (1, 62), 20);
+                 m.addEvent (M::controllerEvent (1, 7, 100), 30);
+             });
+        blocks.back().bypassed = true;
+    }
+
     // The single-voice modes with overlapping keys over two channels.
     for (float mode : { 1.0f, 2.0f, 3.0f })
     {
@@ -270,7 +300,10 @@ TEST (AudioThread, RendersABusyPhraseWithoutAllocating)
                 buffer.setSize (2, block.numSamples, false, false, true);
                 allocationCount = 0;
                 countingAllocations = true;
-                processor.processBlock (buffer, block.midi);
+                if (block.bypassed)
+                    processor.processBlockBypassed (buffer, block.midi);
+                else
+                    processor.processBlock (buffer, block.midi);
                 countingAllocations = false;
                 allocations += allocationCount;
 
@@ -381,3 +414,52 @@ TEST (AudioThread, RunsBothEffectsWithoutAllocating)
     EXPECT_TRUE (finite);
     EXPECT_GT (tailPeak, 0.0f) << "the effects were heard after the last note";
 }
+
+// The benchmark workloads (max stress at 4x, a busy typical sound, the release into delay and
+// reverb) on each instruction set the vector kernels can be forced to.
+class AudioThreadOnEveryTarget : public ::testing::TestWithParam<int64_t>
+{
+};
+
+TEST_P (AudioThreadOnEveryTarget, RendersTheBenchmarkWorkloadsWithoutAllocating)
+{
+    const simd::ScopedForcedTarget forced (GetParam());
+    for (const auto* name : { "W1", "W2", "W3" })
+    {
+        const auto& w = *workloads::find (name);
+        ZendravoxAudioProcessor processor;
+        workloads::prepare (processor, w);
+        // W3 releases at 2 s; its first half-second of tails is enough here.
+        const int blocks = (int) ((w.untimedSeconds + 0.5) * workloads::sampleRate) / workloads::blockSize;
+
+        long allocations = 0;
+        float peak = 0.0f;
+        std::thread audioThread (
+            [&]
+            {
+                juce::AudioBuffer<float> buffer (2, workloads::blockSize);
+                juce::MidiBuffer midi;
+                midi.ensureSize (4096);
+                for (int b = 0; b < blocks; ++b)
+                {
+                    midi.clear();
+                    w.midi (midi, (int64_t) b * workloads::blockSize);
+                    allocationCount = 0;
+                    countingAllocations = true;
+                    processor.processBlock (buffer, midi);
+                    countingAllocations = false;
+                    allocations += allocationCount;
+                    peak = std::max (peak, buffer.getMagnitude (0, workloads::blockSize));
+                }
+            });
+        audioThread.join();
+
+        EXPECT_EQ (allocations, 0) << name;
+        EXPECT_GT (peak, 0.05f) << name;
+        EXPECT_LT (peak, 1.0f) << name;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (EveryTarget, AudioThreadOnEveryTarget, ::testing::ValuesIn (simd::availableTargets()),
+                          [] (const ::testing::TestParamInfo<int64_t>& target)
+                          { return std::string (simd::targetName (target.param)); });

@@ -1,0 +1,69 @@
+#include "engine/simd/FrameKernels.h"
+
+#include "engine/OutputStage.h"
+
+#undef HWY_TARGET_INCLUDE
+#define HWY_TARGET_INCLUDE "engine/simd/FrameKernels.cpp"
+#include <hwy/foreach_target.h> // must come before highway.h
+#include <hwy/highway.h>
+
+HWY_BEFORE_NAMESPACE();
+namespace simd
+{
+namespace HWY_NAMESPACE
+{
+namespace hn = hwy::HWY_NAMESPACE;
+
+// Separate multiplies and adds, never MulAdd: a fused step would round differently from
+// the scalar laws this kernel must equal.
+void sumVoicePairsAndWiden (const float* const pairs[6], float* left, float* right, int numSamples)
+{
+    const hn::ScalableTag<float> d;
+    const auto one = hn::Set (d, 1.0f);
+    const auto softness = hn::Set (d, 0.3f);
+    const auto half = hn::Set (d, 0.5f);
+    const auto widen = hn::Set (d, outputstage::widenFactor);
+
+    const auto saturated = [&] (int c, size_t i)
+    {
+        const auto sum = hn::Add (hn::Add (hn::LoadU (d, pairs[c + 2] + i), hn::LoadU (d, pairs[c] + i)),
+                                  hn::LoadU (d, pairs[c + 4] + i));
+        return hn::Div (sum, hn::Add (hn::Mul (softness, hn::Abs (sum)), one));
+    };
+
+    const size_t n = (size_t) numSamples;
+    const size_t lanes = hn::Lanes (d);
+    size_t i = 0;
+    for (; i + lanes <= n; i += lanes)
+    {
+        const auto l = saturated (0, i);
+        const auto r = saturated (1, i);
+        const auto mid = hn::Mul (hn::Add (l, r), half);
+        const auto side = hn::Mul (hn::Mul (hn::Sub (l, r), half), widen);
+        hn::StoreU (hn::Add (mid, side), d, left + i);
+        hn::StoreU (hn::Sub (mid, side), d, right + i);
+    }
+
+    const size_t tail = i;
+    for (; i < n; ++i)
+    {
+        left[i] = outputstage::saturate (pairs[2][i] + pairs[0][i] + pairs[4][i]);
+        right[i] = outputstage::saturate (pairs[3][i] + pairs[1][i] + pairs[5][i]);
+    }
+    applyStereoWidth (left + tail, right + tail, (int) (n - tail));
+}
+} // namespace HWY_NAMESPACE
+} // namespace simd
+HWY_AFTER_NAMESPACE();
+
+#if HWY_ONCE
+namespace simd
+{
+HWY_EXPORT (sumVoicePairsAndWiden);
+
+void sumVoicePairsAndWiden (const float* const pairs[6], float* left, float* right, int numSamples) noexcept
+{
+    HWY_DYNAMIC_DISPATCH (sumVoicePairsAndWiden) (pairs, left, right, numSamples);
+}
+} // namespace simd
+#endif

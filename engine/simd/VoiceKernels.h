@@ -1,0 +1,52 @@
+#pragma once
+
+// Vector kernels of the voice render, one source for every instruction set (see SimdTargets.h).
+// They work on stretches of samples of up to eight lanes, such as the unison copies of one
+// oscillator, laid out sample-major: lane k of sample s is at [s * voiceLanes + k].
+namespace simd
+{
+constexpr int voiceLanes = 8;
+
+// The distortion stage of AdaaDistortion in lanes, in double precision throughout.
+// u = input * drive[s] and its antiderivative F(u) for every lane of every sample: no history,
+// so the whole stretch goes in one pass. exp and log1p are Highway's (1 and 2 ulp).
+// Lanes from count on are left out where a whole vector of them is.
+void distortionAntiderivatives (const float* input, const float* drive, int type, double* u, double* fu, int count,
+                                int numSamples) noexcept;
+
+// The difference quotients and DC blockers of the stretch from u and F(u), with the same
+// operations in the same order as AdaaDistortion::finishSample, carrying each lane's history
+// (lastInput, lastAntiderivative, lastShaped, dcOutput: voiceLanes values each) from sample to
+// sample. Where a lane's input barely moved it takes the curve at the midpoint, as a stage does.
+// Lanes from count on carry no stage: their history and output are left undefined.
+void distortionQuotients (double* lastInput, double* lastAntiderivative, double* lastShaped, double* dcOutput,
+                          const double* u, const double* fu, int type, float* output, int count,
+                          int numSamples) noexcept;
+
+enum class OscillatorShape
+{
+    saw,
+    square,
+    pulse,
+    triangle
+};
+
+// Band-limited saw, square, pulse and triangle oscillators of one kind in lanes, with the same
+// operations in the same order as PolyBlepOscillator::nextSample, so bit-equal to it. The
+// pitch multiplier of lane k at sample s is ratio[k] * pitch[s]; step[k] is the lane's
+// increment with its octave, semitone and detune factors; pulseWidth[s] the pulse's width.
+// phase, lastIncrement and wrapped (1 where the last step wrapped, else 0) carry over. Each
+// output is the float of the raw value times gain, then times kindGain.
+struct OscillatorLanesState
+{
+    double* phase;
+    double* lastIncrement;
+    double* wrapped;
+    const double* step;
+};
+void oscillatorSamples (OscillatorShape shape, OscillatorLanesState lanes, const double* ratio, const double* pitch,
+                        const float* pulseWidth, float gain, float kindGain, float* output, int count,
+                        int numSamples) noexcept;
+// out[s] = float (sin (2 pi cycles[s])), Highway's sine (3 ulp before the rounding to float).
+void sineOfCycles (const double* cycles, float* out, int numSamples) noexcept;
+} // namespace simd
