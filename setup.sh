@@ -10,7 +10,7 @@ apt_packages=(
   libasound2-dev libfreetype-dev libfontconfig1-dev
   libx11-dev libxcomposite-dev libxcursor-dev libxext-dev libxinerama-dev libxrandr-dev libxrender-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  libhwy-dev libpng-dev
+  libhwy-dev libpng-dev libebur128-dev
   xvfb xauth
   clang libclang-rt-14-dev
 )

@@ -1,5 +1,8 @@
-// Every factory preset, played with a phrase suited to its category, must sound, stay below
-// full scale, hold no NaN, and differ from every other preset.
+// Every factory preset, played on a fresh instance with a phrase suited to its category until
+// its tail has died away, as a musician meets it: it starts and ends in silence, sits at the
+// bank's loudness from take to take, stays clear of full scale, holds no DC, does not click
+// when a single-voice preset is struck again, and sounds unlike the others of its category.
+// One case per category, so CTest renders the categories side by side.
 #include "../tools/src/PresetAudition.h"
 #include "PresetTestSupport.h"
 
@@ -10,60 +13,61 @@
 
 namespace
 {
-// The largest sample difference between two mono renders of equal length.
-float largestDifference (const std::vector<float>& a, const std::vector<float>& b)
+constexpr double targetLoudness = -18.0; // LUFS, on the phrase and its tail
+constexpr double loudnessTolerance = 2.0;
+constexpr double takeToTakeLimit = 2.0; // dB between two takes
+constexpr double peakLimit = -1.0;      // dBFS
+// Of the RMS of a held note. A constant offset (hard-synced saws, a distorted noise) measured
+// 7 to 41 %; the voices' saturating sum leaves up to 4 % of ordinary asymmetric waveforms,
+// changing with their start phases.
+constexpr double dcLimit = 0.05;
+constexpr double reStrikeLimit = 2.0; // times the largest step the notes make under way
+// Two presets sound alike when they are closer than this in every respect of their profiles:
+// level envelope, spectrum and brightness (dB, see audition::ProfileDistance).
+constexpr double alikeBelow = 3.0;
+
+PresetList factoryPresets()
 {
-    float largest = 0.0f;
-    for (size_t i = 0; i < std::min (a.size(), b.size()); ++i)
-        largest = std::max (largest, std::abs (a[i] - b[i]));
-    return largest;
+    return ZendravoxAudioProcessor().presetManager.factoryPresets;
+}
+
+bool isSingleVoice (const PresetEntry& entry)
+{
+    ZendravoxAudioProcessor processor;
+    processor.presetManager.loadPreset (entry);
+    const int mode = (int) plainValue (processor, "voice_mode");
+    return mode >= 1 && mode <= 3;
+}
+
+bool soundAlike (const audition::ProfileDistance& d)
+{
+    return d.envelope < alikeBelow && d.spectrum < alikeBelow && d.brightness < alikeBelow;
 }
 } // namespace
 
-TEST (FactoryPresets, EachSoundsBelowFullScaleWithoutNaNAndDiffersFromTheOthers)
+TEST (FactoryPresetBank, HoldsTheBankWithADistinctDesignEach)
 {
     ZendravoxAudioProcessor processor;
     const auto factory = processor.presetManager.factoryPresets;
     ASSERT_EQ (factory.size(), 107);
 
-    std::map<juce::String, std::vector<std::pair<juce::String, std::vector<float>>>> renders;
     std::map<std::vector<float>, juce::String> designs;
     for (const auto& entry : factory)
     {
-        SCOPED_TRACE (entry.name);
         ASSERT_EQ (processor.presetManager.loadPreset (entry), entry.name);
-        const auto audio = audition::renderPhrase (processor, audition::phraseFor (entry.category));
-
-        bool finite = true;
-        for (int ch = 0; ch < 2; ++ch)
-            for (int i = 0; i < audio.getNumSamples(); ++i)
-                finite = finite && std::isfinite (audio.getSample (ch, i));
-        ASSERT_TRUE (finite);
-
-        const float peak = audio.getMagnitude (0, audio.getNumSamples());
-        const float rms =
-            std::max (audio.getRMSLevel (0, 0, audio.getNumSamples()), audio.getRMSLevel (1, 0, audio.getNumSamples()));
-        EXPECT_LT (peak, 1.0f);
-        EXPECT_GT (peak, 0.05f) << "rms " << rms;
-        EXPECT_GT (rms, 0.005f) << "peak " << peak; // about -46 dBFS: well above silence
-
-        // The voices start their unison copies at random phases, so two renders of one design
-        // differ too: the designs themselves must differ, and the renders must.
         const auto design = parameterValues (processor);
-        EXPECT_EQ (designs.count (design), 0u) << "same sound as " << designs[design];
+        EXPECT_EQ (designs.count (design), 0u) << entry.name << " is the same sound as " << designs[design];
         designs[design] = entry.name;
-
-        std::vector<float> mono ((size_t) audio.getNumSamples());
-        for (int i = 0; i < audio.getNumSamples(); ++i)
-            mono[(size_t) i] = audio.getSample (0, i) + audio.getSample (1, i);
-        renders[entry.category].push_back ({ entry.name, std::move (mono) });
     }
+}
 
-    for (const auto& [category, list] : renders)
-        for (size_t i = 0; i < list.size(); ++i)
-            for (size_t j = i + 1; j < list.size(); ++j)
-                EXPECT_GT (largestDifference (list[i].second, list[j].second), 0.01f)
-                    << list[i].first << " and " << list[j].first << " render alike";
+TEST (FactoryPresetBank, AlikeMeansCloseInEveryRespect)
+{
+    // Pairs a listener could not tell apart: every respect within 3 dB. One respect far apart
+    // is enough to tell two sounds apart.
+    EXPECT_TRUE (soundAlike ({ 2.8, 2.7, 2.7 }));
+    EXPECT_FALSE (soundAlike ({ 0.5, 0.5, 3.2 }));
+    EXPECT_FALSE (soundAlike ({ 3.2, 0.5, 0.5 }));
 }
 
 TEST (FactoryPresets, EachStaysStableAndFallsSilentAtLowSampleRates)
@@ -111,3 +115,61 @@ TEST (FactoryPresets, EachStaysStableAndFallsSilentAtLowSampleRates)
             EXPECT_EQ (quietBlocks, quietNeeded) << "still sounding after " << b * block / rate << " s";
         }
 }
+
+class FactoryPresetCategory : public testing::TestWithParam<const char*>
+{
+};
+
+TEST_P (FactoryPresetCategory, EachPresetIsCleanLevelledAndDistinct)
+{
+    const juce::String category = GetParam();
+    std::vector<std::pair<juce::String, audition::SoundProfile>> profiles;
+
+    for (const auto& entry : factoryPresets())
+    {
+        if (entry.category != category)
+            continue;
+        SCOPED_TRACE (entry.name);
+        const auto audio = audition::renderPreset (entry);
+        ASSERT_GT (audio.getNumSamples(), 0) << "does not load";
+
+        bool finite = true;
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < audio.getNumSamples(); ++i)
+                finite = finite && std::isfinite (audio.getSample (ch, i));
+        ASSERT_TRUE (finite);
+
+        // Nothing of an earlier sound at the start; the tail has died away at the end.
+        EXPECT_LT (audio.getMagnitude (0, 1), audition::silenceLevel);
+        const int tail = (int) (audition::silenceSeconds * audition::sampleRate);
+        EXPECT_LT (audio.getMagnitude (audio.getNumSamples() - tail, tail), audition::silenceLevel)
+            << "still sounding after " << audio.getNumSamples() / audition::sampleRate << " s";
+
+        const double loudness = audition::integratedLoudness (audio);
+        EXPECT_NEAR (loudness, targetLoudness, loudnessTolerance);
+        // The voices start their oscillators and unison copies at random phases.
+        EXPECT_NEAR (audition::integratedLoudness (audition::renderPreset (entry)), loudness, takeToTakeLimit)
+            << "a second take";
+        EXPECT_LT (audition::peakDecibels (audio), peakLimit);
+        EXPECT_LT (audition::heldNoteDcShare (entry), dcLimit);
+        if (isSingleVoice (entry))
+        {
+            EXPECT_LT (audition::reStrikeStepRatio (entry), reStrikeLimit);
+        }
+
+        profiles.push_back ({ entry.name, audition::profileOf (audio) });
+    }
+    ASSERT_FALSE (profiles.empty());
+
+    for (size_t a = 0; a < profiles.size(); ++a)
+        for (size_t b = a + 1; b < profiles.size(); ++b)
+        {
+            const auto d = audition::profileDistance (profiles[a].second, profiles[b].second);
+            EXPECT_FALSE (soundAlike (d))
+                << profiles[a].first << " and " << profiles[b].first << " sound alike: envelope " << d.envelope
+                << " dB, spectrum " << d.spectrum << " dB, brightness " << d.brightness << " dB";
+        }
+}
+
+INSTANTIATE_TEST_SUITE_P (Bank, FactoryPresetCategory,
+                          testing::Values ("Bass", "Lead", "Pad", "Pluck", "Keys", "Sequence", "FX"));

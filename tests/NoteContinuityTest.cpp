@@ -14,17 +14,6 @@ namespace
 {
 constexpr double rate = audition::sampleRate;
 
-// The largest difference between neighbouring samples of the left channel in [from, to) s.
-float largestStep (const juce::AudioBuffer<float>& audio, double from, double to)
-{
-    const auto* x = audio.getReadPointer (0);
-    const int end = juce::jmin (audio.getNumSamples(), (int) (to * rate));
-    float largest = 0.0f;
-    for (int i = juce::jmax (1, (int) (from * rate)); i < end; ++i)
-        largest = std::max (largest, std::abs (x[i] - x[i - 1]));
-    return largest;
-}
-
 // A plain sine, whose steady sample step is small, so that any jump of the sound stands out.
 void makeSine (ZendravoxAudioProcessor& processor, float voiceMode)
 {
@@ -61,10 +50,10 @@ TEST (NoteContinuity, ReStrikeDuringTheReleaseAndAStolenVoiceDoNotClick)
         makeSine (processor, c.mode);
         const auto audio = audition::renderPhrase (processor, c.phrase);
 
-        const float steady = largestStep (audio, 0.25, 0.5);
+        const float steady = audition::largestStep (audio, 0.25, 0.5);
         ASSERT_GT (steady, 1.0e-3f) << "the first note sounds";
         // 0.1 s into a 0.4 s release the old note is still loud; the new one starts there.
-        EXPECT_LT (largestStep (audio, 0.58, 0.7), 2.0f * steady);
+        EXPECT_LT (audition::largestStep (audio, 0.58, 0.7), 2.0f * steady);
     }
 }
 
