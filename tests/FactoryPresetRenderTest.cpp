@@ -16,6 +16,9 @@ namespace
 constexpr double targetLoudness = -18.0; // LUFS, on the phrase and its tail
 constexpr double loudnessTolerance = 2.0;
 constexpr double takeToTakeLimit = 2.0; // dB between two takes
+// Two takes differ in their random start phases as a musician's do; fixing which ones keeps
+// every verdict the same from run to run.
+constexpr juce::int64 firstTake = 1, secondTake = 2;
 constexpr double peakLimit = -1.0;      // dBFS
 // Of the RMS of a held note. A constant offset (hard-synced saws, a distorted noise) measured
 // 7 to 41 %; the voices' saturating sum leaves up to 4 % of ordinary asymmetric waveforms,
@@ -130,7 +133,7 @@ TEST_P (FactoryPresetCategory, EachPresetIsCleanLevelledAndDistinct)
         if (entry.category != category)
             continue;
         SCOPED_TRACE (entry.name);
-        const auto audio = audition::renderPreset (entry);
+        const auto audio = audition::renderPreset (entry, firstTake);
         ASSERT_GT (audio.getNumSamples(), 0) << "does not load";
 
         bool finite = true;
@@ -148,13 +151,14 @@ TEST_P (FactoryPresetCategory, EachPresetIsCleanLevelledAndDistinct)
         const double loudness = audition::integratedLoudness (audio);
         EXPECT_NEAR (loudness, targetLoudness, loudnessTolerance);
         // The voices start their oscillators and unison copies at random phases.
-        EXPECT_NEAR (audition::integratedLoudness (audition::renderPreset (entry)), loudness, takeToTakeLimit)
+        EXPECT_NEAR (audition::integratedLoudness (audition::renderPreset (entry, secondTake)), loudness,
+                     takeToTakeLimit)
             << "a second take";
         EXPECT_LT (audition::peakDecibels (audio), peakLimit);
-        EXPECT_LT (audition::heldNoteDcShare (entry), dcLimit);
+        EXPECT_LT (audition::heldNoteDcShare (entry, firstTake), dcLimit);
         if (isSingleVoice (entry))
         {
-            EXPECT_LT (audition::reStrikeStepRatio (entry), reStrikeLimit);
+            EXPECT_LT (audition::reStrikeStepRatio (entry, firstTake), reStrikeLimit);
         }
 
         profiles.push_back ({ entry.name, audition::profileOf (audio) });

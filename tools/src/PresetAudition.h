@@ -111,9 +111,12 @@ inline juce::AudioBuffer<float> renderPhrase (ZendravoxAudioProcessor& processor
 
 // One take of a preset as a musician meets it: a new instance, the preset loaded, its phrase
 // played and the tail rendered to silence. An empty buffer when the preset does not load.
-inline juce::AudioBuffer<float> renderPreset (const PresetEntry& entry)
+// A non-zero seed fixes the random start phases, so a verdict on the take holds from run to run.
+inline juce::AudioBuffer<float> renderPreset (const PresetEntry& entry, juce::int64 seed = 0)
 {
     auto processor = std::make_unique<ZendravoxAudioProcessor>();
+    if (seed != 0)
+        processor->seedRandomness (seed);
     if (processor->presetManager.loadPreset (entry) != entry.name)
         return {};
     return renderPhrase (*processor, phraseFor (entry.category), true);
@@ -170,9 +173,11 @@ inline double dcShare (const juce::AudioBuffer<float>& audio, int from, int to)
 // over whole periods of the note three octaves down, so that the sub oscillator and the
 // octave settings complete their cycles too. Over the phrase itself, the part cycles at the
 // ends of short low notes give 1 to 2 % that changes with the oscillators' start phases.
-inline double heldNoteDcShare (const PresetEntry& entry)
+inline double heldNoteDcShare (const PresetEntry& entry, juce::int64 seed = 0)
 {
     ZendravoxAudioProcessor processor;
+    if (seed != 0)
+        processor.seedRandomness (seed);
     if (processor.presetManager.loadPreset (entry) != entry.name)
         return HUGE_VAL;
     const int note = phraseFor (entry.category).notes.front().note;
@@ -196,9 +201,11 @@ inline float largestStep (const juce::AudioBuffer<float>& audio, double from, do
 // A key struck again while its release still sounds (0.1 s into it, or half-way through a
 // shorter one): the largest sample step at the new note's onset over the largest step either
 // note makes once under way, the first one's attack included. A click shows as many times 1.
-inline double reStrikeStepRatio (const PresetEntry& entry)
+inline double reStrikeStepRatio (const PresetEntry& entry, juce::int64 seed = 0)
 {
     ZendravoxAudioProcessor processor;
+    if (seed != 0)
+        processor.seedRandomness (seed);
     if (processor.presetManager.loadPreset (entry) != entry.name)
         return HUGE_VAL;
     const double again = 0.5 + juce::jmin (0.1, 0.5 * processor.apvts.getRawParameterValue ("release")->load());
