@@ -20,7 +20,7 @@ const juce::Rectangle<float> presetNameZone{ 2290, 195, 1120, 135 };
 juce::Component* openMenu (EditorWindow& window, juce::Rectangle<float> zone)
 {
     // A menu stays open only while the application has the focus, as a host's window would.
-    window.peer().grabFocus();
+    window.focus();
     window.click (window.toPixels (zone.getCentre()));
     editortest::runMessageLoop (300);
     return livetest::findOpenMenu();

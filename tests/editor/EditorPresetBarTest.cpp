@@ -40,8 +40,7 @@ protected:
     // user has switched to another program; a user's click brings the focus along.
     static void clickPresetName (EditorWindow& window)
     {
-        window.peer().grabFocus();
-        editortest::runMessageLoop (30);
+        window.focus();
         clickZone (window, { 2290, 195, 1120, 135 });
     }
 
