@@ -130,7 +130,9 @@ TEST (ChoiceMenus, PickingAnItemOnScreenWritesItsIndexAndNoneWritesItsOwnPlace)
         ASSERT_NE (item, nullptr);
 
         livetest::clickMenuItem (*menu, *item);
-        editortest::runMessageLoop (100);
+        // The result comes back through the message queue, however late the machine runs it.
+        editortest::runMessageLoopUntil (
+            [&] { return livetest::findOpenMenu() == nullptr && plain (processor, c.id) == c.expected; });
         EXPECT_EQ (livetest::findOpenMenu(), nullptr);
         EXPECT_EQ (plain (processor, c.id), c.expected);
         EXPECT_EQ (host.gestures, 1) << "one write, as one gesture";
