@@ -112,7 +112,7 @@ void ZendravoxAudioProcessorEditor::paint (juce::Graphics& g)
     if (std::abs (physicalScale - pendingScale) > 0.0001f)
     {
         pendingScale = physicalScale;
-        pendingScaleTimeMs = juce::Time::getMillisecondCounter();
+        pendingScaleTimeMs = nowMs();
     }
     // Only the first paint builds the cache; later scale changes wait for the timer, so that
     // dragging the window corner does not rescale every picture on every frame.

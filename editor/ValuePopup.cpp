@@ -390,7 +390,7 @@ void ZendravoxAudioProcessorEditor::wireSliderCallbacks (quorv::HiddenSlider& sl
         {
             showValuePopup (slider, paramId);
             if (! buttonDown)
-                valuePopupHideTimeMs = juce::Time::getMillisecondCounter() + 900;
+                valuePopupHideTimeMs = nowMs() + 900;
         }
     };
     slider.onDragStart = [this, &slider, paramId]
@@ -398,5 +398,5 @@ void ZendravoxAudioProcessorEditor::wireSliderCallbacks (quorv::HiddenSlider& sl
         showValuePopup (slider, paramId);
         valuePopupHideTimeMs = 0;
     };
-    slider.onDragEnd = [this] { valuePopupHideTimeMs = juce::Time::getMillisecondCounter() + 700; };
+    slider.onDragEnd = [this] { valuePopupHideTimeMs = nowMs() + 700; };
 }

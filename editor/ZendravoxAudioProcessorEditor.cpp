@@ -128,7 +128,7 @@ void ZendravoxAudioProcessorEditor::resized()
 {
     audioProcessor.editorWidth = getWidth();
     audioProcessor.editorHeight = getHeight();
-    pendingScaleTimeMs = juce::Time::getMillisecondCounter();
+    pendingScaleTimeMs = nowMs();
 
     const float s = canvasScale();
     const auto toPixels = [s] (juce::Rectangle<float> r)

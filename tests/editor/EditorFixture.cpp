@@ -20,6 +20,19 @@ void runMessageLoop (int ms)
     } while ((juce::int32) (end - juce::Time::getMillisecondCounter()) > 0);
 }
 
+bool runMessageLoopUntil (const std::function<bool()>& done, int timeoutMs)
+{
+    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
+    while (! done())
+    {
+        if ((juce::int32) (end - juce::Time::getMillisecondCounter()) <= 0)
+            return done();
+        if (! juce::dispatchNextMessageOnSystemQueue (true))
+            juce::Thread::sleep (1);
+    }
+    return true;
+}
+
 juce::File artefactDirectory()
 {
     auto dir = juce::File (QUORVANE_EDITOR_ARTEFACTS);
@@ -39,6 +52,10 @@ juce::File writePng (const juce::Image& image, const juce::String& name)
 
 EditorWindow::EditorWindow (ZendravoxAudioProcessor& processor, int width)
 {
+    // The display's pointer is shared by every test and stays where the last one left it. A
+    // window opening under it gets enter and move events at a moment the display chooses, and
+    // an open menu follows it; so each window starts with it in one place, off the smaller sizes.
+    juce::Desktop::setMousePosition ({ 1915, 1075 });
     if (width > 0)
         processor.editorWidth = width;
     editorComponent.reset (dynamic_cast<ZendravoxAudioProcessorEditor*> (processor.createEditor()));
@@ -50,6 +67,21 @@ EditorWindow::EditorWindow (ZendravoxAudioProcessor& processor, int width)
     editorComponent->setTopLeftPosition (0, 0);
     editorComponent->addToDesktop (0);
     editorComponent->setVisible (true);
+    // The display shows the window and exposes it when it likes, and the first paint builds the
+    // scaled artwork; a test must race neither. Once the server shows the window its exposure
+    // is on its way here, and the messages pending are handled before the test starts.
+    EXPECT_TRUE (runMessageLoopUntil (
+        [this]
+        {
+            auto* p = editorComponent->getPeer();
+            return p != nullptr && windowIsViewable ((unsigned long) (juce::pointer_sized_uint) p->getNativeHandle()) &&
+                   EditorTestAccess::renderedScale (*editorComponent) > 0.0f;
+        }))
+        << "the editor was never shown and painted";
+    // The framework places the window once more after its first paint; the display's answer
+    // (a move and an exposure) must be handled here, not in the middle of a test.
+    runMessageLoop (50);
+    nudgeWindow ((unsigned long) (juce::pointer_sized_uint) editorComponent->getPeer()->getNativeHandle());
     runMessageLoop (50);
 }
 
@@ -68,6 +100,18 @@ juce::ComponentPeer& EditorWindow::peer()
     auto* p = editorComponent->getPeer();
     jassert (p != nullptr);
     return *p;
+}
+
+void EditorWindow::focus()
+{
+    peer().grabFocus();
+    EXPECT_TRUE (runMessageLoopUntil (
+        [this]
+        {
+            auto* p = editorComponent->getPeer();
+            return p != nullptr && p->isFocused() && juce::Process::isForegroundProcess();
+        }))
+        << "the window did not get the focus";
 }
 
 void EditorWindow::send (juce::Point<float> position, juce::ModifierKeys mods)

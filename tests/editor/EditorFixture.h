@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <functional>
 #include <memory>
 
 // Reaches the editor's private records (sliders, zones, caches) from the tests.
@@ -89,6 +90,17 @@ namespace editortest
 // Runs the message loop (timers, repaints, async callbacks) for about `ms` milliseconds.
 void runMessageLoop (int ms);
 
+// Runs the message loop until `done` holds, or for at most `timeoutMs`; returns `done()`.
+// A loaded machine may take far longer than usual to deliver an event, so tests wait for
+// what they need instead of sleeping for a guess.
+bool runMessageLoopUntil (const std::function<bool()>& done, int timeoutMs = 10000);
+
+// Whether the display server shows the native window `window` (an X window id).
+bool windowIsViewable (unsigned long window);
+
+// Makes the framework read every event the display has sent the native window `window`.
+void nudgeWindow (unsigned long window);
+
 // The directory under the build folder where snapshots are written.
 juce::File artefactDirectory();
 
@@ -106,6 +118,10 @@ public:
 
     ZendravoxAudioProcessorEditor& editor() { return *editorComponent; }
     juce::ComponentPeer& peer();
+
+    // Gives the window the keyboard focus, as a user's click on it does, and waits until the
+    // display has moved it there: a menu opened before then closes at once.
+    void focus();
 
     void moveTo (juce::Point<float> position, juce::ModifierKeys mods = {});
     void press (juce::Point<float> position, juce::ModifierKeys mods = {});

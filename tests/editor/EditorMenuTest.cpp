@@ -20,7 +20,7 @@ const juce::Rectangle<float> presetNameZone{ 2290, 195, 1120, 135 };
 juce::Component* openMenu (EditorWindow& window, juce::Rectangle<float> zone)
 {
     // A menu stays open only while the application has the focus, as a host's window would.
-    window.peer().grabFocus();
+    window.focus();
     window.click (window.toPixels (zone.getCentre()));
     editortest::runMessageLoop (300);
     return livetest::findOpenMenu();
@@ -130,7 +130,9 @@ TEST (ChoiceMenus, PickingAnItemOnScreenWritesItsIndexAndNoneWritesItsOwnPlace)
         ASSERT_NE (item, nullptr);
 
         livetest::clickMenuItem (*menu, *item);
-        editortest::runMessageLoop (100);
+        // The result comes back through the message queue, however late the machine runs it.
+        editortest::runMessageLoopUntil (
+            [&] { return livetest::findOpenMenu() == nullptr && plain (processor, c.id) == c.expected; });
         EXPECT_EQ (livetest::findOpenMenu(), nullptr);
         EXPECT_EQ (plain (processor, c.id), c.expected);
         EXPECT_EQ (host.gestures, 1) << "one write, as one gesture";

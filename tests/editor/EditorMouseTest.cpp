@@ -22,8 +22,7 @@ protected:
     void open (int width = 1000)
     {
         window = std::make_unique<EditorWindow> (processor, width);
-        window->peer().grabFocus();
-        editortest::runMessageLoop (20);
+        window->focus();
     }
 
     ZendravoxAudioProcessorEditor& editor() { return window->editor(); }

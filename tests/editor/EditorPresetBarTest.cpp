@@ -40,8 +40,7 @@ protected:
     // user has switched to another program; a user's click brings the focus along.
     static void clickPresetName (EditorWindow& window)
     {
-        window.peer().grabFocus();
-        editortest::runMessageLoop (30);
+        window.focus();
         clickZone (window, { 2290, 195, 1120, 135 });
     }
 
@@ -190,7 +189,7 @@ TEST_F (PresetBarTest, TheRealMenuOpensUnderTheNameAndInitResetsEverySound)
         focused->giveAwayKeyboardFocus();
     pressKey (*menu->getPeer(), juce::KeyPress::downKey);
     pressKey (*menu->getPeer(), juce::KeyPress::returnKey);
-    editortest::runMessageLoop (100);
+    editortest::runMessageLoopUntil ([&] { return findMenuWindow() == nullptr && label.getText() == "Init"; });
 
     EXPECT_EQ (findMenuWindow(), nullptr);
     EXPECT_EQ (processor.presetName, "Init");
@@ -322,7 +321,7 @@ TEST_F (PresetBarTest, SavingWithAnEmptyNameWarnsAndKeepsTheName)
     dialog->getTextEditor ("name")->grabKeyboardFocus();
     type (*dialog->getPeer(), "   ");
     pressKey (*dialog->getPeer(), juce::KeyPress::returnKey);
-    editortest::runMessageLoop (100);
+    editortest::runMessageLoopUntil ([&] { return dialog == nullptr && topAlert() != nullptr; });
 
     EXPECT_EQ (dialog, nullptr);
     auto* warning = topAlert();
@@ -486,7 +485,7 @@ TEST_F (PresetBarTest, ClosingTheEditorUnderTheSaveDialogClosesItWithoutSaving)
         dialog->getTextEditor ("name")->grabKeyboardFocus();
         type (*dialog->getPeer(), " Unsaved");
         window.reset();
-        editortest::runMessageLoop (100);
+        editortest::runMessageLoopUntil ([&] { return dialog == nullptr; });
         EXPECT_EQ (dialog, nullptr);
     }
     EXPECT_EQ (juce::ModalComponentManager::getInstance()->getNumModalComponents(), 0);

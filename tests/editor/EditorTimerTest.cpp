@@ -310,22 +310,24 @@ TEST_F (TimerTicks, AnIdleEditorStopsRepaintingAndTheMidiLightRepaintsOnlyItsGri
     open();
     auto& e = editor();
     ticks (100); // every opening animation has settled
-    editortest::runMessageLoop (60);
 
     const auto meter = e.getLocalBounds().getProportion (
         juce::Rectangle<float> (3468.0f / 5700, 703.0f / 4200, 121.0f / 5700, 1005.0f / 4200));
     livetest::PaintProbe whole (e, e.getLocalBounds());
     livetest::PaintProbe meterArea (e, meter);
-    editortest::runMessageLoop (60);
+    // Whatever was asked before, the opening animations and the window's exposure included,
+    // is painted with the probes' first paint; counting starts after it.
+    ASSERT_TRUE (editortest::runMessageLoopUntil ([&] { return whole.paints > 0 && meterArea.paints > 0; }));
     whole.paints = meterArea.paints = 0;
     ticks (5);
-    editortest::runMessageLoop (60);
+    editortest::runMessageLoop (100);
     EXPECT_EQ (whole.paints, 0) << "an idle tick repaints nothing";
 
     processor.noteOnSeen = true;
     tick();
-    editortest::runMessageLoop (60);
-    EXPECT_GT (whole.paints, 0) << "the light's grid was repainted";
+    EXPECT_TRUE (editortest::runMessageLoopUntil ([&] { return whole.paints > 0; }))
+        << "the light's grid was repainted";
+    editortest::runMessageLoop (100);
     EXPECT_EQ (meterArea.paints, 0) << "the meter, far from the grid, was not";
 }
 

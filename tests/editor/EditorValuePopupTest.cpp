@@ -234,43 +234,51 @@ TEST_F (ValuePopupTest, HidesOnTheTimersScheduleAfterADragAndAfterAChangeUnderTh
     auto& popup = EditorTestAccess::valuePopup (editor);
     const auto knob = sliderFor (editor, "filter_resonance")->getBounds().getCentre().toFloat();
 
+    // The editor's timer is stepped by hand on a clock the test sets, so a loaded machine
+    // cannot move a tick past a deadline.
+    juce::uint32 now = 100000;
+    EditorTestAccess::stopTimer (editor);
+    EditorTestAccess::clock (editor) = [&now] { return now; };
+    // Still shown at `ms` after the gesture, hidden one tick later.
+    const auto expectShownFor = [&] (juce::uint32 ms)
+    {
+        const auto start = now;
+        now = start + ms;
+        EditorTestAccess::tick (editor);
+        EXPECT_TRUE (popup.isVisible()) << "at " << ms << " ms";
+        now = start + ms + 33;
+        EditorTestAccess::tick (editor);
+        EXPECT_FALSE (popup.isVisible()) << "at " << ms + 33 << " ms";
+        EXPECT_EQ (EditorTestAccess::valuePopupHideTimeMs (editor), 0u);
+    };
+
     // While the button is held there is no deadline at all. (The message loop is not run
     // while holding: the display's own pointer, whose button is up, would end the drag.)
     window.press (knob);
     window.dragTo (knob + juce::Point<float> (0.0f, -80.0f));
     ASSERT_TRUE (popup.isVisible());
     EXPECT_EQ (EditorTestAccess::valuePopupHideTimeMs (editor), 0u);
+    now += 5000;
+    EditorTestAccess::tick (editor);
+    EXPECT_TRUE (popup.isVisible()) << "held, it stays";
 
-    const auto released = juce::Time::getMillisecondCounter();
     window.release (knob + juce::Point<float> (0.0f, -80.0f));
-    const auto deadline = EditorTestAccess::valuePopupHideTimeMs (editor);
-    EXPECT_GE (deadline, released + 700);
-    EXPECT_LE (deadline, juce::Time::getMillisecondCounter() + 700);
-
-    editortest::runMessageLoop (400);
-    EXPECT_TRUE (popup.isVisible());
-    editortest::runMessageLoop (700);
-    EXPECT_FALSE (popup.isVisible());
-    EXPECT_EQ (EditorTestAccess::valuePopupHideTimeMs (editor), 0u);
+    EXPECT_EQ (EditorTestAccess::valuePopupHideTimeMs (editor), now + 700);
+    expectShownFor (700);
 
     // A change under the resting pointer keeps it up a little longer than a drag does.
     hoverOver (window, knob);
-    const auto before = juce::Time::getMillisecondCounter();
     setPlain ("filter_resonance", 0.3f);
     ASSERT_TRUE (popup.isVisible());
     EXPECT_EQ (popup.text, "0.30");
-    EXPECT_GE (EditorTestAccess::valuePopupHideTimeMs (editor), before + 900);
-    editortest::runMessageLoop (600);
-    EXPECT_TRUE (popup.isVisible());
-    editortest::runMessageLoop (800);
-    EXPECT_FALSE (popup.isVisible());
+    EXPECT_EQ (EditorTestAccess::valuePopupHideTimeMs (editor), now + 900);
+    expectShownFor (900);
 
     // A wheel turn is a short gesture of its own: shown, then hidden after the drag's delay.
     window.wheel (knob, 0.2f);
     ASSERT_TRUE (popup.isVisible());
-    EXPECT_GE (EditorTestAccess::valuePopupHideTimeMs (editor), juce::Time::getMillisecondCounter() + 600);
-    editortest::runMessageLoop (1100);
-    EXPECT_FALSE (popup.isVisible());
+    EXPECT_EQ (EditorTestAccess::valuePopupHideTimeMs (editor), now + 700);
+    expectShownFor (700);
 
     // A change from elsewhere, away from the mouse, only repaints.
     hoverOver (window, { 5.0f, 5.0f });

@@ -121,7 +121,9 @@ TEST (EditorWalk, TenPresetsFromTheArrowEachChangeThePanelAndSound)
     for (int step = 1; step <= 10; ++step)
     {
         clickInWindow (window, *editor, nextArrow, time);
-        editortest::runMessageLoop (120);
+        // The name is shown on the editor's next timer tick, however late the machine runs it.
+        editortest::runMessageLoopUntil (
+            [&] { return EditorTestAccess::presetNameLabel (*editor).getText() == processor->presetName; });
         SCOPED_TRACE (juce::String (step) + ": " + processor->presetName);
 
         // The arrow walks the grouped list one entry at a time.

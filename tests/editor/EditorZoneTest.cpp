@@ -128,7 +128,7 @@ TEST_P (ClickZones, EveryZoneWritesOnlyItsOwnParameterOrOpensItsMenu)
 {
     ZendravoxAudioProcessor processor;
     EditorWindow window (processor, GetParam());
-    window.peer().grabFocus(); // menus stay open only while the window has the focus
+    window.focus(); // menus stay open only while the window has the focus
     auto& e = window.editor();
     const auto zones = allZones();
     ASSERT_EQ (zones.size(), Access::clickZones (e).size());

@@ -1,4 +1,5 @@
 // Kept apart from the framework headers, whose names the X11 macros would clash with.
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
 namespace
@@ -8,9 +9,10 @@ namespace
 // then sets window properties with atom 0, which the server refuses fatally. A desktop
 // session always has them, so the tests create them before the first window, on a
 // connection held open so the server keeps them.
+Display* const display = XOpenDisplay (nullptr);
+
 const bool windowManagerAtomsInterned = []
 {
-    auto* display = XOpenDisplay (nullptr);
     if (display == nullptr)
         return false;
     const char* names[] = { "WM_PROTOCOLS",
@@ -58,3 +60,30 @@ const bool windowManagerAtomsInterned = []
 }();
 
 } // namespace
+
+namespace editortest
+{
+
+bool windowIsViewable (unsigned long window)
+{
+    // The reply comes only after the server has handled every earlier request, the map included.
+    XWindowAttributes attributes;
+    return display != nullptr && XGetWindowAttributes (display, (Window) window, &attributes) != 0 &&
+           attributes.map_state == IsViewable;
+}
+
+void nudgeWindow (unsigned long window)
+{
+    // The framework reads the display's events only when its connection becomes readable; events
+    // already fetched into the client library's queue by one of its own round trips wait there
+    // until something else arrives. A property change on the window is that something.
+    if (display == nullptr)
+        return;
+    const auto atom = XInternAtom (display, "QUORVANE_TEST_NUDGE", False);
+    const long value = 1;
+    XChangeProperty (display, (Window) window, atom, XA_CARDINAL, 32, PropModeReplace,
+                     reinterpret_cast<const unsigned char*> (&value), 1);
+    XSync (display, False);
+}
+
+} // namespace editortest
