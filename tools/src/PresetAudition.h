@@ -109,15 +109,24 @@ inline juce::AudioBuffer<float> renderPhrase (ZendravoxAudioProcessor& processor
     return out;
 }
 
-// One take of a preset as a musician meets it: a new instance, the preset loaded, its phrase
-// played and the tail rendered to silence. An empty buffer when the preset does not load.
-// A non-zero seed fixes the random start phases, so a verdict on the take holds from run to run.
-inline juce::AudioBuffer<float> renderPreset (const PresetEntry& entry, juce::int64 seed = 0)
+// A new instance with the preset loaded; a non-zero seed fixes the random start phases, so a
+// verdict on the take holds from run to run. Null when the preset does not load.
+inline std::unique_ptr<ZendravoxAudioProcessor> freshInstance (const PresetEntry& entry, juce::int64 seed)
 {
     auto processor = std::make_unique<ZendravoxAudioProcessor>();
     if (seed != 0)
         processor->seedRandomness (seed);
     if (processor->presetManager.loadPreset (entry) != entry.name)
+        return nullptr;
+    return processor;
+}
+
+// One take of a preset as a musician meets it: a new instance, the preset loaded, its phrase
+// played and the tail rendered to silence. An empty buffer when the preset does not load.
+inline juce::AudioBuffer<float> renderPreset (const PresetEntry& entry, juce::int64 seed = 0)
+{
+    auto processor = freshInstance (entry, seed);
+    if (processor == nullptr)
         return {};
     return renderPhrase (*processor, phraseFor (entry.category), true);
 }
@@ -175,11 +184,10 @@ inline double dcShare (const juce::AudioBuffer<float>& audio, int from, int to)
 // ends of short low notes give 1 to 2 % that changes with the oscillators' start phases.
 inline double heldNoteDcShare (const PresetEntry& entry, juce::int64 seed = 0)
 {
-    ZendravoxAudioProcessor processor;
-    if (seed != 0)
-        processor.seedRandomness (seed);
-    if (processor.presetManager.loadPreset (entry) != entry.name)
+    auto instance = freshInstance (entry, seed);
+    if (instance == nullptr)
         return HUGE_VAL;
+    auto& processor = *instance;
     const int note = phraseFor (entry.category).notes.front().note;
     const auto audio = renderPhrase (processor, { { { note, 0.0, 1.7 } }, 1.7 });
     const double period = 8.0 / juce::MidiMessage::getMidiNoteInHertz (note);
@@ -203,11 +211,10 @@ inline float largestStep (const juce::AudioBuffer<float>& audio, double from, do
 // note makes once under way, the first one's attack included. A click shows as many times 1.
 inline double reStrikeStepRatio (const PresetEntry& entry, juce::int64 seed = 0)
 {
-    ZendravoxAudioProcessor processor;
-    if (seed != 0)
-        processor.seedRandomness (seed);
-    if (processor.presetManager.loadPreset (entry) != entry.name)
+    auto instance = freshInstance (entry, seed);
+    if (instance == nullptr)
         return HUGE_VAL;
+    auto& processor = *instance;
     const double again = 0.5 + juce::jmin (0.1, 0.5 * processor.apvts.getRawParameterValue ("release")->load());
     const auto audio = renderPhrase (processor, { { { 48, 0.0, 0.5 }, { 48, again, 0.3 } }, again + 0.4 });
     const float underWay = std::max (largestStep (audio, 0.0, 0.5), largestStep (audio, again + 0.03, again + 0.3));
