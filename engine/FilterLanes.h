@@ -2,13 +2,13 @@
 
 #include "engine/ZendravoxVoice.h"
 
-#include <xmmintrin.h>
+#include "engine/simd/FilterKernels.h"
 
 // The voice's state-variable filter: one set of coefficients shared by every signal path.
 
 namespace voice_filter
 {
-constexpr float sqrt2 = 1.4142135f;
+constexpr float sqrt2 = simd::sqrt2Damping;
 
 // The 12 filtered paths: pairs (left, right) of the main, plus and minus weights of the
 // Oscillators 2 and 3 (0-5, plus and minus always silent) and of oscillator 1 (6-11).
@@ -50,14 +50,14 @@ struct FilterCoefficients
     }
 };
 
-// The active paths' filter states side by side for a block, four paths a step (SSE is part of
-// every x86-64 processor), with the same operations as FilterCoefficients::process.
+// The active paths' filter states side by side for a block, filtered a stretch at a time by a
+// vector kernel with the same operations as FilterCoefficients::process.
 struct FilterLanes
 {
     static constexpr int maxPaths = 8;
     static constexpr int paths[maxPaths] = { mainL,     mainR,     osc1MainL,  osc1MainR,
                                              osc1PlusL, osc1PlusR, osc1MinusL, osc1MinusR };
-    alignas (16) float s1[maxPaths]{}, s2[maxPaths]{}, s3[maxPaths]{}, s4[maxPaths]{};
+    float s1[maxPaths]{}, s2[maxPaths]{}, s3[maxPaths]{}, s4[maxPaths]{};
     int count = 4;
 
     void load (const SvfState* states, int numPaths) noexcept
@@ -79,49 +79,14 @@ struct FilterLanes
             states[paths[k]] = { s1[k], s2[k], s3[k], s4[k] };
     }
 
-    static __m128 stage (__m128 input, float* s1p, float* s2p, __m128 g, __m128 kPlusG, __m128 h,
-                         bool highPass) noexcept
+    // Filters the active paths in place, path k at first[k * stride], sample s with g[s * step],
+    // h1[s * step] and h2[s * step], after the balance pan where balance is not null (see
+    // simd::filterPaths for how far the rows are read).
+    void process (float* first, int stride, const float* balance, const float* g, const float* h1, const float* h2,
+                  int step, const FilterCoefficients& f, int numSamples) noexcept
     {
-        const __m128 s1v = _mm_load_ps (s1p), s2v = _mm_load_ps (s2p);
-        const __m128 hp = _mm_mul_ps (_mm_sub_ps (_mm_sub_ps (input, _mm_mul_ps (kPlusG, s1v)), s2v), h);
-        const __m128 u1 = _mm_mul_ps (g, hp);
-        const __m128 bp = _mm_add_ps (u1, s1v);
-        _mm_store_ps (s1p, _mm_add_ps (bp, u1));
-        const __m128 u2 = _mm_mul_ps (g, bp);
-        const __m128 lp = _mm_add_ps (u2, s2v);
-        _mm_store_ps (s2p, _mm_add_ps (lp, u2));
-        return highPass ? hp : lp;
-    }
-
-    // Filters path[paths[k]] in place for every active path.
-    void process (float* path, const FilterCoefficients& f) noexcept
-    {
-        processEach (f, [path] (int k) -> float& { return path[paths[k]]; });
-    }
-
-    // Filters first[k * stride] in place for every active path k.
-    void process (float* first, int stride, const FilterCoefficients& f) noexcept
-    {
-        processEach (f, [first, stride] (int k) -> float& { return first[k * stride]; });
-    }
-
-private:
-    template <typename PathAt> void processEach (const FilterCoefficients& f, PathAt pathAt) noexcept
-    {
-        const __m128 g = _mm_set1_ps (f.g);
-        const __m128 kPlusG1 = _mm_set1_ps (f.k + f.g), kPlusG2 = _mm_set1_ps (sqrt2 + f.g);
-        const __m128 h1 = _mm_set1_ps (f.h1), h2 = _mm_set1_ps (f.h2);
-        for (int k = 0; k < count; k += 4)
-        {
-            __m128 y = _mm_setr_ps (pathAt (k), pathAt (k + 1), pathAt (k + 2), pathAt (k + 3));
-            y = stage (y, s1 + k, s2 + k, g, kPlusG1, h1, f.highPass);
-            if (f.slope24)
-                y = stage (y, s3 + k, s4 + k, g, kPlusG2, h2, f.highPass);
-            alignas (16) float out[4];
-            _mm_store_ps (out, y);
-            for (int q = 0; q < 4; ++q)
-                pathAt (k + q) = out[q];
-        }
+        simd::filterPaths (first, stride, count, balance, { g, h1, h2, step, f.k, f.highPass, f.slope24 },
+                           { s1, s2, s3, s4 }, numSamples);
     }
 };
 

@@ -779,40 +779,54 @@ void ZendravoxVoice::renderSamples (BlockSettings& b, juce::AudioBuffer<float>& 
                 }
             }
 
-        // Balance pan; a factor of 1 leaves a sample as it is, so the centred ones need no branch.
-        if (std::any_of (v.balance, v.balance + length, [] (float balance) { return balance != 0.0f; }))
-            for (int s = 0; s < length; ++s)
-            {
-                const float pos = juce::jlimit (-1.0f, 1.0f, v.balance[s]);
-                const float left = pos > 0.0f ? 1.0f - pos : 1.0f;
-                const float right = pos < 0.0f ? 1.0f + pos : 1.0f;
-                for (int p = 0; p < numPaths; p += 2)
-                {
-                    v.paths[p][s] *= left;
-                    v.paths[p + 1][s] *= right;
-                }
-            }
+        // Balance pan, in the filter's pass; a factor of 1 leaves a sample as it is, so a centred
+        // stretch skips it.
+        const bool balanced =
+            std::any_of (v.balance, v.balance + length, [] (float balance) { return balance != 0.0f; });
 
-        for (int s = 0; s < length; ++s)
+        // Coefficients, shared by every path, recomputed only where the cutoff moved: a stretch
+        // whose exponent holds keeps one set.
+        int moving = 0;
+        while (moving < length && v.exponent[moving] == lastExponent)
+            ++moving;
+        alignas (32) float g[stretch], h1[stretch], h2[stretch];
+        const float *gs = &filter.g, *h1s = &filter.h1, *h2s = &filter.h2;
+        int step = 0;
+        if (moving < length)
         {
-            // Coefficients, shared by every path, recomputed only when the cutoff moved
-            const float exponent = v.exponent[s];
-            if (exponent != lastExponent)
+            std::fill_n (g, moving, filter.g);
+            std::fill_n (h1, moving, filter.h1);
+            std::fill_n (h2, moving, filter.h2);
+            for (int s = moving; s < length; ++s)
             {
-                lastExponent = exponent;
-                cutoff = juce::jlimit (20.0f, b.maxCutoff, b.baseCutoff * std::exp2 (exponent));
+                const float exponent = v.exponent[s];
+                if (exponent != lastExponent)
+                {
+                    lastExponent = exponent;
+                    cutoff = juce::jlimit (20.0f, b.maxCutoff, b.baseCutoff * std::exp2 (exponent));
+                }
+                if (cutoff != lastCutoff)
+                {
+                    lastCutoff = cutoff;
+                    filter.g = (float) std::tan ((double) pi * cutoff / b.renderRate);
+                    filter.h1 = 1.0f / (1.0f + filter.k * filter.g + filter.g * filter.g);
+                    filter.h2 = 1.0f / (1.0f + sqrt2 * filter.g + filter.g * filter.g);
+                }
+                g[s] = filter.g;
+                h1[s] = filter.h1;
+                h2[s] = filter.h2;
             }
-            if (cutoff != lastCutoff)
-            {
-                lastCutoff = cutoff;
-                filter.g = (float) std::tan ((double) pi * cutoff / b.renderRate);
-                filter.h1 = 1.0f / (1.0f + filter.k * filter.g + filter.g * filter.g);
-                filter.h2 = 1.0f / (1.0f + sqrt2 * filter.g + filter.g * filter.g);
-            }
-
-            // Filter the active paths
-            filterLanes.process (&v.paths[0][s], VoiceSubBlock::length, filter);
+            gs = g;
+            h1s = h1;
+            h2s = h2;
+            step = 1;
         }
+
+        // Filter the active paths
+        static_assert (VoiceSubBlock::length <= simd::maxFilterSamples && VoiceSubBlock::length % 16 == 0,
+                       "the filter kernel reads whole vectors of a stretch");
+        filterLanes.process (&v.paths[0][0], VoiceSubBlock::length, balanced ? v.balance : nullptr, gs, h1s, h2s, step,
+                             filter, length);
 
         // Amplitude and output
         for (int s = 0; s < length; ++s)

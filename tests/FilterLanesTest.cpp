@@ -1,68 +1,106 @@
 #include "engine/FilterLanes.h"
+#include "engine/simd/SimdTargets.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 using namespace voice_filter;
 
-// The paths filtered side by side must give what each path's own filter gives, sample by sample
-// and in the states handed back: both slopes and types, with and without the FX side paths,
-// under a cutoff that moves in every sample and across block edges.
-TEST (FilterLanes, MatchesEachPathFilteredAlone)
+namespace
 {
-    for (const bool highPass : { false, true })
-        for (const bool slope24 : { false, true })
-            for (const int numPaths : { 4, FilterLanes::maxPaths })
-            {
-                SCOPED_TRACE (testing::Message() << (highPass ? "HP " : "LP ") << (slope24 ? "24 dB, " : "12 dB, ")
-                                                 << numPaths << " paths");
-                SvfState lanesStates[numFilterPaths]{}, singleStates[numFilterPaths]{};
-                juce::Random random (numPaths * 4 + (highPass ? 2 : 0) + (slope24 ? 1 : 0));
-                FilterCoefficients f;
-                f.highPass = highPass;
-                f.slope24 = slope24;
-                f.k = 1.0f / 3.5f;
-                float worst = 0.0f, loudest = 0.0f;
+constexpr int rowLength = 64;
 
-                for (int block = 0; block < 20; ++block)
-                {
-                    FilterLanes lanes;
-                    lanes.load (lanesStates, numPaths);
-                    for (int n = 0; n < 64; ++n)
-                    {
-                        const float cutoff = 200.0f + 15000.0f * random.nextFloat();
-                        f.g = (float) std::tan (3.14159265 * cutoff / 96000.0);
-                        f.h1 = 1.0f / (1.0f + f.k * f.g + f.g * f.g);
-                        f.h2 = 1.0f / (1.0f + sqrt2 * f.g + f.g * f.g);
+struct Coefficients
+{
+    float g[rowLength], h1[rowLength], h2[rowLength];
+};
 
-                        float path[numFilterPaths]{}, expected[numFilterPaths]{};
-                        for (int k = 0; k < numPaths; ++k)
-                            path[FilterLanes::paths[k]] = 2.0f * random.nextFloat() - 1.0f;
-                        for (int k = 0; k < numPaths; ++k)
+// The balance pan as the voice applies it to a left or a right path.
+float balanceFactor (float balance, bool left)
+{
+    const float position = juce::jlimit (-1.0f, 1.0f, balance);
+    if (left)
+        return position > 0.0f ? 1.0f - position : 1.0f;
+    return position < 0.0f ? 1.0f + position : 1.0f;
+}
+} // namespace
+
+// The paths filtered side by side must give, bit for bit, what each path's own filter gives,
+// and hand back the same states: both slopes and types, 4 and 8 paths, a cutoff that moves in
+// every sample or holds, with and without the balance pan (hard left to hard right and past
+// the ends), over whole and short stretches and across stretch edges, on every instruction set.
+TEST (FilterLanes, MatchEachPathFilteredAloneOnEveryTarget)
+{
+    for (const auto target : simd::availableTargets())
+        for (const bool highPass : { false, true })
+            for (const bool slope24 : { false, true })
+                for (const int numPaths : { 4, FilterLanes::maxPaths })
+                    for (const bool moving : { false, true })
+                        for (const bool balanced : { false, true })
                         {
-                            const int p = FilterLanes::paths[k];
-                            expected[p] = f.process (path[p], singleStates[p]);
+                            SCOPED_TRACE (testing::Message()
+                                          << simd::targetName (target) << (highPass ? " HP " : " LP ")
+                                          << (slope24 ? "24 dB, " : "12 dB, ") << numPaths << " paths"
+                                          << (moving ? ", moving" : ", held") << (balanced ? ", balanced" : ""));
+                            simd::ScopedForcedTarget forced (target);
+                            SvfState lanesStates[numFilterPaths]{}, singleStates[numFilterPaths]{};
+                            juce::Random random (numPaths * 4 + (highPass ? 2 : 0) + (slope24 ? 1 : 0));
+                            FilterCoefficients f;
+                            f.highPass = highPass;
+                            f.slope24 = slope24;
+                            f.k = 1.0f / 3.5f;
+                            float loudest = 0.0f;
+
+                            for (const int length : { 64, 37, 1, 64, 15, 64 })
+                            {
+                                Coefficients c{};
+                                for (int s = 0; s < (moving ? length : 1); ++s)
+                                {
+                                    const float cutoff = 20.0f + 20000.0f * random.nextFloat();
+                                    c.g[s] = (float) std::tan (3.14159265 * cutoff / 96000.0);
+                                    c.h1[s] = 1.0f / (1.0f + f.k * c.g[s] + c.g[s] * c.g[s]);
+                                    c.h2[s] = 1.0f / (1.0f + sqrt2 * c.g[s] + c.g[s] * c.g[s]);
+                                }
+                                float balance[rowLength], rows[FilterLanes::maxPaths][rowLength];
+                                for (int s = 0; s < rowLength; ++s)
+                                    balance[s] = balanced ? 2.4f * random.nextFloat() - 1.2f : 0.0f;
+                                for (auto& row : rows)
+                                    for (auto& x : row)
+                                        x = 2.0f * random.nextFloat() - 1.0f;
+
+                                float expected[FilterLanes::maxPaths][rowLength];
+                                std::memcpy (expected, rows, sizeof (rows));
+                                for (int k = 0; k < numPaths; ++k)
+                                    for (int s = 0; s < length; ++s)
+                                    {
+                                        const int at = moving ? s : 0;
+                                        FilterCoefficients sample = f;
+                                        sample.g = c.g[at];
+                                        sample.h1 = c.h1[at];
+                                        sample.h2 = c.h2[at];
+                                        const float input = rows[k][s] * balanceFactor (balance[s], k % 2 == 0);
+                                        expected[k][s] = sample.process (input, singleStates[FilterLanes::paths[k]]);
+                                        loudest = std::max (loudest, std::abs (expected[k][s]));
+                                    }
+
+                                FilterLanes lanes;
+                                lanes.load (lanesStates, numPaths);
+                                lanes.process (&rows[0][0], rowLength, balanced ? balance : nullptr, c.g, c.h1, c.h2,
+                                               moving ? 1 : 0, f, length);
+                                lanes.store (lanesStates);
+
+                                // Past the stretch and the active paths nothing changes.
+                                ASSERT_EQ (std::memcmp (rows, expected, sizeof (rows)), 0) << "length " << length;
+                                for (int k = 0; k < numPaths; ++k)
+                                {
+                                    const auto &a = lanesStates[FilterLanes::paths[k]],
+                                               &e = singleStates[FilterLanes::paths[k]];
+                                    ASSERT_EQ (std::memcmp (&a, &e, sizeof (SvfState)), 0) << "path " << k;
+                                }
+                            }
+                            EXPECT_GT (loudest, 0.1f); // the filter passed a signal
                         }
-                        lanes.process (path, f);
-                        for (int k = 0; k < numPaths; ++k)
-                        {
-                            const int p = FilterLanes::paths[k];
-                            ASSERT_TRUE (std::isfinite (path[p]));
-                            worst = std::max (worst, std::abs (path[p] - expected[p]));
-                            loudest = std::max (loudest, std::abs (expected[p]));
-                        }
-                    }
-                    lanes.store (lanesStates);
-                    for (int k = 0; k < numPaths; ++k)
-                    {
-                        const int p = FilterLanes::paths[k];
-                        ASSERT_FLOAT_EQ (lanesStates[p].s1, singleStates[p].s1);
-                        ASSERT_FLOAT_EQ (lanesStates[p].s4, singleStates[p].s4);
-                    }
-                }
-                EXPECT_GT (loudest, 0.1f); // the filter passed a signal
-                EXPECT_LE (worst, 1e-6f * loudest);
-            }
 }

@@ -1,0 +1,170 @@
+#include "engine/simd/FilterKernels.h"
+
+#undef HWY_TARGET_INCLUDE
+#define HWY_TARGET_INCLUDE "engine/simd/FilterKernels.cpp"
+#include <hwy/foreach_target.h> // must come before highway.h
+#include <hwy/highway.h>
+
+HWY_BEFORE_NAMESPACE();
+namespace simd
+{
+namespace HWY_NAMESPACE
+{
+namespace hn = hwy::HWY_NAMESPACE;
+
+// Paths are transposed in groups of four: a group's samples lie four floats apart.
+constexpr int groupPaths = 4;
+constexpr int groupFloats = groupPaths * maxFilterSamples;
+
+// voice_filter::svfStage on a vector of paths.
+template <bool highPass, class V> HWY_INLINE V stage (V input, V& s1, V& s2, V g, V kPlusG, V h)
+{
+    const V hp = hn::Mul (hn::Sub (hn::Sub (input, hn::Mul (kPlusG, s1)), s2), h);
+    const V u1 = hn::Mul (g, hp);
+    const V bp = hn::Add (u1, s1);
+    s1 = hn::Add (bp, u1);
+    const V u2 = hn::Mul (g, bp);
+    const V lp = hn::Add (u2, s2);
+    s2 = hn::Add (lp, u2);
+    return highPass ? hp : lp;
+}
+
+// The recurrence of `groups` vectors of paths from path `first` on, side by side so that
+// their chains overlap; the states stay in registers for the whole stretch.
+template <bool highPass, bool slope24, int groups, class D>
+void filterLaneGroups (D d, float* bySample, int first, const FilterStretchCoefficients& c,
+                       const FilterPathStates& states, int numSamples)
+{
+    using V = hn::Vec<D>;
+    const int lanes = (int) hn::Lanes (d);
+    float* at[groups];
+    V s1[groups], s2[groups], s3[groups], s4[groups];
+    for (int q = 0; q < groups; ++q)
+    {
+        const int k = first + q * lanes;
+        at[q] = bySample + k / groupPaths * groupFloats + k % groupPaths;
+        s1[q] = hn::LoadU (d, states.s1 + k);
+        s2[q] = hn::LoadU (d, states.s2 + k);
+        s3[q] = hn::LoadU (d, states.s3 + k);
+        s4[q] = hn::LoadU (d, states.s4 + k);
+    }
+
+    const V damping = hn::Set (d, c.k), secondDamping = hn::Set (d, sqrt2Damping);
+    const float *g = c.g, *h1 = c.h1, *h2 = c.h2;
+    for (int s = 0; s < numSamples; ++s, g += c.step, h1 += c.step, h2 += c.step)
+    {
+        const V gs = hn::Set (d, *g);
+        const V kPlusG1 = hn::Add (damping, gs), h1s = hn::Set (d, *h1);
+        for (int q = 0; q < groups; ++q)
+        {
+            float* sample = at[q] + s * groupPaths;
+            V y = stage<highPass> (hn::LoadU (d, sample), s1[q], s2[q], gs, kPlusG1, h1s);
+            if (slope24)
+                y = stage<highPass> (y, s3[q], s4[q], gs, hn::Add (secondDamping, gs), hn::Set (d, *h2));
+            hn::StoreU (y, d, sample);
+        }
+    }
+
+    for (int q = 0; q < groups; ++q)
+    {
+        const int k = first + q * lanes;
+        hn::StoreU (s1[q], d, states.s1 + k);
+        hn::StoreU (s2[q], d, states.s2 + k);
+        hn::StoreU (s3[q], d, states.s3 + k);
+        hn::StoreU (s4[q], d, states.s4 + k);
+    }
+}
+
+template <bool highPass, bool slope24>
+void filterAllLanes (float* bySample, int count, const FilterStretchCoefficients& c, const FilterPathStates& states,
+                     int numSamples)
+{
+    const hn::CappedTag<float, groupPaths> d;
+    const int lanes = (int) hn::Lanes (d);
+    int k = 0;
+    for (; k + 2 * lanes <= count; k += 2 * lanes)
+        filterLaneGroups<highPass, slope24, 2> (d, bySample, k, c, states, numSamples);
+    for (; k < count; k += lanes)
+        filterLaneGroups<highPass, slope24, 1> (d, bySample, k, c, states, numSamples);
+}
+
+void filterPaths (float* paths, int stride, int count, const float* balance, FilterStretchCoefficients c,
+                  FilterPathStates states, int numSamples)
+{
+    const hn::ScalableTag<float> d;
+    const int lanes = (int) hn::Lanes (d);
+    const auto one = hn::Set (d, 1.0f), zero = hn::Zero (d), minusOne = hn::Set (d, -1.0f);
+    alignas (64) float bySample[2 * groupFloats];
+
+    // Sample-major once per stretch, so that each sample's paths load as one vector.
+    for (int q = 0; q < count / groupPaths; ++q)
+    {
+        const float* row = paths + q * groupPaths * stride;
+        float* into = bySample + q * groupFloats;
+        for (int s = 0; s < numSamples; s += lanes)
+        {
+            auto r0 = hn::LoadU (d, row + s), r1 = hn::LoadU (d, row + stride + s);
+            auto r2 = hn::LoadU (d, row + 2 * stride + s), r3 = hn::LoadU (d, row + 3 * stride + s);
+            if (balance != nullptr)
+            {
+                const auto position = hn::Min (hn::Max (hn::LoadU (d, balance + s), minusOne), one);
+                const auto left = hn::IfThenElse (hn::Gt (position, zero), hn::Sub (one, position), one);
+                const auto right = hn::IfThenElse (hn::Lt (position, zero), hn::Add (one, position), one);
+                r0 = hn::Mul (r0, left);
+                r1 = hn::Mul (r1, right);
+                r2 = hn::Mul (r2, left);
+                r3 = hn::Mul (r3, right);
+            }
+            hn::StoreInterleaved4 (r0, r1, r2, r3, d, into + s * groupPaths);
+        }
+    }
+
+    if (c.highPass)
+        c.slope24 ? filterAllLanes<true, true> (bySample, count, c, states, numSamples)
+                  : filterAllLanes<true, false> (bySample, count, c, states, numSamples);
+    else
+        c.slope24 ? filterAllLanes<false, true> (bySample, count, c, states, numSamples)
+                  : filterAllLanes<false, false> (bySample, count, c, states, numSamples);
+
+    for (int q = 0; q < count / groupPaths; ++q)
+    {
+        float* row = paths + q * groupPaths * stride;
+        const float* from = bySample + q * groupFloats;
+        for (int s = 0; s < numSamples; s += lanes)
+        {
+            hn::Vec<decltype (d)> r0, r1, r2, r3;
+            hn::LoadInterleaved4 (d, from + s * groupPaths, r0, r1, r2, r3);
+            if (s + lanes <= numSamples)
+            {
+                hn::StoreU (r0, d, row + s);
+                hn::StoreU (r1, d, row + stride + s);
+                hn::StoreU (r2, d, row + 2 * stride + s);
+                hn::StoreU (r3, d, row + 3 * stride + s);
+            }
+            else
+            {
+                const auto written = hn::FirstN (d, (size_t) (numSamples - s));
+                hn::BlendedStore (r0, written, d, row + s);
+                hn::BlendedStore (r1, written, d, row + stride + s);
+                hn::BlendedStore (r2, written, d, row + 2 * stride + s);
+                hn::BlendedStore (r3, written, d, row + 3 * stride + s);
+            }
+        }
+    }
+}
+} // namespace HWY_NAMESPACE
+} // namespace simd
+HWY_AFTER_NAMESPACE();
+
+#if HWY_ONCE
+namespace simd
+{
+HWY_EXPORT (filterPaths);
+
+void filterPaths (float* paths, int stride, int count, const float* balance, FilterStretchCoefficients coefficients,
+                  FilterPathStates states, int numSamples) noexcept
+{
+    HWY_DYNAMIC_DISPATCH (filterPaths) (paths, stride, count, balance, coefficients, states, numSamples);
+}
+} // namespace simd
+#endif
