@@ -732,29 +732,16 @@ void ZendravoxVoice::renderSamples (BlockSettings& b, juce::AudioBuffer<float>& 
         const int numPaths = b.fxSidePaths ? FilterLanes::maxPaths : 4;
         float* const mainLeft = v.paths[0];
         float* const mainRight = v.paths[1];
-        for (int s = 0; s < length; ++s)
-        {
-            mainLeft[s] = 0.0f;
-            mainRight[s] = 0.0f;
-        }
-        for (int i = 1; i < numOscillators; ++i)
+        static_assert (numOscillators == 3, "the path sums take three oscillators");
+        simd::PathSources pathSources{};
+        for (int i = 0; i < numOscillators; ++i)
             if (b.runOscillator[i])
-                for (int s = 0; s < length; ++s)
-                {
-                    mainLeft[s] += v.left[i][s];
-                    mainRight[s] += v.right[i][s];
-                }
+            {
+                pathSources.left[i] = v.left[i];
+                pathSources.right[i] = v.right[i];
+            }
         const float fxWeights[3] = { b.fxMain, b.fxPlus, b.fxMinus };
-        for (int p = 2; p < numPaths; ++p)
-        {
-            const float weight = b.runOscillator[0] ? fxWeights[p / 2 - 1] : 0.0f;
-            const float* copies = p % 2 == 0 ? v.left[0] : v.right[0];
-            for (int s = 0; s < length; ++s)
-                v.paths[p][s] = b.runOscillator[0] ? copies[s] * weight : 0.0f;
-        }
-        for (int p = 0; p < numPaths; ++p)
-            for (int s = 0; s < length; ++s)
-                v.paths[p][s] *= v.unisonGain[s];
+        simd::mixPaths (pathSources, fxWeights, v.unisonGain, &v.paths[0][0], VoiceSubBlock::length, numPaths, length);
 
         // Sub oscillator
         std::fill_n (v.dry, length, 0.0f);

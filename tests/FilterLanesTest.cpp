@@ -104,3 +104,64 @@ TEST (FilterLanes, MatchEachPathFilteredAloneOnEveryTarget)
                             EXPECT_GT (loudest, 0.1f); // the filter passed a signal
                         }
 }
+
+// The filter's input paths: oscillators 2 and 3 summed into the main pair from zero, oscillator
+// 1 weighted into its main, plus and minus pairs, all times the unison gain; a silent oscillator
+// adds nothing. Bit for bit, on every instruction set, nothing written past the stretch.
+TEST (FilterLanes, PathSumsMatchThePlainSumsOnEveryTarget)
+{
+    constexpr int numPaths = FilterLanes::maxPaths;
+    juce::Random random (11);
+    float left[numOscillators][rowLength], right[numOscillators][rowLength], unisonGain[rowLength];
+    for (int s = 0; s < rowLength; ++s)
+    {
+        for (int i = 0; i < numOscillators; ++i)
+        {
+            left[i][s] = 2.0f * random.nextFloat() - 1.0f;
+            right[i][s] = 2.0f * random.nextFloat() - 1.0f;
+        }
+        unisonGain[s] = 0.3f + 0.7f * random.nextFloat();
+    }
+    const float weights[3] = { 0.6f, 0.4f, 0.0f };
+
+    for (const auto target : simd::availableTargets())
+        for (const int running : { 0b111, 0b110, 0b001, 0b100, 0 })
+            for (const int count : { 4, numPaths })
+                for (const int length : { 64, 23 })
+                {
+                    SCOPED_TRACE (testing::Message() << simd::targetName (target) << ", oscillators " << running << ", "
+                                                     << count << " paths, length " << length);
+                    simd::ScopedForcedTarget forced (target);
+                    const auto runs = [running] (int i) { return (running >> i & 1) != 0; };
+                    float expected[numPaths][rowLength], paths[numPaths][rowLength];
+                    for (auto& row : expected)
+                        std::fill_n (row, rowLength, 9.0f);
+                    std::memcpy (paths, expected, sizeof (paths));
+                    for (int s = 0; s < length; ++s)
+                    {
+                        float mainLeft = 0.0f, mainRight = 0.0f;
+                        for (int i = 1; i < numOscillators; ++i)
+                            if (runs (i))
+                            {
+                                mainLeft += left[i][s];
+                                mainRight += right[i][s];
+                            }
+                        expected[0][s] = mainLeft * unisonGain[s];
+                        expected[1][s] = mainRight * unisonGain[s];
+                        for (int p = 2; p < count; ++p)
+                            expected[p][s] =
+                                (runs (0) ? (p % 2 == 0 ? left : right)[0][s] * weights[p / 2 - 1] : 0.0f) *
+                                unisonGain[s];
+                    }
+
+                    simd::PathSources sources{};
+                    for (int i = 0; i < numOscillators; ++i)
+                        if (runs (i))
+                        {
+                            sources.left[i] = left[i];
+                            sources.right[i] = right[i];
+                        }
+                    simd::mixPaths (sources, weights, unisonGain, &paths[0][0], rowLength, count, length);
+                    EXPECT_EQ (std::memcmp (paths, expected, sizeof (paths)), 0);
+                }
+}

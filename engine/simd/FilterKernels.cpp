@@ -16,6 +16,16 @@ namespace hn = hwy::HWY_NAMESPACE;
 constexpr int groupPaths = 4;
 constexpr int groupFloats = groupPaths * maxFilterSamples;
 
+// Stores the samples of v that lie below numSamples, the vector starting at sample s.
+template <class D, class V> HWY_INLINE void storeBelow (D d, V v, float* row, int s, int numSamples)
+{
+    const int lanes = (int) hn::Lanes (d);
+    if (s + lanes <= numSamples)
+        hn::StoreU (v, d, row + s);
+    else
+        hn::BlendedStore (v, hn::FirstN (d, (size_t) (numSamples - s)), d, row + s);
+}
+
 // voice_filter::svfStage on a vector of paths.
 template <bool highPass, class V> HWY_INLINE V stage (V input, V& s1, V& s2, V g, V kPlusG, V h)
 {
@@ -134,20 +144,37 @@ void filterPaths (float* paths, int stride, int count, const float* balance, Fil
         {
             hn::Vec<decltype (d)> r0, r1, r2, r3;
             hn::LoadInterleaved4 (d, from + s * groupPaths, r0, r1, r2, r3);
-            if (s + lanes <= numSamples)
+            storeBelow (d, r0, row, s, numSamples);
+            storeBelow (d, r1, row + stride, s, numSamples);
+            storeBelow (d, r2, row + 2 * stride, s, numSamples);
+            storeBelow (d, r3, row + 3 * stride, s, numSamples);
+        }
+    }
+}
+
+void mixPaths (PathSources sources, const float* weights, const float* unisonGain, float* paths, int stride, int count,
+               int numSamples)
+{
+    const hn::ScalableTag<float> d;
+    const int lanes = (int) hn::Lanes (d);
+    const auto zero = hn::Zero (d);
+    for (int s = 0; s < numSamples; s += lanes)
+    {
+        const auto gain = hn::LoadU (d, unisonGain + s);
+        for (int side = 0; side < 2; ++side)
+        {
+            const float* const* from = side == 0 ? sources.left : sources.right;
+            auto sum = zero;
+            for (int i = 1; i < 3; ++i)
+                if (from[i] != nullptr)
+                    sum = hn::Add (sum, hn::LoadU (d, from[i] + s));
+            storeBelow (d, hn::Mul (sum, gain), paths + side * stride, s, numSamples);
+
+            const auto first = from[0] != nullptr ? hn::LoadU (d, from[0] + s) : zero;
+            for (int p = 2 + side; p < count; p += 2)
             {
-                hn::StoreU (r0, d, row + s);
-                hn::StoreU (r1, d, row + stride + s);
-                hn::StoreU (r2, d, row + 2 * stride + s);
-                hn::StoreU (r3, d, row + 3 * stride + s);
-            }
-            else
-            {
-                const auto written = hn::FirstN (d, (size_t) (numSamples - s));
-                hn::BlendedStore (r0, written, d, row + s);
-                hn::BlendedStore (r1, written, d, row + stride + s);
-                hn::BlendedStore (r2, written, d, row + 2 * stride + s);
-                hn::BlendedStore (r3, written, d, row + 3 * stride + s);
+                const auto weighted = from[0] != nullptr ? hn::Mul (first, hn::Set (d, weights[p / 2 - 1])) : zero;
+                storeBelow (d, hn::Mul (weighted, gain), paths + p * stride, s, numSamples);
             }
         }
     }
@@ -160,6 +187,13 @@ HWY_AFTER_NAMESPACE();
 namespace simd
 {
 HWY_EXPORT (filterPaths);
+HWY_EXPORT (mixPaths);
+
+void mixPaths (PathSources sources, const float* weights, const float* unisonGain, float* paths, int stride, int count,
+               int numSamples) noexcept
+{
+    HWY_DYNAMIC_DISPATCH (mixPaths) (sources, weights, unisonGain, paths, stride, count, numSamples);
+}
 
 void filterPaths (float* paths, int stride, int count, const float* balance, FilterStretchCoefficients coefficients,
                   FilterPathStates states, int numSamples) noexcept
