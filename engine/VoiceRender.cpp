@@ -498,7 +498,7 @@ void ZendravoxVoice::renderSamples (BlockSettings& b, juce::AudioBuffer<float>& 
 
     bool smoothing = true;    // Settles within the block once every value has reached its target
     int steadyFrom = stretch; // the smoothed arrays hold the settled values from here on
-    float lastExponent = std::numeric_limits<float>::quiet_NaN(), cutoff = 0.0f, lastCutoff = -1.0f;
+    float lastExponent = std::numeric_limits<float>::quiet_NaN();
     FilterCoefficients filter = b.filter;
 
     // A pulse width no slot moves stays as the block set it.
@@ -771,38 +771,18 @@ void ZendravoxVoice::renderSamples (BlockSettings& b, juce::AudioBuffer<float>& 
         const bool balanced =
             std::any_of (v.balance, v.balance + length, [] (float balance) { return balance != 0.0f; });
 
-        // Coefficients, shared by every path, recomputed only where the cutoff moved: a stretch
-        // whose exponent holds keeps one set.
-        int moving = 0;
-        while (moving < length && v.exponent[moving] == lastExponent)
-            ++moving;
+        // Coefficients, shared by every path: a stretch whose exponent holds keeps one set.
         alignas (32) float g[stretch], h1[stretch], h2[stretch];
         const float *gs = &filter.g, *h1s = &filter.h1, *h2s = &filter.h2;
         int step = 0;
-        if (moving < length)
+        if (std::any_of (v.exponent, v.exponent + length,
+                         [lastExponent] (float exponent) { return exponent != lastExponent; }))
         {
-            std::fill_n (g, moving, filter.g);
-            std::fill_n (h1, moving, filter.h1);
-            std::fill_n (h2, moving, filter.h2);
-            for (int s = moving; s < length; ++s)
-            {
-                const float exponent = v.exponent[s];
-                if (exponent != lastExponent)
-                {
-                    lastExponent = exponent;
-                    cutoff = juce::jlimit (20.0f, b.maxCutoff, b.baseCutoff * std::exp2 (exponent));
-                }
-                if (cutoff != lastCutoff)
-                {
-                    lastCutoff = cutoff;
-                    filter.g = (float) std::tan ((double) pi * cutoff / b.renderRate);
-                    filter.h1 = 1.0f / (1.0f + filter.k * filter.g + filter.g * filter.g);
-                    filter.h2 = 1.0f / (1.0f + sqrt2 * filter.g + filter.g * filter.g);
-                }
-                g[s] = filter.g;
-                h1[s] = filter.h1;
-                h2[s] = filter.h2;
-            }
+            simd::filterCoefficients (v.exponent, b.baseCutoff, b.maxCutoff, b.renderRate, filter.k, g, h1, h2, length);
+            lastExponent = v.exponent[length - 1];
+            filter.g = g[length - 1];
+            filter.h1 = h1[length - 1];
+            filter.h2 = h2[length - 1];
             gs = g;
             h1s = h1;
             h2s = h2;

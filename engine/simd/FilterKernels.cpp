@@ -4,6 +4,7 @@
 #define HWY_TARGET_INCLUDE "engine/simd/FilterKernels.cpp"
 #include <hwy/foreach_target.h> // must come before highway.h
 #include <hwy/highway.h>
+#include <hwy/contrib/math/math-inl.h>
 
 HWY_BEFORE_NAMESPACE();
 namespace simd
@@ -152,6 +153,31 @@ void filterPaths (float* paths, int stride, int count, const float* balance, Fil
     }
 }
 
+void filterCoefficients (const float* exponent, float baseCutoff, float maxCutoff, double renderRate, float k, float* g,
+                         float* h1, float* h2, int numSamples)
+{
+    const hn::ScalableTag<double> d;
+    const hn::Rebind<float, decltype (d)> df;
+    const int lanes = (int) hn::Lanes (d);
+    const auto ln2 = hn::Set (d, 0.693147180559945309417232121458);
+    // The float pi of the scalar form, widened, over the rate.
+    const auto radiansPerHertz = hn::Set (d, (double) 3.1415927f), rate = hn::Set (d, renderRate);
+    const auto base = hn::Set (df, baseCutoff), lowest = hn::Set (df, 20.0f), highest = hn::Set (df, maxCutoff);
+    const auto one = hn::Set (df, 1.0f), damping = hn::Set (df, k), secondDamping = hn::Set (df, sqrt2Damping);
+    for (int s = 0; s < numSamples; s += lanes)
+    {
+        const auto power =
+            hn::DemoteTo (df, hn::Exp (d, hn::Mul (hn::PromoteTo (d, hn::LoadU (df, exponent + s)), ln2)));
+        const auto cutoff = hn::Min (hn::Max (hn::Mul (base, power), lowest), highest);
+        const auto angle = hn::Div (hn::Mul (radiansPerHertz, hn::PromoteTo (d, cutoff)), rate);
+        const auto gs = hn::DemoteTo (df, hn::Div (hn::Sin (d, angle), hn::Cos (d, angle)));
+        const auto gg = hn::Mul (gs, gs);
+        storeBelow (df, gs, g, s, numSamples);
+        storeBelow (df, hn::Div (one, hn::Add (hn::Add (one, hn::Mul (damping, gs)), gg)), h1, s, numSamples);
+        storeBelow (df, hn::Div (one, hn::Add (hn::Add (one, hn::Mul (secondDamping, gs)), gg)), h2, s, numSamples);
+    }
+}
+
 void mixPaths (PathSources sources, const float* weights, const float* unisonGain, float* paths, int stride, int count,
                int numSamples)
 {
@@ -188,6 +214,13 @@ namespace simd
 {
 HWY_EXPORT (filterPaths);
 HWY_EXPORT (mixPaths);
+HWY_EXPORT (filterCoefficients);
+
+void filterCoefficients (const float* exponent, float baseCutoff, float maxCutoff, double renderRate, float k, float* g,
+                         float* h1, float* h2, int numSamples) noexcept
+{
+    HWY_DYNAMIC_DISPATCH (filterCoefficients) (exponent, baseCutoff, maxCutoff, renderRate, k, g, h1, h2, numSamples);
+}
 
 void mixPaths (PathSources sources, const float* weights, const float* unisonGain, float* paths, int stride, int count,
                int numSamples) noexcept

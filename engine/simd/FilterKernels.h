@@ -40,6 +40,14 @@ struct FilterStretchCoefficients
 void filterPaths (float* paths, int stride, int count, const float* balance, FilterStretchCoefficients coefficients,
                   FilterPathStates states, int numSamples) noexcept;
 
+// The filter's coefficients for each sample's cutoff exponent: cutoff = baseCutoff * 2^exponent
+// held within [20, maxCutoff], g = tan (pi cutoff / renderRate) rounded to float, h1 and h2 the
+// first and second stages' input gains for damping k and sqrt2Damping. 2^x and tan come from
+// Highway's double exp, sin and cos (a few ulp), so that each float lies within an ulp of the
+// single libm calls. The exponents must be readable up to numSamples rounded up to 16.
+void filterCoefficients (const float* exponent, float baseCutoff, float maxCutoff, double renderRate, float k, float* g,
+                         float* h1, float* h2, int numSamples) noexcept;
+
 // The oscillators' left and right sums of a stretch; null where an oscillator is silent.
 struct PathSources
 {
