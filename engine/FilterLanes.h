@@ -80,7 +80,7 @@ struct FilterLanes
     }
 
     // Filters the active paths in place, path k at first[k * stride], sample s with g[s * step],
-    // h1[s * step] and h2[s * step], after the balance pan where balance is not null (see
+    // h1[s * step] and h2[s * step] (a step of 0 or 1), after the balance pan where balance is not null (see
     // simd::filterPaths for how far the rows are read).
     void process (float* first, int stride, const float* balance, const float* g, const float* h1, const float* h2,
                   int step, const FilterCoefficients& f, int numSamples) noexcept

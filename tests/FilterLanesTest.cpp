@@ -126,7 +126,7 @@ TEST (FilterLanes, PathSumsMatchThePlainSumsOnEveryTarget)
     const float weights[3] = { 0.6f, 0.4f, 0.0f };
 
     for (const auto target : simd::availableTargets())
-        for (const int running : { 0b111, 0b110, 0b001, 0b100, 0 })
+        for (const int running : { 0b111, 0b110, 0b011, 0b100, 0 })
             for (const int count : { 4, numPaths })
                 for (const int length : { 64, 23 })
                 {

@@ -42,7 +42,7 @@ template <bool highPass, class V> HWY_INLINE V stage (V input, V& s1, V& s2, V g
 
 // The recurrence of `groups` vectors of paths from path `first` on, side by side so that
 // their chains overlap; the states stay in registers for the whole stretch.
-template <bool highPass, bool slope24, int groups, class D>
+template <bool highPass, bool slope24, bool held, int groups, class D>
 void filterLaneGroups (D d, float* bySample, int first, const FilterStretchCoefficients& c,
                        const FilterPathStates& states, int numSamples)
 {
@@ -60,18 +60,29 @@ void filterLaneGroups (D d, float* bySample, int first, const FilterStretchCoeff
         s4[q] = hn::LoadU (d, states.s4 + k);
     }
 
+    // A held set is read once; the compiler keeps it in registers.
     const V damping = hn::Set (d, c.k), secondDamping = hn::Set (d, sqrt2Damping);
-    const float *g = c.g, *h1 = c.h1, *h2 = c.h2;
-    for (int s = 0; s < numSamples; ++s, g += c.step, h1 += c.step, h2 += c.step)
+    V gs = hn::Set (d, c.g[0]), h1s = hn::Set (d, c.h1[0]), h2s = hn::Set (d, c.h2[0]);
+    V kPlusG1 = hn::Add (damping, gs), kPlusG2 = hn::Add (secondDamping, gs);
+    for (int s = 0; s < numSamples; ++s)
     {
-        const V gs = hn::Set (d, *g);
-        const V kPlusG1 = hn::Add (damping, gs), h1s = hn::Set (d, *h1);
+        if (! held)
+        {
+            gs = hn::Set (d, c.g[s]);
+            h1s = hn::Set (d, c.h1[s]);
+            kPlusG1 = hn::Add (damping, gs);
+            if (slope24)
+            {
+                h2s = hn::Set (d, c.h2[s]);
+                kPlusG2 = hn::Add (secondDamping, gs);
+            }
+        }
         for (int q = 0; q < groups; ++q)
         {
             float* sample = at[q] + s * groupPaths;
             V y = stage<highPass> (hn::LoadU (d, sample), s1[q], s2[q], gs, kPlusG1, h1s);
             if (slope24)
-                y = stage<highPass> (y, s3[q], s4[q], gs, hn::Add (secondDamping, gs), hn::Set (d, *h2));
+                y = stage<highPass> (y, s3[q], s4[q], gs, kPlusG2, h2s);
             hn::StoreU (y, d, sample);
         }
     }
@@ -86,7 +97,7 @@ void filterLaneGroups (D d, float* bySample, int first, const FilterStretchCoeff
     }
 }
 
-template <bool highPass, bool slope24>
+template <bool highPass, bool slope24, bool held>
 void filterAllLanes (float* bySample, int count, const FilterStretchCoefficients& c, const FilterPathStates& states,
                      int numSamples)
 {
@@ -94,9 +105,9 @@ void filterAllLanes (float* bySample, int count, const FilterStretchCoefficients
     const int lanes = (int) hn::Lanes (d);
     int k = 0;
     for (; k + 2 * lanes <= count; k += 2 * lanes)
-        filterLaneGroups<highPass, slope24, 2> (d, bySample, k, c, states, numSamples);
+        filterLaneGroups<highPass, slope24, held, 2> (d, bySample, k, c, states, numSamples);
     for (; k < count; k += lanes)
-        filterLaneGroups<highPass, slope24, 1> (d, bySample, k, c, states, numSamples);
+        filterLaneGroups<highPass, slope24, held, 1> (d, bySample, k, c, states, numSamples);
 }
 
 void filterPaths (float* paths, int stride, int count, const float* balance, FilterStretchCoefficients c,
@@ -130,12 +141,14 @@ void filterPaths (float* paths, int stride, int count, const float* balance, Fil
         }
     }
 
-    if (c.highPass)
-        c.slope24 ? filterAllLanes<true, true> (bySample, count, c, states, numSamples)
-                  : filterAllLanes<true, false> (bySample, count, c, states, numSamples);
-    else
-        c.slope24 ? filterAllLanes<false, true> (bySample, count, c, states, numSamples)
-                  : filterAllLanes<false, false> (bySample, count, c, states, numSamples);
+    using Filter = void (*) (float*, int, const FilterStretchCoefficients&, const FilterPathStates&, int);
+    static constexpr Filter filters[2][2][2] = {
+        { { filterAllLanes<false, false, false>, filterAllLanes<false, false, true> },
+          { filterAllLanes<false, true, false>, filterAllLanes<false, true, true> } },
+        { { filterAllLanes<true, false, false>, filterAllLanes<true, false, true> },
+          { filterAllLanes<true, true, false>, filterAllLanes<true, true, true> } }
+    };
+    filters[c.highPass][c.slope24][c.step == 0](bySample, count, c, states, numSamples);
 
     for (int q = 0; q < count / groupPaths; ++q)
     {
@@ -184,24 +197,37 @@ void mixPaths (PathSources sources, const float* weights, const float* unisonGai
     const hn::ScalableTag<float> d;
     const int lanes = (int) hn::Lanes (d);
     const auto zero = hn::Zero (d);
-    for (int s = 0; s < numSamples; s += lanes)
+    for (int side = 0; side < 2; ++side)
     {
-        const auto gain = hn::LoadU (d, unisonGain + s);
-        for (int side = 0; side < 2; ++side)
-        {
-            const float* const* from = side == 0 ? sources.left : sources.right;
-            auto sum = zero;
-            for (int i = 1; i < 3; ++i)
-                if (from[i] != nullptr)
-                    sum = hn::Add (sum, hn::LoadU (d, from[i] + s));
-            storeBelow (d, hn::Mul (sum, gain), paths + side * stride, s, numSamples);
-
-            const auto first = from[0] != nullptr ? hn::LoadU (d, from[0] + s) : zero;
-            for (int p = 2 + side; p < count; p += 2)
+        const float* const* from = side == 0 ? sources.left : sources.right;
+        const float *a = from[1] != nullptr ? from[1] : from[2], *b = from[1] != nullptr ? from[2] : nullptr;
+        float* row = paths + side * stride;
+        if (b != nullptr)
+            for (int s = 0; s < numSamples; s += lanes)
             {
-                const auto weighted = from[0] != nullptr ? hn::Mul (first, hn::Set (d, weights[p / 2 - 1])) : zero;
-                storeBelow (d, hn::Mul (weighted, gain), paths + p * stride, s, numSamples);
+                const auto sum = hn::Add (hn::Add (zero, hn::LoadU (d, a + s)), hn::LoadU (d, b + s));
+                storeBelow (d, hn::Mul (sum, hn::LoadU (d, unisonGain + s)), row, s, numSamples);
             }
+        else if (a != nullptr)
+            for (int s = 0; s < numSamples; s += lanes)
+                storeBelow (d, hn::Mul (hn::Add (zero, hn::LoadU (d, a + s)), hn::LoadU (d, unisonGain + s)), row, s,
+                            numSamples);
+        else
+            for (int s = 0; s < numSamples; s += lanes)
+                storeBelow (d, hn::Mul (zero, hn::LoadU (d, unisonGain + s)), row, s, numSamples);
+
+        for (int p = 2 + side; p < count; p += 2)
+        {
+            row = paths + p * stride;
+            const auto weight = hn::Set (d, weights[p / 2 - 1]);
+            if (from[0] != nullptr)
+                for (int s = 0; s < numSamples; s += lanes)
+                    storeBelow (d,
+                                hn::Mul (hn::Mul (hn::LoadU (d, from[0] + s), weight), hn::LoadU (d, unisonGain + s)),
+                                row, s, numSamples);
+            else
+                for (int s = 0; s < numSamples; s += lanes)
+                    storeBelow (d, hn::Mul (zero, hn::LoadU (d, unisonGain + s)), row, s, numSamples);
         }
     }
 }

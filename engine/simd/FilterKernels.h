@@ -18,8 +18,8 @@ struct FilterPathStates
     float* s4;
 };
 
-// Per-sample coefficients: sample s reads g[s * step] (and h1, h2 likewise), so a step of 0
-// holds one set for the whole stretch.
+// Per-sample coefficients: with a step of 1 sample s reads g[s], h1[s] and h2[s]; a step of 0
+// holds g[0], h1[0] and h2[0] for the whole stretch.
 struct FilterStretchCoefficients
 {
     const float* g;
