@@ -778,11 +778,12 @@ void ZendravoxVoice::renderSamples (BlockSettings& b, juce::AudioBuffer<float>& 
         if (std::any_of (v.exponent, v.exponent + length,
                          [lastExponent] (float exponent) { return exponent != lastExponent; }))
         {
-            simd::filterCoefficients (v.exponent, b.baseCutoff, b.maxCutoff, b.renderRate, filter.k, g, h1, h2, length);
+            simd::filterCoefficients (v.exponent, b.baseCutoff, b.maxCutoff, b.renderRate, filter.k, g, h1,
+                                      filter.slope24 ? h2 : nullptr, length);
             lastExponent = v.exponent[length - 1];
             filter.g = g[length - 1];
             filter.h1 = h1[length - 1];
-            filter.h2 = h2[length - 1];
+            filter.h2 = filter.slope24 ? h2[length - 1] : filter.h2;
             gs = g;
             h1s = h1;
             h2s = h2;

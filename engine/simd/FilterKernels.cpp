@@ -62,7 +62,7 @@ void filterLaneGroups (D d, float* bySample, int first, const FilterStretchCoeff
 
     // A held set is read once; the compiler keeps it in registers.
     const V damping = hn::Set (d, c.k), secondDamping = hn::Set (d, sqrt2Damping);
-    V gs = hn::Set (d, c.g[0]), h1s = hn::Set (d, c.h1[0]), h2s = hn::Set (d, c.h2[0]);
+    V gs = hn::Set (d, c.g[0]), h1s = hn::Set (d, c.h1[0]), h2s = slope24 ? hn::Set (d, c.h2[0]) : h1s;
     V kPlusG1 = hn::Add (damping, gs), kPlusG2 = hn::Add (secondDamping, gs);
     for (int s = 0; s < numSamples; ++s)
     {
@@ -187,7 +187,8 @@ void filterCoefficients (const float* exponent, float baseCutoff, float maxCutof
         const auto gg = hn::Mul (gs, gs);
         storeBelow (df, gs, g, s, numSamples);
         storeBelow (df, hn::Div (one, hn::Add (hn::Add (one, hn::Mul (damping, gs)), gg)), h1, s, numSamples);
-        storeBelow (df, hn::Div (one, hn::Add (hn::Add (one, hn::Mul (secondDamping, gs)), gg)), h2, s, numSamples);
+        if (h2 != nullptr)
+            storeBelow (df, hn::Div (one, hn::Add (hn::Add (one, hn::Mul (secondDamping, gs)), gg)), h2, s, numSamples);
     }
 }
 

@@ -19,7 +19,7 @@ struct FilterPathStates
 };
 
 // Per-sample coefficients: with a step of 1 sample s reads g[s], h1[s] and h2[s]; a step of 0
-// holds g[0], h1[0] and h2[0] for the whole stretch.
+// holds g[0], h1[0] and h2[0] for the whole stretch. h2 is read only for the 24 dB slope.
 struct FilterStretchCoefficients
 {
     const float* g;
@@ -42,7 +42,7 @@ void filterPaths (float* paths, int stride, int count, const float* balance, Fil
 
 // The filter's coefficients for each sample's cutoff exponent: cutoff = baseCutoff * 2^exponent
 // held within [20, maxCutoff], g = tan (pi cutoff / renderRate) rounded to float, h1 and h2 the
-// first and second stages' input gains for damping k and sqrt2Damping. 2^x and tan come from
+// first and second stages' input gains for damping k and sqrt2Damping (h2 left out where null). 2^x and tan come from
 // Highway's double exp, sin and cos (a few ulp), so that each float lies within an ulp of the
 // single libm calls. The exponents must be readable up to numSamples rounded up to 16.
 void filterCoefficients (const float* exponent, float baseCutoff, float maxCutoff, double renderRate, float k, float* g,
