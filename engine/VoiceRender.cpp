@@ -35,6 +35,15 @@ inline bool readSwitch (const std::atomic<float>* value) noexcept
     return value->load (std::memory_order_relaxed) > 0.5f;
 }
 
+// Whether any of the values differs from one, without an early exit, so that the loop runs in vectors.
+inline bool anyDiffers (const float* values, int count, float from) noexcept
+{
+    int differs = 0;
+    for (int k = 0; k < count; ++k)
+        differs |= values[k] != from ? 1 : 0;
+    return differs != 0;
+}
+
 // One 10 ms one-pole step; returns true while the value has not reached its target.
 inline bool smoothTowards (float& value, float target, float coefficient) noexcept
 {
@@ -768,15 +777,13 @@ void ZendravoxVoice::renderSamples (BlockSettings& b, juce::AudioBuffer<float>& 
 
         // Balance pan, in the filter's pass; a factor of 1 leaves a sample as it is, so a centred
         // stretch skips it.
-        const bool balanced =
-            std::any_of (v.balance, v.balance + length, [] (float balance) { return balance != 0.0f; });
+        const bool balanced = anyDiffers (v.balance, length, 0.0f);
 
         // Coefficients, shared by every path: a stretch whose exponent holds keeps one set.
         alignas (32) float g[stretch], h1[stretch], h2[stretch];
         const float *gs = &filter.g, *h1s = &filter.h1, *h2s = &filter.h2;
         int step = 0;
-        if (std::any_of (v.exponent, v.exponent + length,
-                         [lastExponent] (float exponent) { return exponent != lastExponent; }))
+        if (anyDiffers (v.exponent, length, lastExponent))
         {
             simd::filterCoefficients (v.exponent, b.baseCutoff, b.maxCutoff, b.renderRate, filter.k, g, h1,
                                       filter.slope24 ? h2 : nullptr, length);
