@@ -1,6 +1,7 @@
 #include "engine/dsp/AdaaDistortion.h"
 #include "engine/dsp/AdaaDistortionBatch.h"
 #include "engine/simd/SimdTargets.h"
+#include "engine/simd/VoiceKernels.h"
 #include "Spectrum.h"
 
 #include <gtest/gtest.h>
@@ -326,5 +327,63 @@ TEST (AdaaDistortion, LanesMatchSingleStages)
                 }
             }
             EXPECT_LT (worst, 1e-6);
+        }
+}
+
+// The difference quotient divides any error of the antiderivative by the input step, down to
+// AdaaDistortion::minimumStep, so the vector antiderivatives of the logCosh curves must be
+// exact enough there: against a long double reference, over the inputs a driven stage meets
+// and beyond, for the narrowest step and wider ones, on every instruction set.
+TEST (AdaaDistortion, VectorAntiderivativesKeepTheNarrowestQuotientExact)
+{
+    const auto exactAntiderivative = [] (long double x, int type)
+    {
+        const auto logCosh = [] (long double a) { return a + log1pl (expl (-2.0L * a)) - logl (2.0L); };
+        if (type == distortionTube)
+            return logCosh (fabsl (x + 1.1L)) - x * (long double) distortionBias;
+        const long double u = 1.8L * x, magnitude = fabsl (u);
+        if (magnitude <= 0.55L)
+            return u * 0.5L * u / 1.8L;
+        return (logCosh ((magnitude - 0.55L) / 0.45L) * 0.45L * 0.45L + magnitude * 0.55L - 0.55L * 0.55L / 2.0L) /
+               1.8L;
+    };
+
+    constexpr int lanes = simd::voiceLanes;
+    constexpr float spacing = 0.0173f;
+    for (const auto target : simd::availableTargets())
+        for (int type : { distortionTube, distortionOverdrive })
+        {
+            const simd::ScopedForcedTarget forced (target);
+            SCOPED_TRACE (testing::Message() << simd::targetName (target) << ", " << curveName (type));
+            double worst = 0.0, worstAt = 0.0;
+            for (float step : { 1.0001e-5f, 3.3e-5f, 1.0e-3f, 0.1f })
+                for (float start = -64.0f; start < 64.0f; start += spacing * lanes)
+                {
+                    alignas (64) float input[2 * lanes];
+                    for (int k = 0; k < lanes; ++k)
+                    {
+                        input[k] = start + spacing * (float) k;
+                        input[lanes + k] = input[k] + step;
+                    }
+                    const float drive[2] = { 1.0f, 1.0f };
+                    alignas (64) double u[2 * lanes], fu[2 * lanes];
+                    simd::distortionAntiderivatives (input, drive, type, u, fu, lanes, 2);
+                    for (int k = 0; k < lanes; ++k)
+                    {
+                        const double x0 = u[k], x1 = u[lanes + k];
+                        if (! (x1 - x0 > AdaaDistortion::minimumStep))
+                            continue;
+                        const long double exact =
+                            (exactAntiderivative (x1, type) - exactAntiderivative (x0, type)) / (x1 - x0);
+                        // The rounding of F itself, to a double, grows with |x|.
+                        const double error = (double) fabsl ((fu[lanes + k] - fu[k]) / (x1 - x0) - exact) /
+                                             std::max (1.0, std::abs (x0) / 4.0);
+                        if (error > worst)
+                            worstAt = x0;
+                        worst = std::max (worst, error);
+                    }
+                }
+            // -120 dBFS is 1e-6; libm's own exp and log1p reach 2e-10 here.
+            EXPECT_LT (worst, 1.0e-9) << "at " << worstAt;
         }
 }

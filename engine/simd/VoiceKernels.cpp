@@ -26,11 +26,65 @@ inline int curveOf (int type)
     return type == distortionClip || type == distortionOverdrive ? type : distortionTube;
 }
 
-// distortion_detail::logCosh on a vector.
+// exp (t) for t in [-40, 0]: t = n ln2 + r with |r| <= ln2 / 2, exp (r) from its Taylor series
+// to degree 12 (under 2e-16 relative), 2^n built in the exponent bits. The narrow range needs
+// neither the general exp's int64 conversions nor its overflow handling.
+template <class D, class V> V expOfNonPositive (D d, V t)
+{
+    const hn::RebindToSigned<D> di;
+    // Adding 1.5 * 2^52 rounds t / ln2 to a whole number held in the low mantissa bits.
+    const auto shifter = hn::Set (d, 6755399441055744.0);
+    const auto shifted = hn::MulAdd (t, hn::Set (d, 1.4426950408889634074), shifter);
+    const auto n = hn::Sub (shifted, shifter);
+    auto r = hn::MulAdd (n, hn::Set (d, -0.693147180369123816490), t);
+    r = hn::MulAdd (n, hn::Set (d, -1.90821492927058770002e-10), r);
+
+    const auto r2 = hn::Mul (r, r), r4 = hn::Mul (r2, r2), r8 = hn::Mul (r4, r4);
+    const auto c = [d] (double value) { return hn::Set (d, value); };
+    const auto p01 = hn::MulAdd (r, c (1.0), c (1.0));
+    const auto p23 = hn::MulAdd (r, c (1.0 / 6.0), c (1.0 / 2.0));
+    const auto p45 = hn::MulAdd (r, c (1.0 / 120.0), c (1.0 / 24.0));
+    const auto p67 = hn::MulAdd (r, c (1.0 / 5040.0), c (1.0 / 720.0));
+    const auto p89 = hn::MulAdd (r, c (1.0 / 362880.0), c (1.0 / 40320.0));
+    const auto p1011 = hn::MulAdd (r, c (1.0 / 39916800.0), c (1.0 / 3628800.0));
+    const auto p03 = hn::MulAdd (p23, r2, p01);
+    const auto p47 = hn::MulAdd (p67, r2, p45);
+    const auto p811 = hn::MulAdd (p1011, r2, p89);
+    const auto p812 = hn::MulAdd (c (1.0 / 479001600.0), r4, p811);
+    const auto p = hn::MulAdd (p812, r8, hn::MulAdd (p47, r4, p03));
+
+    // n is in [-58, 0]: the low bits of shifted hold it, and n + 1023 shifted into the exponent
+    // field is 2^n.
+    const auto scale = hn::BitCast (d, hn::ShiftLeft<52> (hn::Add (hn::BitCast (di, shifted), hn::Set (di, 1023))));
+    return hn::Mul (p, scale);
+}
+
+// distortion_detail::logCosh on a vector, a + log1p (exp (-2a)) - ln2, with exp and log1p
+// narrowed to the ranges they meet here. Where e = exp (-2a) exceeds sqrt 2 - 1 the log is
+// taken of (1 + e) / 2, which also saves adding and taking back ln2 near a = 0. The log is the
+// classic libm one on [sqrt 2 / 2, sqrt 2] (its minimax coefficients, as Highway's own).
+// Below e^-40 the log1p term is under a thousandth of an ulp of a (which is 20 or more there).
 template <class D, class V> V logCosh (D d, V a)
 {
     using namespace distortion_detail;
-    return hn::Sub (hn::Add (a, hn::Log1p (d, hn::Exp (d, hn::Mul (hn::Set (d, -2.0), a)))), hn::Set (d, ln2));
+    const auto c = [d] (double value) { return hn::Set (d, value); };
+    const auto e = expOfNonPositive (d, hn::Max (hn::Mul (c (-2.0), a), c (-40.0)));
+
+    const auto halved = hn::Gt (e, c (0.41421356237309504880));
+    const auto f = hn::IfThenElse (halved, hn::Mul (hn::Sub (e, c (1.0)), c (0.5)), e); // 1 + f in [0.707, 1.414]
+    const auto s = hn::Div (f, hn::Add (c (2.0), f));
+    const auto z = hn::Mul (s, s), w = hn::Mul (z, z);
+    const auto odd =
+        hn::Mul (z, hn::MulAdd (hn::MulAdd (hn::MulAdd (c (1.479819860511658591e-01), w, c (1.818357216161805012e-01)),
+                                            w, c (2.857142874366239149e-01)),
+                                w, c (6.666666666666735130e-01)));
+    const auto even =
+        hn::Mul (w, hn::MulAdd (hn::MulAdd (c (1.531383769920937332e-01), w, c (2.222219843214978396e-01)), w,
+                                c (3.999999999940941908e-01)));
+    const auto halfSquare = hn::Mul (hn::Mul (c (0.5), f), f);
+    const auto logOfOnePlusF =
+        hn::Add (hn::Sub (hn::Mul (s, hn::Add (halfSquare, hn::Add (odd, even))), halfSquare), f);
+    return hn::Add (a, hn::Add (logOfOnePlusF, hn::IfThenZeroElse (halved, c (-ln2))));
 }
 
 // distortionAntiderivative on a vector, operation for operation.
