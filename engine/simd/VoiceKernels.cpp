@@ -2,6 +2,7 @@
 
 #include "engine/dsp/AdaaDistortion.h"
 
+#include <algorithm>
 #include <cmath>
 
 #undef HWY_TARGET_INCLUDE
@@ -29,7 +30,7 @@ inline int curveOf (int type)
 // exp (t) for t in [-40, 0]: t = n ln2 + r with |r| <= ln2 / 2, exp (r) from its Taylor series
 // to degree 12 (under 2e-16 relative), 2^n built in the exponent bits. The narrow range needs
 // neither the general exp's int64 conversions nor its overflow handling.
-template <class D, class V> V expOfNonPositive (D d, V t)
+template <class D, class V> HWY_INLINE V expOfNonPositive (D d, V t)
 {
     const hn::RebindToSigned<D> di;
     // Adding 1.5 * 2^52 rounds t / ln2 to a whole number held in the low mantissa bits.
@@ -64,7 +65,7 @@ template <class D, class V> V expOfNonPositive (D d, V t)
 // taken of (1 + e) / 2, which also saves adding and taking back ln2 near a = 0. The log is the
 // classic libm one on [sqrt 2 / 2, sqrt 2] (its minimax coefficients, as Highway's own).
 // Below e^-40 the log1p term is under a thousandth of an ulp of a (which is 20 or more there).
-template <class D, class V> V logCosh (D d, V a)
+template <class D, class V> HWY_INLINE V logCosh (D d, V a)
 {
     using namespace distortion_detail;
     const auto c = [d] (double value) { return hn::Set (d, value); };
@@ -88,19 +89,19 @@ template <class D, class V> V logCosh (D d, V a)
 }
 
 // distortionAntiderivative on a vector, operation for operation.
-template <class D, class V> V antiderivative (D d, V x, int curve)
+template <int curve, class D, class V> HWY_INLINE V antiderivative (D d, V x)
 {
     using namespace distortion_detail;
     const auto half = hn::Set (d, 0.5);
 
-    if (curve == distortionClip)
+    if constexpr (curve == distortionClip)
     {
         const auto magnitude = hn::Abs (x);
         return hn::IfThenElse (hn::Le (magnitude, hn::Set (d, 1.0)), hn::Mul (hn::Mul (x, half), x),
                                hn::Sub (magnitude, half));
     }
 
-    if (curve == distortionOverdrive)
+    else if constexpr (curve == distortionOverdrive)
     {
         const auto preGain = hn::Set (d, overdrivePreGain);
         const auto knee = hn::Set (d, overdriveKnee);
@@ -116,27 +117,49 @@ template <class D, class V> V antiderivative (D d, V x, int curve)
         return hn::IfThenElse (hn::Le (magnitude, knee), linear, shoulder);
     }
 
-    return hn::Sub (logCosh (d, hn::Abs (hn::Add (x, hn::Set (d, 1.1)))), hn::Mul (x, hn::Set (d, distortionBias)));
+    else
+        return hn::Sub (logCosh (d, hn::Abs (hn::Add (x, hn::Set (d, 1.1)))), hn::Mul (x, hn::Set (d, distortionBias)));
+}
+
+// Two vectors in each step, so that the two share every constant of the curve.
+template <int curve, class D>
+HWY_INLINE void antiderivativesOf (D d, const float* input, const float* drive, double* u, double* fu, int count,
+                                   int numSamples)
+{
+    const hn::Rebind<float, D> df;
+    const int lanes = (int) hn::Lanes (d);
+    const int perSample = (count + lanes - 1) / lanes;
+    const int total = perSample * numSamples;
+    const auto offset = [=] (int vector) { return vector / perSample * voiceLanes + vector % perSample * lanes; };
+    for (int vector = 0; vector < total; vector += 2)
+    {
+        // An odd last vector goes twice.
+        const int first = offset (vector), second = offset (std::min (vector + 1, total - 1));
+        const auto x0 =
+            hn::Mul (hn::PromoteTo (d, hn::LoadU (df, input + first)), hn::Set (d, (double) drive[first / voiceLanes]));
+        const auto x1 = hn::Mul (hn::PromoteTo (d, hn::LoadU (df, input + second)),
+                                 hn::Set (d, (double) drive[second / voiceLanes]));
+        const auto f0 = antiderivative<curve> (d, x0);
+        const auto f1 = antiderivative<curve> (d, x1);
+        hn::StoreU (x0, d, u + first);
+        hn::StoreU (f0, d, fu + first);
+        hn::StoreU (x1, d, u + second);
+        hn::StoreU (f1, d, fu + second);
+    }
 }
 
 void distortionAntiderivatives (const float* input, const float* drive, int type, double* u, double* fu, int count,
                                 int numSamples)
 {
     const hn::ScalableTag<double> d;
-    const hn::Rebind<float, decltype (d)> df;
-    const int lanes = (int) hn::Lanes (d);
-    const int curve = curveOf (type);
-
-    for (int s = 0; s < numSamples; ++s)
+    switch (curveOf (type))
     {
-        const auto gain = hn::Set (d, (double) drive[s]);
-        for (int k = 0; k < count; k += lanes)
-        {
-            const int at = s * voiceLanes + k;
-            const auto x = hn::Mul (hn::PromoteTo (d, hn::LoadU (df, input + at)), gain);
-            hn::StoreU (x, d, u + at);
-            hn::StoreU (antiderivative (d, x, curve), d, fu + at);
-        }
+    case distortionClip:
+        return antiderivativesOf<distortionClip> (d, input, drive, u, fu, count, numSamples);
+    case distortionOverdrive:
+        return antiderivativesOf<distortionOverdrive> (d, input, drive, u, fu, count, numSamples);
+    default:
+        return antiderivativesOf<distortionTube> (d, input, drive, u, fu, count, numSamples);
     }
 }
 
