@@ -681,12 +681,13 @@ void ZendravoxVoice::renderSamples (BlockSettings& b, juce::AudioBuffer<float>& 
                 continue;
 
             if (sending == length)
-                distortionLanes[i].processSamples (&v.copies[i][0][0], v.drive[i], b.distType, &v.shaped[0][0], n,
-                                                   length);
-            else
-                for (int s = 0; s < length; ++s)
-                    if (send[s] > 0.0f)
-                        distortionLanes[i].process (v.copies[i][s], v.drive[i][s], b.distType, v.shaped[s], n);
+            {
+                distortionLanes[i].blendSamples (&v.copies[i][0][0], v.drive[i], send, b.distType, n, length);
+                continue;
+            }
+            for (int s = 0; s < length; ++s)
+                if (send[s] > 0.0f)
+                    distortionLanes[i].process (v.copies[i][s], v.drive[i][s], b.distType, v.shaped[s], n);
 
             // Every lane, so that the loop runs in vectors; lanes past the copies are never heard.
             float* __restrict copies = &v.copies[i][0][0];

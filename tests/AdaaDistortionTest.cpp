@@ -387,3 +387,53 @@ TEST (AdaaDistortion, VectorAntiderivativesKeepTheNarrowestQuotientExact)
             EXPECT_LT (worst, 1.0e-9) << "at " << worstAt;
         }
 }
+
+// The voice blends each copy with its stage inside the distortion pass; that must give the very
+// floats of the stage's output blended afterwards, and leave the stages in the same state, on
+// every instruction set, with the fallback for a drive of 0 included.
+TEST (AdaaDistortion, BlendingInThePassEqualsBlendingAfterIt)
+{
+    constexpr int length = 64, lanesWide = AdaaDistortionLanes::maxLanes;
+    for (const auto target : simd::availableTargets())
+        for (int count : { 3, 8 })
+            for (int type : curves)
+            {
+                const simd::ScopedForcedTarget forced (target);
+                SCOPED_TRACE (testing::Message()
+                              << simd::targetName (target) << ", " << count << " stages, " << curveName (type));
+                std::vector<AdaaDistortion> records ((size_t) count);
+                AdaaDistortionLanes after, within;
+                after.load (records.data(), 1, count);
+                within.load (records.data(), 1, count);
+                juce::Random random (count * 10 + type);
+                for (int block = 0; block < 4; ++block)
+                {
+                    alignas (32) float copies[length][lanesWide]{}, shaped[length][lanesWide]{},
+                        blended[length][lanesWide]{};
+                    float drive[length], wet[length];
+                    for (int s = 0; s < length; ++s)
+                    {
+                        wet[s] = 0.05f + 0.9f * random.nextFloat();
+                        drive[s] = block == 3 && s == 9 ? 0.0f : (wet[s] * 11.0f + 1.0f) * 1.7f;
+                        for (int k = 0; k < count; ++k)
+                            copies[s][k] = blended[s][k] = 2.0f * random.nextFloat() - 1.0f;
+                    }
+                    after.processSamples (&copies[0][0], drive, type, &shaped[0][0], count, length);
+                    within.blendSamples (&blended[0][0], drive, wet, type, count, length);
+                    for (int s = 0; s < length; ++s)
+                        for (int k = 0; k < count; ++k)
+                        {
+                            const float expected = (1.0f - wet[s]) * copies[s][k] + wet[s] * shaped[s][k];
+                            ASSERT_EQ (blended[s][k], expected) << "block " << block << ", sample " << s;
+                        }
+                }
+                std::vector<AdaaDistortion> fromAfter ((size_t) count), fromWithin ((size_t) count);
+                after.store (fromAfter.data(), 1, count);
+                within.store (fromWithin.data(), 1, count);
+                for (int k = 0; k < count; ++k)
+                {
+                    EXPECT_EQ (fromAfter[(size_t) k].dcOutput, fromWithin[(size_t) k].dcOutput);
+                    EXPECT_EQ (fromAfter[(size_t) k].lastAntiderivative, fromWithin[(size_t) k].lastAntiderivative);
+                }
+            }
+}

@@ -71,27 +71,48 @@ void AdaaDistortionLanes::process (const float* input, float drive, int type, fl
 void AdaaDistortionLanes::processSamples (const float* input, const float* drive, int type, float* output, int count,
                                           int numSamples) noexcept
 {
+    run (input, drive, nullptr, type, output, count, numSamples);
+}
+
+void AdaaDistortionLanes::blendSamples (float* copies, const float* drive, const float* wet, int type, int count,
+                                        int numSamples) noexcept
+{
+    run (copies, drive, wet, type, copies, count, numSamples);
+}
+
+void AdaaDistortionLanes::run (const float* input, const float* drive, const float* wet, int type, float* output,
+                               int count, int numSamples) noexcept
+{
     for (int start = 0; start < numSamples; start += maxSamples)
     {
         const int length = std::min (maxSamples, numSamples - start);
         const float* x = input + start * maxLanes;
         const float* gains = drive + start;
+        const float* wets = wet != nullptr ? wet + start : nullptr;
         float* y = output + start * maxLanes;
 
         // A drive of 0 clears the stages, which the records' own code does.
         if (std::any_of (gains, gains + length, [] (float g) { return g <= 0.0f; }))
         {
             for (int s = 0; s < length; ++s)
-                processOneByOne (x + s * maxLanes, gains[s], type, y + s * maxLanes, count);
+            {
+                alignas (32) float shaped[maxLanes];
+                processOneByOne (x + s * maxLanes, gains[s], type, shaped, count);
+                for (int k = 0; k < count; ++k)
+                    y[s * maxLanes + k] =
+                        wets != nullptr ? (1.0f - wets[s]) * x[s * maxLanes + k] + wets[s] * shaped[k] : shaped[k];
+            }
             continue;
         }
 
         useCurve (type, count);
         // Every sample's antiderivatives first: they need no history. Then the difference
-        // quotients and DC blockers, which run sample after sample.
+        // quotients and DC blockers, which run sample after sample; the input is read in full
+        // before the first output is written, so the two may be one array.
         alignas (64) double u[maxSamples * maxLanes], fu[maxSamples * maxLanes];
         simd::distortionAntiderivatives (x, gains, type, u, fu, count, length);
-        simd::distortionQuotients (lastInput, lastAntiderivative, lastShaped, dcOutput, u, fu, type, y, count, length);
+        simd::distortionQuotients (lastInput, lastAntiderivative, lastShaped, dcOutput, u, fu, type, wets, y, count,
+                                   length);
     }
 }
 

@@ -34,9 +34,16 @@ struct AdaaDistortionLanes
     // their own, then the difference quotients and DC blockers.
     void processSamples (const float* input, const float* drive, int type, float* output, int count,
                          int numSamples) noexcept;
+    // The dry/wet blend in the same pass: sample s of each lane of copies (laid out as input
+    // above) becomes (1 - wet[s]) * copy + wet[s] * stage (copy), in float; every wet[s] is
+    // above 0.
+    void blendSamples (float* copies, const float* drive, const float* wet, int type, int count,
+                       int numSamples) noexcept;
 
 private:
     static constexpr int maxSamples = 64;
+    void run (const float* input, const float* drive, const float* wet, int type, float* output, int count,
+              int numSamples) noexcept;
     // Brings every lane's antiderivative to the curve, once per change rather than per sample.
     void useCurve (int type, int count) noexcept;
     // One sample of every lane through the record's own code.

@@ -164,7 +164,8 @@ void distortionAntiderivatives (const float* input, const float* drive, int type
 }
 
 void distortionQuotients (double* lastInput, double* lastAntiderivative, double* lastShaped, double* dcOutput,
-                          const double* u, const double* fu, int type, float* output, int count, int numSamples)
+                          const double* u, const double* fu, int type, const float* wet, float* output, int count,
+                          int numSamples)
 {
     const hn::ScalableTag<double> d;
     const hn::Rebind<float, decltype (d)> df;
@@ -202,7 +203,11 @@ void distortionQuotients (double* lastInput, double* lastAntiderivative, double*
                 y = hn::Load (d, ys);
             }
             const auto out = hn::Add (hn::Sub (y, y0), hn::Mul (pole, dc));
-            hn::StoreU (hn::DemoteTo (df, out), df, output + at);
+            auto shaped = hn::DemoteTo (df, out);
+            if (wet != nullptr)
+                shaped = hn::Add (hn::Mul (hn::Set (df, 1.0f - wet[s]), hn::LoadU (df, output + at)),
+                                  hn::Mul (hn::Set (df, wet[s]), shaped));
+            hn::StoreU (shaped, df, output + at);
             x0 = x;
             f0 = f;
             y0 = y;
@@ -344,11 +349,11 @@ void distortionAntiderivatives (const float* input, const float* drive, int type
 }
 
 void distortionQuotients (double* lastInput, double* lastAntiderivative, double* lastShaped, double* dcOutput,
-                          const double* u, const double* fu, int type, float* output, int count,
+                          const double* u, const double* fu, int type, const float* wet, float* output, int count,
                           int numSamples) noexcept
 {
     HWY_DYNAMIC_DISPATCH (distortionQuotients)
-    (lastInput, lastAntiderivative, lastShaped, dcOutput, u, fu, type, output, count, numSamples);
+    (lastInput, lastAntiderivative, lastShaped, dcOutput, u, fu, type, wet, output, count, numSamples);
 }
 
 void oscillatorSamples (OscillatorShape shape, OscillatorLanesState lanes, const double* ratio, const double* pitch,

@@ -19,8 +19,10 @@ void distortionAntiderivatives (const float* input, const float* drive, int type
 // (lastInput, lastAntiderivative, lastShaped, dcOutput: voiceLanes values each) from sample to
 // sample. Where a lane's input barely moved it takes the curve at the midpoint, as a stage does.
 // Lanes from count on carry no stage: their history and output are left undefined.
+// With wet given, each output is blended into what output holds (the dry signal) as
+// (1 - wet[s]) * dry + wet[s] * stage, in float.
 void distortionQuotients (double* lastInput, double* lastAntiderivative, double* lastShaped, double* dcOutput,
-                          const double* u, const double* fu, int type, float* output, int count,
+                          const double* u, const double* fu, int type, const float* wet, float* output, int count,
                           int numSamples) noexcept;
 
 enum class OscillatorShape
