@@ -760,25 +760,41 @@ void ZendravoxVoice::renderSamples (BlockSettings& b, juce::AudioBuffer<float>& 
         // Sub oscillator
         std::fill_n (v.dry, length, 0.0f);
         if (b.subOn)
+        {
+            float* const sub = v.sub;
+            for (int s = 0; s < length; ++s)
+                sub[s] = subOscillator.nextSample (v.pitch[s]);
+            // The stage in one pass where it runs in every sample, else sample by sample.
+            const float* const send = v.subSend;
+            if (std::all_of (send, send + length, [] (float t) { return t > 0.0f; }))
+            {
+                for (int s = 0; s < length; ++s)
+                    v.subDrive[s] = b.subDriveFactor * b.globalDrive * (send[s] * 11.0f + 1.0f);
+                blendDistortionSamples (subDistortion, sub, v.subDrive, send, b.distType, sub, length);
+            }
+            else
+                for (int s = 0; s < length; ++s)
+                {
+                    const float t = send[s];
+                    if (t > 0.0f)
+                        sub[s] = t * subDistortion.processSample (
+                                         sub[s], b.subDriveFactor * b.globalDrive * (t * 11.0f + 1.0f), b.distType) +
+                                 (1.0f - t) * sub[s];
+                }
             for (int s = 0; s < length; ++s)
             {
-                float sub = subOscillator.nextSample (v.pitch[s]);
-                const float t = v.subSend[s];
-                if (t > 0.0f)
-                    sub = t * subDistortion.processSample (sub, b.subDriveFactor * b.globalDrive * (t * 11.0f + 1.0f),
-                                                           b.distType) +
-                          (1.0f - t) * sub;
-                sub *= v.subLevel[s] * 1.53f;
+                const float heard = sub[s] * (v.subLevel[s] * 1.53f);
                 if (b.subToFilter)
                 {
-                    mainLeft[s] += sub;
-                    mainRight[s] += sub;
+                    mainLeft[s] += heard;
+                    mainRight[s] += heard;
                 }
                 else
                 {
-                    v.dry[s] = sub;
+                    v.dry[s] = heard;
                 }
             }
+        }
 
         // Balance pan; a factor of 1 leaves a sample as it is, so the centred ones need no branch.
         if (std::any_of (v.balance, v.balance + length, [] (float balance) { return balance != 0.0f; }))

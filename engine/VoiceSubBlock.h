@@ -39,4 +39,6 @@ struct VoiceSubBlock
     alignas (32) float right[numOscillators][length];
     alignas (32) float paths[8][length]; // the filtered paths in FilterLanes' order
     alignas (32) float dry[length];      // the sub oscillator where it bypasses the filter
+    alignas (32) float sub[length];
+    alignas (32) float subDrive[length];
 };

@@ -437,3 +437,44 @@ TEST (AdaaDistortion, BlendingInThePassEqualsBlendingAfterIt)
                 }
             }
 }
+
+// The sub's stage runs a stretch at a time, its antiderivatives in a vector pass: it must sound
+// like processSample in every sample, blended the same way, for stretches that are no multiple
+// of a vector and longer than the pass, on every instruction set, a drive of 0 included.
+TEST (AdaaDistortion, OneStageThroughAStretchMatchesItsSamples)
+{
+    for (const auto target : simd::availableTargets())
+        for (int type : curves)
+        {
+            const simd::ScopedForcedTarget forced (target);
+            SCOPED_TRACE (testing::Message() << simd::targetName (target) << ", " << curveName (type));
+            AdaaDistortion stretched, single;
+            juce::Random random (type + 7);
+            double worst = 0.0;
+            for (int length : { 64, 37, 1, 100, 64 })
+            {
+                std::vector<float> input ((size_t) length), drive ((size_t) length), wet ((size_t) length),
+                    output ((size_t) length);
+                for (int s = 0; s < length; ++s)
+                {
+                    input[(size_t) s] = 2.0f * random.nextFloat() - 1.0f;
+                    wet[(size_t) s] = 0.05f + 0.9f * random.nextFloat();
+                    drive[(size_t) s] = length == 100 && s == 70 ? 0.0f : 3.4f * (wet[(size_t) s] * 11.0f + 1.0f);
+                }
+                output = input;
+                blendDistortionSamples (stretched, output.data(), drive.data(), wet.data(), type, output.data(),
+                                        length);
+                for (int s = 0; s < length; ++s)
+                {
+                    const float t = wet[(size_t) s];
+                    const float expected = t * single.processSample (input[(size_t) s], drive[(size_t) s], type) +
+                                           (1.0f - t) * input[(size_t) s];
+                    ASSERT_TRUE (std::isfinite (output[(size_t) s]));
+                    worst = std::max (worst, (double) std::abs (output[(size_t) s] - expected));
+                }
+            }
+            EXPECT_LT (worst, 1e-6);
+            EXPECT_NEAR (stretched.dcOutput, single.dcOutput, 1e-6);
+            EXPECT_EQ (stretched.lastType, single.lastType);
+        }
+}

@@ -19,6 +19,33 @@ void processDistortionBatch (AdaaDistortion* first, int stride, const float* inp
     }
 }
 
+void blendDistortionSamples (AdaaDistortion& stage, const float* input, const float* drive, const float* wet, int type,
+                             float* output, int numSamples) noexcept
+{
+    constexpr int maxSamples = 64;
+    for (int start = 0; start < numSamples; start += maxSamples)
+    {
+        const int length = std::min (maxSamples, numSamples - start);
+        const float* x = input + start;
+        const float* gains = drive + start;
+        const float* wets = wet + start;
+        float* y = output + start;
+        // A drive of 0 clears the stage, which processSample does.
+        if (std::any_of (gains, gains + length, [] (float g) { return g <= 0.0f; }))
+        {
+            for (int s = 0; s < length; ++s)
+                y[s] = wets[s] * stage.processSample (x[s], gains[s], type) + (1.0f - wets[s]) * x[s];
+            continue;
+        }
+
+        stage.useCurve (type);
+        alignas (64) double u[maxSamples], fu[maxSamples];
+        simd::distortionAntiderivativesAlong (x, gains, type, u, fu, length);
+        for (int s = 0; s < length; ++s)
+            y[s] = wets[s] * stage.finishSample (u[s], fu[s], type) + (1.0f - wets[s]) * x[s];
+    }
+}
+
 void AdaaDistortionLanes::load (const AdaaDistortion* first, int stride, int count) noexcept
 {
     for (int k = 0; k < count; ++k)

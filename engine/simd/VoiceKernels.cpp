@@ -148,6 +148,56 @@ HWY_INLINE void antiderivativesOf (D d, const float* input, const float* drive, 
     }
 }
 
+template <int curve, class D>
+HWY_INLINE void antiderivativesAlongOf (D d, const float* input, const float* drive, double* u, double* fu,
+                                        int numSamples)
+{
+    const hn::Rebind<float, D> df;
+    const int lanes = (int) hn::Lanes (d);
+    const auto driven = [&] (const float* x, const float* gain)
+    { return hn::Mul (hn::PromoteTo (d, hn::LoadU (df, x)), hn::PromoteTo (d, hn::LoadU (df, gain))); };
+    int s = 0;
+    for (; s + 2 * lanes <= numSamples; s += 2 * lanes)
+    {
+        const auto x0 = driven (input + s, drive + s), x1 = driven (input + s + lanes, drive + s + lanes);
+        const auto f0 = antiderivative<curve> (d, x0);
+        const auto f1 = antiderivative<curve> (d, x1);
+        hn::StoreU (x0, d, u + s);
+        hn::StoreU (f0, d, fu + s);
+        hn::StoreU (x1, d, u + s + lanes);
+        hn::StoreU (f1, d, fu + s + lanes);
+    }
+    // The last samples through one padded vector, so that nothing past the stretch is read.
+    for (; s < numSamples; s += lanes)
+    {
+        const int left = std::min (lanes, numSamples - s);
+        alignas (64) float x[maxVectorLanes]{}, gain[maxVectorLanes]{};
+        alignas (64) double us[maxVectorLanes], fus[maxVectorLanes];
+        std::copy (input + s, input + s + left, x);
+        std::copy (drive + s, drive + s + left, gain);
+        const auto x0 = driven (x, gain);
+        hn::Store (x0, d, us);
+        hn::Store (antiderivative<curve> (d, x0), d, fus);
+        std::copy (us, us + left, u + s);
+        std::copy (fus, fus + left, fu + s);
+    }
+}
+
+void distortionAntiderivativesAlong (const float* input, const float* drive, int type, double* u, double* fu,
+                                     int numSamples)
+{
+    const hn::ScalableTag<double> d;
+    switch (curveOf (type))
+    {
+    case distortionClip:
+        return antiderivativesAlongOf<distortionClip> (d, input, drive, u, fu, numSamples);
+    case distortionOverdrive:
+        return antiderivativesAlongOf<distortionOverdrive> (d, input, drive, u, fu, numSamples);
+    default:
+        return antiderivativesAlongOf<distortionTube> (d, input, drive, u, fu, numSamples);
+    }
+}
+
 void distortionAntiderivatives (const float* input, const float* drive, int type, double* u, double* fu, int count,
                                 int numSamples)
 {
@@ -333,6 +383,7 @@ HWY_AFTER_NAMESPACE();
 namespace simd
 {
 HWY_EXPORT (distortionAntiderivatives);
+HWY_EXPORT (distortionAntiderivativesAlong);
 HWY_EXPORT (distortionQuotients);
 HWY_EXPORT (oscillatorSamples);
 HWY_EXPORT (sineOfCycles);
@@ -346,6 +397,12 @@ void distortionAntiderivatives (const float* input, const float* drive, int type
                                 int numSamples) noexcept
 {
     HWY_DYNAMIC_DISPATCH (distortionAntiderivatives) (input, drive, type, u, fu, count, numSamples);
+}
+
+void distortionAntiderivativesAlong (const float* input, const float* drive, int type, double* u, double* fu,
+                                     int numSamples) noexcept
+{
+    HWY_DYNAMIC_DISPATCH (distortionAntiderivativesAlong) (input, drive, type, u, fu, numSamples);
 }
 
 void distortionQuotients (double* lastInput, double* lastAntiderivative, double* lastShaped, double* dcOutput,

@@ -14,6 +14,11 @@ constexpr int voiceLanes = 8;
 void distortionAntiderivatives (const float* input, const float* drive, int type, double* u, double* fu, int count,
                                 int numSamples) noexcept;
 
+// The same for one stage over a stretch of numSamples samples laid out one after another:
+// u[s] = input[s] * drive[s] and F(u[s]).
+void distortionAntiderivativesAlong (const float* input, const float* drive, int type, double* u, double* fu,
+                                     int numSamples) noexcept;
+
 // The difference quotients and DC blockers of the stretch from u and F(u), with the same
 // operations in the same order as AdaaDistortion::finishSample, carrying each lane's history
 // (lastInput, lastAntiderivative, lastShaped, dcOutput: voiceLanes values each) from sample to
