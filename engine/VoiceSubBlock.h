@@ -34,7 +34,6 @@ struct VoiceSubBlock
     // Signal: each oscillator's copies, sample-major so that a sample's copies sit together
     alignas (32) float copies[numOscillators][length][maxUnison];
     alignas (32) float shaped[length][maxUnison];
-    alignas (32) float copy[maxUnison][length]; // one oscillator's copies, copy-major
     alignas (32) float left[numOscillators][length];
     alignas (32) float right[numOscillators][length];
     alignas (32) float paths[8][length]; // the filtered paths in FilterLanes' order

@@ -360,6 +360,77 @@ void oscillatorSamples (OscillatorShape shape, OscillatorLanesState state, const
         hn::StoreU (wrapped, d, state.wrapped + k);
     }
 }
+// rows[t] holds lanes j0.. of sample t; afterwards rows[q] holds lane j0 + q of samples 0.., in
+// blocks of four lanes (two 128-bit blocks side by side for eight).
+#if HWY_TARGET == HWY_SCALAR
+template <class D, class V, size_t N> HWY_INLINE void transposeRows (D, V (&)[N])
+{
+    static_assert (N == 1, "one lane is its own transpose");
+}
+#else
+template <class D, class V, size_t N> HWY_INLINE void transposeRows (D d, V (&rows)[N])
+{
+    const hn::Repartition<double, D> dd;
+    const auto lower64 = [&] (V a, V b)
+    { return hn::BitCast (d, hn::InterleaveLower (dd, hn::BitCast (dd, a), hn::BitCast (dd, b))); };
+    const auto upper64 = [&] (V a, V b)
+    { return hn::BitCast (d, hn::InterleaveUpper (dd, hn::BitCast (dd, a), hn::BitCast (dd, b))); };
+    // Each four rows to four columns, within every 128-bit block.
+    V columns[N];
+    for (size_t t = 0; t < N; t += 4)
+    {
+        const auto a = hn::InterleaveLower (d, rows[t], rows[t + 1]);
+        const auto b = hn::InterleaveUpper (d, rows[t], rows[t + 1]);
+        const auto c = hn::InterleaveLower (d, rows[t + 2], rows[t + 3]);
+        const auto e = hn::InterleaveUpper (d, rows[t + 2], rows[t + 3]);
+        columns[t] = lower64 (a, c);
+        columns[t + 1] = upper64 (a, c);
+        columns[t + 2] = lower64 (b, e);
+        columns[t + 3] = upper64 (b, e);
+    }
+    if constexpr (N == 8)
+        for (size_t q = 0; q < 4; ++q)
+        {
+            rows[q] = hn::ConcatLowerLower (d, columns[q + 4], columns[q]);
+            rows[q + 4] = hn::ConcatUpperUpper (d, columns[q + 4], columns[q]);
+        }
+    else
+        for (size_t q = 0; q < N; ++q)
+            rows[q] = columns[q];
+}
+#endif
+
+void mixCopies (const float* copies, const float* level, const float* panLeft, const float* panRight, int panStride,
+                float* left, float* right, int count, int numSamples)
+{
+    const hn::CappedTag<float, voiceLanes> d;
+    constexpr size_t lanes = hn::MaxLanes (d);
+    static_assert (lanes == 1 || lanes == 4 || lanes == 8, "transposes in blocks of four");
+    using V = hn::Vec<decltype (d)>;
+
+    for (int s = 0; s < numSamples; s += (int) lanes)
+    {
+        const auto gain = hn::LoadU (d, level + s);
+        auto sumLeft = hn::Zero (d), sumRight = hn::Zero (d);
+        for (int first = 0; first < count; first += (int) lanes)
+        {
+            V copy[lanes];
+            for (size_t t = 0; t < lanes; ++t)
+                copy[t] = hn::LoadU (d, copies + (s + (int) t) * voiceLanes + first);
+            transposeRows (d, copy);
+            for (int q = 0; q < (int) lanes && first + q < count; ++q)
+            {
+                const int at = (first + q) * panStride + s;
+                const auto x = hn::Mul (copy[q], gain);
+                sumLeft = hn::Add (sumLeft, hn::Mul (x, hn::LoadU (d, panLeft + at)));
+                sumRight = hn::Add (sumRight, hn::Mul (x, hn::LoadU (d, panRight + at)));
+            }
+        }
+        hn::StoreU (sumLeft, d, left + s);
+        hn::StoreU (sumRight, d, right + s);
+    }
+}
+
 void sineOfCycles (const double* cycles, float* out, int numSamples)
 {
     const hn::ScalableTag<double> d;
@@ -387,6 +458,13 @@ HWY_EXPORT (distortionAntiderivativesAlong);
 HWY_EXPORT (distortionQuotients);
 HWY_EXPORT (oscillatorSamples);
 HWY_EXPORT (sineOfCycles);
+HWY_EXPORT (mixCopies);
+
+void mixCopies (const float* copies, const float* level, const float* panLeft, const float* panRight, int panStride,
+                float* left, float* right, int count, int numSamples) noexcept
+{
+    HWY_DYNAMIC_DISPATCH (mixCopies) (copies, level, panLeft, panRight, panStride, left, right, count, numSamples);
+}
 
 void sineOfCycles (const double* cycles, float* out, int numSamples) noexcept
 {

@@ -54,6 +54,14 @@ struct OscillatorLanesState
 void oscillatorSamples (OscillatorShape shape, OscillatorLanesState lanes, const double* ratio, const double* pitch,
                         const float* pulseWidth, float gain, float kindGain, float* output, int count,
                         int numSamples) noexcept;
+// One oscillator's copies mixed to a stereo pair, in copy order: left[s] is the sum over
+// copies j < count of copies[s * voiceLanes + j] * level[s] * panLeft[j * panStride + s],
+// right the same with panRight, with the same operations in the same order as a plain loop.
+// Every array holds numSamples rounded up to a multiple of voiceLanes: the vectors run past
+// the last sample, and what they write there means nothing.
+void mixCopies (const float* copies, const float* level, const float* panLeft, const float* panRight, int panStride,
+                float* left, float* right, int count, int numSamples) noexcept;
+
 // out[s] = float (sin (2 pi cycles[s])), Highway's sine (3 ulp before the rounding to float).
 void sineOfCycles (const double* cycles, float* out, int numSamples) noexcept;
 } // namespace simd
