@@ -288,17 +288,27 @@ template <class D, class V> V polyBlep (D d, V t, V dt)
 
 // The phase after a step to next: the fractional part where the step left [0, 1), where a
 // tiny negative phase rounds up to 1.0 and becomes 0; wrapped is 1 there, else 0.
-template <class D, class V> V advancePhase (D d, V next, V& wrapped)
+template <class D, class V> HWY_INLINE V advancePhase (D d, V next, V& wrapped)
 {
     const auto zero = hn::Zero (d), one = hn::Set (d, 1.0);
     const auto inside = hn::And (hn::Ge (next, zero), hn::Lt (next, one));
+    // Most samples wrap in no lane.
+    if (hn::AllTrue (d, inside))
+    {
+        wrapped = zero;
+        return next;
+    }
     const auto fraction = hn::Sub (next, hn::Floor (next));
     wrapped = hn::IfThenZeroElse (inside, one);
     return hn::IfThenElse (inside, next, hn::IfThenElseZero (hn::Lt (fraction, one), fraction));
 }
 
-void oscillatorSamples (OscillatorShape shape, OscillatorLanesState state, const double* ratio, const double* pitch,
-                        const float* pulseWidth, float gain, float kindGain, float* output, int count, int numSamples)
+// The shape and whether the gains differ from 1 (a product with 1 changes no bit) are fixed
+// for the whole call, so that no sample branches on them.
+template <OscillatorShape shape, bool scaled>
+HWY_INLINE void oscillatorSamplesOf (OscillatorLanesState state, const double* ratio, const double* pitch,
+                                     const float* pulseWidth, float gain, float kindGain, float* output, int count,
+                                     int numSamples)
 {
     const hn::ScalableTag<double> d;
     const hn::Rebind<float, decltype (d)> df;
@@ -320,20 +330,18 @@ void oscillatorSamples (OscillatorShape shape, OscillatorLanesState state, const
             const auto dt = hn::Mul (step, hn::Mul (copyRatio, hn::Set (d, pitch[s])));
 
             hn::Vec<decltype (d)> raw;
-            switch (shape)
+            if constexpr (shape == OscillatorShape::triangle)
             {
-            case OscillatorShape::triangle:
                 raw = hn::Sub (hn::Mul (two, hn::Abs (hn::Sub (hn::Mul (two, t), one))), one);
-                break;
-            case OscillatorShape::square:
+            }
+            else if constexpr (shape == OscillatorShape::square)
             {
                 auto halfCycle = hn::Add (t, half);
                 halfCycle = hn::IfThenElse (hn::Ge (halfCycle, one), hn::Sub (halfCycle, one), halfCycle);
                 const auto level = hn::IfThenElse (hn::Lt (t, half), one, minusOne);
                 raw = hn::Sub (hn::Add (level, polyBlep (d, t, dt)), polyBlep (d, halfCycle, dt));
-                break;
             }
-            case OscillatorShape::pulse:
+            else if constexpr (shape == OscillatorShape::pulse)
             {
                 const auto w = hn::Set (d, (double) pulseWidth[s]);
                 auto fall = hn::Sub (t, w);
@@ -341,17 +349,18 @@ void oscillatorSamples (OscillatorShape shape, OscillatorLanesState state, const
                 const auto level = hn::IfThenElse (hn::Lt (t, w), one, minusOne);
                 raw = hn::Sub (hn::Sub (hn::Add (level, polyBlep (d, t, dt)), polyBlep (d, fall, dt)),
                                hn::Sub (hn::Mul (two, w), one));
-                break;
             }
-            default:
+            else
+            {
                 raw = hn::Sub (hn::Sub (hn::Mul (two, t), one), polyBlep (d, t, dt));
-                break;
             }
 
             lastIncrement = dt;
             t = advancePhase (d, hn::Add (t, dt), wrapped);
 
-            const auto value = hn::Mul (hn::Mul (hn::DemoteTo (df, raw), gains), kindGains);
+            auto value = hn::DemoteTo (df, raw);
+            if constexpr (scaled)
+                value = hn::Mul (hn::Mul (value, gains), kindGains);
             hn::StoreU (value, df, output + s * voiceLanes + k);
         }
 
@@ -360,6 +369,38 @@ void oscillatorSamples (OscillatorShape shape, OscillatorLanesState state, const
         hn::StoreU (wrapped, d, state.wrapped + k);
     }
 }
+
+template <OscillatorShape shape>
+HWY_INLINE void oscillatorSamplesOf (OscillatorLanesState state, const double* ratio, const double* pitch,
+                                     const float* pulseWidth, float gain, float kindGain, float* output, int count,
+                                     int numSamples)
+{
+    if (gain == 1.0f && kindGain == 1.0f)
+        oscillatorSamplesOf<shape, false> (state, ratio, pitch, pulseWidth, gain, kindGain, output, count, numSamples);
+    else
+        oscillatorSamplesOf<shape, true> (state, ratio, pitch, pulseWidth, gain, kindGain, output, count, numSamples);
+}
+
+void oscillatorSamples (OscillatorShape shape, OscillatorLanesState state, const double* ratio, const double* pitch,
+                        const float* pulseWidth, float gain, float kindGain, float* output, int count, int numSamples)
+{
+    switch (shape)
+    {
+    case OscillatorShape::triangle:
+        return oscillatorSamplesOf<OscillatorShape::triangle> (state, ratio, pitch, pulseWidth, gain, kindGain, output,
+                                                               count, numSamples);
+    case OscillatorShape::square:
+        return oscillatorSamplesOf<OscillatorShape::square> (state, ratio, pitch, pulseWidth, gain, kindGain, output,
+                                                             count, numSamples);
+    case OscillatorShape::pulse:
+        return oscillatorSamplesOf<OscillatorShape::pulse> (state, ratio, pitch, pulseWidth, gain, kindGain, output,
+                                                            count, numSamples);
+    default:
+        return oscillatorSamplesOf<OscillatorShape::saw> (state, ratio, pitch, pulseWidth, gain, kindGain, output,
+                                                          count, numSamples);
+    }
+}
+
 // rows[t] holds lanes j0.. of sample t; afterwards rows[q] holds lane j0 + q of samples 0.., in
 // blocks of four lanes (two 128-bit blocks side by side for eight).
 #if HWY_TARGET == HWY_SCALAR
