@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <type_traits>
 
 #undef HWY_TARGET_INCLUDE
 #define HWY_TARGET_INCLUDE "engine/simd/VoiceKernels.cpp"
@@ -213,61 +214,89 @@ void distortionAntiderivatives (const float* input, const float* drive, int type
     }
 }
 
+// One vector of lanes, from lane k on, through the stretch. Where the vector reaches past the
+// stages (masked), the lanes past them count as moving, so that they never take the slow path;
+// the blend with the dry signal is there only when a wet amount is given.
+template <bool masked, bool blended, class D>
+HWY_INLINE void quotientsOf (D d, double* lastInput, double* lastAntiderivative, double* lastShaped, double* dcOutput,
+                             const double* u, const double* fu, int type, const float* wet, float* output, int k,
+                             int count, int numSamples)
+{
+    const hn::Rebind<float, D> df;
+    const int lanes = (int) hn::Lanes (d);
+    const auto minimumStep = hn::Set (d, AdaaDistortion::minimumStep);
+    const auto pole = hn::Set (d, AdaaDistortion::dcPole);
+    const auto unused = hn::Ge (hn::Iota (d, (double) k), hn::Set (d, (double) count));
+    auto x0 = hn::LoadU (d, lastInput + k);
+    auto f0 = hn::LoadU (d, lastAntiderivative + k);
+    auto y0 = hn::LoadU (d, lastShaped + k);
+    auto dc = hn::LoadU (d, dcOutput + k);
+
+    for (int s = 0; s < numSamples; ++s)
+    {
+        const int at = s * voiceLanes + k;
+        const auto x = hn::LoadU (d, u + at);
+        const auto f = hn::LoadU (d, fu + at);
+        const auto step = hn::Sub (x, x0);
+        auto y = hn::Div (hn::Sub (f, f0), step);
+        auto moved = hn::Gt (hn::Abs (step), minimumStep);
+        if constexpr (masked)
+        {
+            y = hn::IfThenZeroElse (unused, y);
+            moved = hn::Or (moved, unused);
+        }
+        if (! hn::AllTrue (d, moved))
+        {
+            // The difference quotient loses its precision: the curve at the midpoint.
+            alignas (64) double xs[maxVectorLanes], x0s[maxVectorLanes], ys[maxVectorLanes];
+            hn::Store (x, d, xs);
+            hn::Store (x0, d, x0s);
+            hn::Store (y, d, ys);
+            for (int l = 0; l < lanes && k + l < count; ++l)
+                if (! (std::abs (xs[l] - x0s[l]) > AdaaDistortion::minimumStep))
+                    ys[l] = distortionShape ((xs[l] + x0s[l]) * 0.5, type);
+            y = hn::Load (d, ys);
+        }
+        const auto out = hn::Add (hn::Sub (y, y0), hn::Mul (pole, dc));
+        auto shaped = hn::DemoteTo (df, out);
+        if constexpr (blended)
+            shaped = hn::Add (hn::Mul (hn::Set (df, 1.0f - wet[s]), hn::LoadU (df, output + at)),
+                              hn::Mul (hn::Set (df, wet[s]), shaped));
+        hn::StoreU (shaped, df, output + at);
+        x0 = x;
+        f0 = f;
+        y0 = y;
+        dc = out;
+    }
+
+    hn::StoreU (x0, d, lastInput + k);
+    hn::StoreU (f0, d, lastAntiderivative + k);
+    hn::StoreU (y0, d, lastShaped + k);
+    hn::StoreU (dc, d, dcOutput + k);
+}
+
 void distortionQuotients (double* lastInput, double* lastAntiderivative, double* lastShaped, double* dcOutput,
                           const double* u, const double* fu, int type, const float* wet, float* output, int count,
                           int numSamples)
 {
     const hn::ScalableTag<double> d;
-    const hn::Rebind<float, decltype (d)> df;
     const int lanes = (int) hn::Lanes (d);
-    const auto minimumStep = hn::Set (d, AdaaDistortion::minimumStep);
-    const auto pole = hn::Set (d, AdaaDistortion::dcPole);
-
     for (int k = 0; k < count; k += lanes)
     {
-        // Lanes past the stages count as moving, so that they never take the slow path.
-        const auto unused = hn::Ge (hn::Iota (d, (double) k), hn::Set (d, (double) count));
-        auto x0 = hn::LoadU (d, lastInput + k);
-        auto f0 = hn::LoadU (d, lastAntiderivative + k);
-        auto y0 = hn::LoadU (d, lastShaped + k);
-        auto dc = hn::LoadU (d, dcOutput + k);
-
-        for (int s = 0; s < numSamples; ++s)
+        const auto run = [&] (auto masking, auto blending)
         {
-            const int at = s * voiceLanes + k;
-            const auto x = hn::LoadU (d, u + at);
-            const auto f = hn::LoadU (d, fu + at);
-            const auto step = hn::Sub (x, x0);
-            auto y = hn::IfThenZeroElse (unused, hn::Div (hn::Sub (f, f0), step));
-            const auto moved = hn::Or (hn::Gt (hn::Abs (step), minimumStep), unused);
-            if (! hn::AllTrue (d, moved))
-            {
-                // The difference quotient loses its precision: the curve at the midpoint.
-                alignas (64) double xs[maxVectorLanes], x0s[maxVectorLanes], ys[maxVectorLanes];
-                hn::Store (x, d, xs);
-                hn::Store (x0, d, x0s);
-                hn::Store (y, d, ys);
-                for (int l = 0; l < lanes && k + l < count; ++l)
-                    if (! (std::abs (xs[l] - x0s[l]) > AdaaDistortion::minimumStep))
-                        ys[l] = distortionShape ((xs[l] + x0s[l]) * 0.5, type);
-                y = hn::Load (d, ys);
-            }
-            const auto out = hn::Add (hn::Sub (y, y0), hn::Mul (pole, dc));
-            auto shaped = hn::DemoteTo (df, out);
-            if (wet != nullptr)
-                shaped = hn::Add (hn::Mul (hn::Set (df, 1.0f - wet[s]), hn::LoadU (df, output + at)),
-                                  hn::Mul (hn::Set (df, wet[s]), shaped));
-            hn::StoreU (shaped, df, output + at);
-            x0 = x;
-            f0 = f;
-            y0 = y;
-            dc = out;
-        }
-
-        hn::StoreU (x0, d, lastInput + k);
-        hn::StoreU (f0, d, lastAntiderivative + k);
-        hn::StoreU (y0, d, lastShaped + k);
-        hn::StoreU (dc, d, dcOutput + k);
+            quotientsOf<decltype (masking)::value, decltype (blending)::value> (
+                d, lastInput, lastAntiderivative, lastShaped, dcOutput, u, fu, type, wet, output, k, count, numSamples);
+        };
+        const bool masked = k + lanes > count;
+        if (masked && wet != nullptr)
+            run (std::true_type{}, std::true_type{});
+        else if (masked)
+            run (std::true_type{}, std::false_type{});
+        else if (wet != nullptr)
+            run (std::false_type{}, std::true_type{});
+        else
+            run (std::false_type{}, std::false_type{});
     }
 }
 
