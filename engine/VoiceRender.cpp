@@ -5,6 +5,7 @@
 #include "engine/FilterLanes.h"
 #include "engine/dsp/OscillatorLanes.h"
 #include "engine/VoiceSubBlock.h"
+#include "engine/simd/VoiceKernels.h"
 
 #include <algorithm>
 #include <xmmintrin.h>
@@ -67,25 +68,6 @@ inline bool smoothAllTowards (float* values, const float* targets, int count, fl
     }
     return moving != 0;
 }
-
-// One oscillator's copies from sample-major to copy-major, four by four with SSE (part of every
-// x86-64 processor). The blocks reach past the last sample and copy into rows nobody reads.
-inline void transposeCopies (const float (*bySample)[maxUnison], float (*byCopy)[VoiceSubBlock::length], int count,
-                             int length) noexcept
-{
-    for (int j = 0; j < count; j += 4)
-        for (int s = 0; s < length; s += 4)
-        {
-            __m128 r0 = _mm_load_ps (&bySample[s][j]), r1 = _mm_load_ps (&bySample[s + 1][j]);
-            __m128 r2 = _mm_load_ps (&bySample[s + 2][j]), r3 = _mm_load_ps (&bySample[s + 3][j]);
-            _MM_TRANSPOSE4_PS (r0, r1, r2, r3);
-            _mm_store_ps (&byCopy[j][s], r0);
-            _mm_store_ps (&byCopy[j + 1][s], r1);
-            _mm_store_ps (&byCopy[j + 2][s], r2);
-            _mm_store_ps (&byCopy[j + 3][s], r3);
-        }
-}
-static_assert (maxUnison % 4 == 0 && VoiceSubBlock::length % 4 == 0, "copies transpose in blocks of four");
 
 enum OscParam
 {
@@ -690,12 +672,13 @@ void ZendravoxVoice::renderSamples (BlockSettings& b, juce::AudioBuffer<float>& 
                 continue;
 
             if (sending == length)
-                distortionLanes[i].processSamples (&v.copies[i][0][0], v.drive[i], b.distType, &v.shaped[0][0], n,
-                                                   length);
-            else
-                for (int s = 0; s < length; ++s)
-                    if (send[s] > 0.0f)
-                        distortionLanes[i].process (v.copies[i][s], v.drive[i][s], b.distType, v.shaped[s], n);
+            {
+                distortionLanes[i].blendSamples (&v.copies[i][0][0], v.drive[i], send, b.distType, n, length);
+                continue;
+            }
+            for (int s = 0; s < length; ++s)
+                if (send[s] > 0.0f)
+                    distortionLanes[i].process (v.copies[i][s], v.drive[i][s], b.distType, v.shaped[s], n);
 
             // Every lane, so that the loop runs in vectors; lanes past the copies are never heard.
             float* __restrict copies = &v.copies[i][0][0];
@@ -710,32 +693,13 @@ void ZendravoxVoice::renderSamples (BlockSettings& b, juce::AudioBuffer<float>& 
             }
         }
 
-        // Level and pan, every oscillator's copies summed in copy order, over copies laid out
-        // copy by copy so that the sums run in vectors along the samples
+        // Level and pan, every oscillator's copies summed in copy order
+        static_assert (maxUnison == simd::voiceLanes && VoiceSubBlock::length % simd::voiceLanes == 0,
+                       "the mix reads the copies' layout and runs past the last sample");
         for (int i = 0; i < numOscillators; ++i)
-        {
-            if (! b.runOscillator[i])
-                continue;
-            transposeCopies (v.copies[i], v.copy, n, length);
-
-            float* left = v.left[i];
-            float* right = v.right[i];
-            std::fill_n (left, length, 0.0f);
-            std::fill_n (right, length, 0.0f);
-            const float* level = v.level[i];
-            for (int j = 0; j < n; ++j)
-            {
-                const float* copy = v.copy[j];
-                const float* panLeft = v.panGain[0][j][i];
-                const float* panRight = v.panGain[1][j][i];
-                for (int s = 0; s < length; ++s)
-                {
-                    const float x = copy[s] * level[s];
-                    left[s] += x * panLeft[s];
-                    right[s] += x * panRight[s];
-                }
-            }
-        }
+            if (b.runOscillator[i])
+                simd::mixCopies (&v.copies[i][0][0], v.level[i], &v.panGain[0][0][i][0], &v.panGain[1][0][i][0],
+                                 numOscillators * VoiceSubBlock::length, v.left[i], v.right[i], n, length);
 
         // Into the path sums, in the filter lanes' order (main, oscillator 1's main, plus, minus)
         const int numPaths = b.fxSidePaths ? FilterLanes::maxPaths : 4;
@@ -755,25 +719,41 @@ void ZendravoxVoice::renderSamples (BlockSettings& b, juce::AudioBuffer<float>& 
         // Sub oscillator
         std::fill_n (v.dry, length, 0.0f);
         if (b.subOn)
+        {
+            float* const sub = v.sub;
+            for (int s = 0; s < length; ++s)
+                sub[s] = subOscillator.nextSample (v.pitch[s]);
+            // The stage in one pass where it runs in every sample, else sample by sample.
+            const float* const send = v.subSend;
+            if (std::all_of (send, send + length, [] (float t) { return t > 0.0f; }))
+            {
+                for (int s = 0; s < length; ++s)
+                    v.subDrive[s] = b.subDriveFactor * b.globalDrive * (send[s] * 11.0f + 1.0f);
+                blendDistortionSamples (subDistortion, sub, v.subDrive, send, b.distType, sub, length);
+            }
+            else
+                for (int s = 0; s < length; ++s)
+                {
+                    const float t = send[s];
+                    if (t > 0.0f)
+                        sub[s] = t * subDistortion.processSample (
+                                         sub[s], b.subDriveFactor * b.globalDrive * (t * 11.0f + 1.0f), b.distType) +
+                                 (1.0f - t) * sub[s];
+                }
             for (int s = 0; s < length; ++s)
             {
-                float sub = subOscillator.nextSample (v.pitch[s]);
-                const float t = v.subSend[s];
-                if (t > 0.0f)
-                    sub = t * subDistortion.processSample (sub, b.subDriveFactor * b.globalDrive * (t * 11.0f + 1.0f),
-                                                           b.distType) +
-                          (1.0f - t) * sub;
-                sub *= v.subLevel[s] * 1.53f;
+                const float heard = sub[s] * (v.subLevel[s] * 1.53f);
                 if (b.subToFilter)
                 {
-                    mainLeft[s] += sub;
-                    mainRight[s] += sub;
+                    mainLeft[s] += heard;
+                    mainRight[s] += heard;
                 }
                 else
                 {
-                    v.dry[s] = sub;
+                    v.dry[s] = heard;
                 }
             }
+        }
 
         // Balance pan, in the filter's pass; a factor of 1 leaves a sample as it is, so a centred
         // stretch skips it.

@@ -34,9 +34,10 @@ struct VoiceSubBlock
     // Signal: each oscillator's copies, sample-major so that a sample's copies sit together
     alignas (32) float copies[numOscillators][length][maxUnison];
     alignas (32) float shaped[length][maxUnison];
-    alignas (32) float copy[maxUnison][length]; // one oscillator's copies, copy-major
     alignas (32) float left[numOscillators][length];
     alignas (32) float right[numOscillators][length];
     alignas (32) float paths[8][length]; // the filtered paths in FilterLanes' order
     alignas (32) float dry[length];      // the sub oscillator where it bypasses the filter
+    alignas (32) float sub[length];
+    alignas (32) float subDrive[length];
 };

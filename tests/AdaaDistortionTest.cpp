@@ -1,6 +1,7 @@
 #include "engine/dsp/AdaaDistortion.h"
 #include "engine/dsp/AdaaDistortionBatch.h"
 #include "engine/simd/SimdTargets.h"
+#include "engine/simd/VoiceKernels.h"
 #include "Spectrum.h"
 
 #include <gtest/gtest.h>
@@ -326,5 +327,154 @@ TEST (AdaaDistortion, LanesMatchSingleStages)
                 }
             }
             EXPECT_LT (worst, 1e-6);
+        }
+}
+
+// The difference quotient divides any error of the antiderivative by the input step, down to
+// AdaaDistortion::minimumStep, so the vector antiderivatives of the logCosh curves must be
+// exact enough there: against a long double reference, over the inputs a driven stage meets
+// and beyond, for the narrowest step and wider ones, on every instruction set.
+TEST (AdaaDistortion, VectorAntiderivativesKeepTheNarrowestQuotientExact)
+{
+    const auto exactAntiderivative = [] (long double x, int type)
+    {
+        const auto logCosh = [] (long double a) { return a + log1pl (expl (-2.0L * a)) - logl (2.0L); };
+        if (type == distortionTube)
+            return logCosh (fabsl (x + 1.1L)) - x * (long double) distortionBias;
+        const long double u = 1.8L * x, magnitude = fabsl (u);
+        if (magnitude <= 0.55L)
+            return u * 0.5L * u / 1.8L;
+        return (logCosh ((magnitude - 0.55L) / 0.45L) * 0.45L * 0.45L + magnitude * 0.55L - 0.55L * 0.55L / 2.0L) /
+               1.8L;
+    };
+
+    constexpr int lanes = simd::voiceLanes;
+    constexpr float spacing = 0.0173f;
+    for (const auto target : simd::availableTargets())
+        for (int type : { distortionTube, distortionOverdrive })
+        {
+            const simd::ScopedForcedTarget forced (target);
+            SCOPED_TRACE (testing::Message() << simd::targetName (target) << ", " << curveName (type));
+            double worst = 0.0, worstAt = 0.0;
+            for (float step : { 1.0001e-5f, 3.3e-5f, 1.0e-3f, 0.1f })
+                for (float start = -64.0f; start < 64.0f; start += spacing * lanes)
+                {
+                    alignas (64) float input[2 * lanes];
+                    for (int k = 0; k < lanes; ++k)
+                    {
+                        input[k] = start + spacing * (float) k;
+                        input[lanes + k] = input[k] + step;
+                    }
+                    const float drive[2] = { 1.0f, 1.0f };
+                    alignas (64) double u[2 * lanes], fu[2 * lanes];
+                    simd::distortionAntiderivatives (input, drive, type, u, fu, lanes, 2);
+                    for (int k = 0; k < lanes; ++k)
+                    {
+                        const double x0 = u[k], x1 = u[lanes + k];
+                        if (! (x1 - x0 > AdaaDistortion::minimumStep))
+                            continue;
+                        const long double exact =
+                            (exactAntiderivative (x1, type) - exactAntiderivative (x0, type)) / (x1 - x0);
+                        // The rounding of F itself, to a double, grows with |x|.
+                        const double error = (double) fabsl ((fu[lanes + k] - fu[k]) / (x1 - x0) - exact) /
+                                             std::max (1.0, std::abs (x0) / 4.0);
+                        if (error > worst)
+                            worstAt = x0;
+                        worst = std::max (worst, error);
+                    }
+                }
+            // -120 dBFS is 1e-6; libm's own exp and log1p reach 2e-10 here.
+            EXPECT_LT (worst, 1.0e-9) << "at " << worstAt;
+        }
+}
+
+// The voice blends each copy with its stage inside the distortion pass; that must give the very
+// floats of the stage's output blended afterwards, and leave the stages in the same state, on
+// every instruction set, with the fallback for a drive of 0 included.
+TEST (AdaaDistortion, BlendingInThePassEqualsBlendingAfterIt)
+{
+    constexpr int length = 64, lanesWide = AdaaDistortionLanes::maxLanes;
+    for (const auto target : simd::availableTargets())
+        for (int count : { 3, 8 })
+            for (int type : curves)
+            {
+                const simd::ScopedForcedTarget forced (target);
+                SCOPED_TRACE (testing::Message()
+                              << simd::targetName (target) << ", " << count << " stages, " << curveName (type));
+                std::vector<AdaaDistortion> records ((size_t) count);
+                AdaaDistortionLanes after, within;
+                after.load (records.data(), 1, count);
+                within.load (records.data(), 1, count);
+                juce::Random random (count * 10 + type);
+                for (int block = 0; block < 4; ++block)
+                {
+                    alignas (32) float copies[length][lanesWide]{}, shaped[length][lanesWide]{},
+                        blended[length][lanesWide]{};
+                    float drive[length], wet[length];
+                    for (int s = 0; s < length; ++s)
+                    {
+                        wet[s] = 0.05f + 0.9f * random.nextFloat();
+                        drive[s] = block == 3 && s == 9 ? 0.0f : (wet[s] * 11.0f + 1.0f) * 1.7f;
+                        for (int k = 0; k < count; ++k)
+                            copies[s][k] = blended[s][k] = 2.0f * random.nextFloat() - 1.0f;
+                    }
+                    after.processSamples (&copies[0][0], drive, type, &shaped[0][0], count, length);
+                    within.blendSamples (&blended[0][0], drive, wet, type, count, length);
+                    for (int s = 0; s < length; ++s)
+                        for (int k = 0; k < count; ++k)
+                        {
+                            const float expected = (1.0f - wet[s]) * copies[s][k] + wet[s] * shaped[s][k];
+                            ASSERT_EQ (blended[s][k], expected) << "block " << block << ", sample " << s;
+                        }
+                }
+                std::vector<AdaaDistortion> fromAfter ((size_t) count), fromWithin ((size_t) count);
+                after.store (fromAfter.data(), 1, count);
+                within.store (fromWithin.data(), 1, count);
+                for (int k = 0; k < count; ++k)
+                {
+                    EXPECT_EQ (fromAfter[(size_t) k].dcOutput, fromWithin[(size_t) k].dcOutput);
+                    EXPECT_EQ (fromAfter[(size_t) k].lastAntiderivative, fromWithin[(size_t) k].lastAntiderivative);
+                }
+            }
+}
+
+// The sub's stage runs a stretch at a time, its antiderivatives in a vector pass: it must sound
+// like processSample in every sample, blended the same way, for stretches that are no multiple
+// of a vector and longer than the pass, on every instruction set, a drive of 0 included.
+TEST (AdaaDistortion, OneStageThroughAStretchMatchesItsSamples)
+{
+    for (const auto target : simd::availableTargets())
+        for (int type : curves)
+        {
+            const simd::ScopedForcedTarget forced (target);
+            SCOPED_TRACE (testing::Message() << simd::targetName (target) << ", " << curveName (type));
+            AdaaDistortion stretched, single;
+            juce::Random random (type + 7);
+            double worst = 0.0;
+            for (int length : { 64, 37, 1, 100, 64 })
+            {
+                std::vector<float> input ((size_t) length), drive ((size_t) length), wet ((size_t) length),
+                    output ((size_t) length);
+                for (int s = 0; s < length; ++s)
+                {
+                    input[(size_t) s] = 2.0f * random.nextFloat() - 1.0f;
+                    wet[(size_t) s] = 0.05f + 0.9f * random.nextFloat();
+                    drive[(size_t) s] = length == 100 && s == 70 ? 0.0f : 3.4f * (wet[(size_t) s] * 11.0f + 1.0f);
+                }
+                output = input;
+                blendDistortionSamples (stretched, output.data(), drive.data(), wet.data(), type, output.data(),
+                                        length);
+                for (int s = 0; s < length; ++s)
+                {
+                    const float t = wet[(size_t) s];
+                    const float expected = t * single.processSample (input[(size_t) s], drive[(size_t) s], type) +
+                                           (1.0f - t) * input[(size_t) s];
+                    ASSERT_TRUE (std::isfinite (output[(size_t) s]));
+                    worst = std::max (worst, (double) std::abs (output[(size_t) s] - expected));
+                }
+            }
+            EXPECT_LT (worst, 1e-6);
+            EXPECT_NEAR (stretched.dcOutput, single.dcOutput, 1e-6);
+            EXPECT_EQ (stretched.lastType, single.lastType);
         }
 }

@@ -1,6 +1,7 @@
 #include "engine/OutputStage.h"
 #include "engine/simd/FrameKernels.h"
 #include "engine/simd/SimdTargets.h"
+#include "engine/simd/VoiceKernels.h"
 
 #include <gtest/gtest.h>
 #include <hwy/targets.h>
@@ -65,4 +66,45 @@ TEST (SimdKernels, VoiceSumAndWidenerEqualTheScalarLawsOnEveryTarget)
                 << simd::targetName (target) << " n=" << n;
         }
     }
+}
+
+// The copies' mix transposes them in registers, which must not change a bit of the plain sum in
+// copy order: any number of copies, stretches shorter than a vector and no multiple of one.
+TEST (SimdKernels, CopyMixEqualsThePlainSumInCopyOrderOnEveryTarget)
+{
+    constexpr int lanes = simd::voiceLanes, length = 64, panStride = 3 * length;
+    std::mt19937 random (11);
+    std::uniform_real_distribution<float> value (-1.5f, 1.5f);
+    alignas (32) float copies[length][lanes], level[length], pans[2][lanes * panStride];
+    for (auto& sample : copies)
+        for (auto& x : sample)
+            x = value (random);
+    for (auto& x : level)
+        x = value (random);
+    for (auto& side : pans)
+        for (auto& x : side)
+            x = value (random);
+
+    for (const int count : { 1, 3, 5, 8 })
+        for (const int numSamples : { 64, 37, 3 })
+        {
+            float expectedLeft[length]{}, expectedRight[length]{};
+            for (int j = 0; j < count; ++j)
+                for (int s = 0; s < numSamples; ++s)
+                {
+                    const float x = copies[s][j] * level[s];
+                    expectedLeft[s] += x * pans[0][j * panStride + s];
+                    expectedRight[s] += x * pans[1][j * panStride + s];
+                }
+            for (const auto target : simd::availableTargets())
+            {
+                simd::ScopedForcedTarget forced (target);
+                alignas (32) float left[length], right[length];
+                simd::mixCopies (&copies[0][0], level, pans[0], pans[1], panStride, left, right, count, numSamples);
+                EXPECT_EQ (std::memcmp (left, expectedLeft, (size_t) numSamples * sizeof (float)), 0)
+                    << simd::targetName (target) << ", " << count << " copies, " << numSamples << " samples";
+                EXPECT_EQ (std::memcmp (right, expectedRight, (size_t) numSamples * sizeof (float)), 0)
+                    << simd::targetName (target) << ", " << count << " copies, " << numSamples << " samples";
+            }
+        }
 }

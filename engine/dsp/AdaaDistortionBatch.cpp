@@ -19,6 +19,33 @@ void processDistortionBatch (AdaaDistortion* first, int stride, const float* inp
     }
 }
 
+void blendDistortionSamples (AdaaDistortion& stage, const float* input, const float* drive, const float* wet, int type,
+                             float* output, int numSamples) noexcept
+{
+    constexpr int maxSamples = 64;
+    for (int start = 0; start < numSamples; start += maxSamples)
+    {
+        const int length = std::min (maxSamples, numSamples - start);
+        const float* x = input + start;
+        const float* gains = drive + start;
+        const float* wets = wet + start;
+        float* y = output + start;
+        // A drive of 0 clears the stage, which processSample does.
+        if (std::any_of (gains, gains + length, [] (float g) { return g <= 0.0f; }))
+        {
+            for (int s = 0; s < length; ++s)
+                y[s] = wets[s] * stage.processSample (x[s], gains[s], type) + (1.0f - wets[s]) * x[s];
+            continue;
+        }
+
+        stage.useCurve (type);
+        alignas (64) double u[maxSamples], fu[maxSamples];
+        simd::distortionAntiderivativesAlong (x, gains, type, u, fu, length);
+        for (int s = 0; s < length; ++s)
+            y[s] = wets[s] * stage.finishSample (u[s], fu[s], type) + (1.0f - wets[s]) * x[s];
+    }
+}
+
 void AdaaDistortionLanes::load (const AdaaDistortion* first, int stride, int count) noexcept
 {
     for (int k = 0; k < count; ++k)
@@ -71,27 +98,48 @@ void AdaaDistortionLanes::process (const float* input, float drive, int type, fl
 void AdaaDistortionLanes::processSamples (const float* input, const float* drive, int type, float* output, int count,
                                           int numSamples) noexcept
 {
+    run (input, drive, nullptr, type, output, count, numSamples);
+}
+
+void AdaaDistortionLanes::blendSamples (float* copies, const float* drive, const float* wet, int type, int count,
+                                        int numSamples) noexcept
+{
+    run (copies, drive, wet, type, copies, count, numSamples);
+}
+
+void AdaaDistortionLanes::run (const float* input, const float* drive, const float* wet, int type, float* output,
+                               int count, int numSamples) noexcept
+{
     for (int start = 0; start < numSamples; start += maxSamples)
     {
         const int length = std::min (maxSamples, numSamples - start);
         const float* x = input + start * maxLanes;
         const float* gains = drive + start;
+        const float* wets = wet != nullptr ? wet + start : nullptr;
         float* y = output + start * maxLanes;
 
         // A drive of 0 clears the stages, which the records' own code does.
         if (std::any_of (gains, gains + length, [] (float g) { return g <= 0.0f; }))
         {
             for (int s = 0; s < length; ++s)
-                processOneByOne (x + s * maxLanes, gains[s], type, y + s * maxLanes, count);
+            {
+                alignas (32) float shaped[maxLanes];
+                processOneByOne (x + s * maxLanes, gains[s], type, shaped, count);
+                for (int k = 0; k < count; ++k)
+                    y[s * maxLanes + k] =
+                        wets != nullptr ? (1.0f - wets[s]) * x[s * maxLanes + k] + wets[s] * shaped[k] : shaped[k];
+            }
             continue;
         }
 
         useCurve (type, count);
         // Every sample's antiderivatives first: they need no history. Then the difference
-        // quotients and DC blockers, which run sample after sample.
+        // quotients and DC blockers, which run sample after sample; the input is read in full
+        // before the first output is written, so the two may be one array.
         alignas (64) double u[maxSamples * maxLanes], fu[maxSamples * maxLanes];
         simd::distortionAntiderivatives (x, gains, type, u, fu, count, length);
-        simd::distortionQuotients (lastInput, lastAntiderivative, lastShaped, dcOutput, u, fu, type, y, count, length);
+        simd::distortionQuotients (lastInput, lastAntiderivative, lastShaped, dcOutput, u, fu, type, wets, y, count,
+                                   length);
     }
 }
 

@@ -9,6 +9,13 @@
 void processDistortionBatch (AdaaDistortion* first, int stride, const float* input, float drive, int type,
                              float* output, int count) noexcept;
 
+// One stage through a stretch of samples, blended with its input: output[s] =
+// wet[s] * stage (input[s]) + (1 - wet[s]) * input[s], each sample as processSample at drive[s]
+// would give it, to float precision, every wet[s] above 0. The antiderivatives of the stretch
+// come first, in a vector pass of their own, then the difference quotients. output may be input.
+void blendDistortionSamples (AdaaDistortion& stage, const float* input, const float* drive, const float* wet, int type,
+                             float* output, int numSamples) noexcept;
+
 // Up to eight stages that share drive and curve, held as parallel arrays for the length of a
 // render block, so that each sample moves no records: load them, process every sample, store them
 // back. process gives the same results as processDistortionBatch on the records.
@@ -34,9 +41,16 @@ struct AdaaDistortionLanes
     // their own, then the difference quotients and DC blockers.
     void processSamples (const float* input, const float* drive, int type, float* output, int count,
                          int numSamples) noexcept;
+    // The dry/wet blend in the same pass: sample s of each lane of copies (laid out as input
+    // above) becomes (1 - wet[s]) * copy + wet[s] * stage (copy), in float; every wet[s] is
+    // above 0.
+    void blendSamples (float* copies, const float* drive, const float* wet, int type, int count,
+                       int numSamples) noexcept;
 
 private:
     static constexpr int maxSamples = 64;
+    void run (const float* input, const float* drive, const float* wet, int type, float* output, int count,
+              int numSamples) noexcept;
     // Brings every lane's antiderivative to the curve, once per change rather than per sample.
     void useCurve (int type, int count) noexcept;
     // One sample of every lane through the record's own code.

@@ -2,7 +2,9 @@
 
 #include "engine/dsp/AdaaDistortion.h"
 
+#include <algorithm>
 #include <cmath>
+#include <type_traits>
 
 #undef HWY_TARGET_INCLUDE
 #define HWY_TARGET_INCLUDE "engine/simd/VoiceKernels.cpp"
@@ -26,27 +28,81 @@ inline int curveOf (int type)
     return type == distortionClip || type == distortionOverdrive ? type : distortionTube;
 }
 
-// distortion_detail::logCosh on a vector.
-template <class D, class V> V logCosh (D d, V a)
+// exp (t) for t in [-40, 0]: t = n ln2 + r with |r| <= ln2 / 2, exp (r) from its Taylor series
+// to degree 12 (under 2e-16 relative), 2^n built in the exponent bits. The narrow range needs
+// neither the general exp's int64 conversions nor its overflow handling.
+template <class D, class V> HWY_INLINE V expOfNonPositive (D d, V t)
+{
+    const hn::RebindToSigned<D> di;
+    // Adding 1.5 * 2^52 rounds t / ln2 to a whole number held in the low mantissa bits.
+    const auto shifter = hn::Set (d, 6755399441055744.0);
+    const auto shifted = hn::MulAdd (t, hn::Set (d, 1.4426950408889634074), shifter);
+    const auto n = hn::Sub (shifted, shifter);
+    auto r = hn::MulAdd (n, hn::Set (d, -0.693147180369123816490), t);
+    r = hn::MulAdd (n, hn::Set (d, -1.90821492927058770002e-10), r);
+
+    const auto r2 = hn::Mul (r, r), r4 = hn::Mul (r2, r2), r8 = hn::Mul (r4, r4);
+    const auto c = [d] (double value) { return hn::Set (d, value); };
+    const auto p01 = hn::MulAdd (r, c (1.0), c (1.0));
+    const auto p23 = hn::MulAdd (r, c (1.0 / 6.0), c (1.0 / 2.0));
+    const auto p45 = hn::MulAdd (r, c (1.0 / 120.0), c (1.0 / 24.0));
+    const auto p67 = hn::MulAdd (r, c (1.0 / 5040.0), c (1.0 / 720.0));
+    const auto p89 = hn::MulAdd (r, c (1.0 / 362880.0), c (1.0 / 40320.0));
+    const auto p1011 = hn::MulAdd (r, c (1.0 / 39916800.0), c (1.0 / 3628800.0));
+    const auto p03 = hn::MulAdd (p23, r2, p01);
+    const auto p47 = hn::MulAdd (p67, r2, p45);
+    const auto p811 = hn::MulAdd (p1011, r2, p89);
+    const auto p812 = hn::MulAdd (c (1.0 / 479001600.0), r4, p811);
+    const auto p = hn::MulAdd (p812, r8, hn::MulAdd (p47, r4, p03));
+
+    // n is in [-58, 0]: the low bits of shifted hold it, and n + 1023 shifted into the exponent
+    // field is 2^n.
+    const auto scale = hn::BitCast (d, hn::ShiftLeft<52> (hn::Add (hn::BitCast (di, shifted), hn::Set (di, 1023))));
+    return hn::Mul (p, scale);
+}
+
+// distortion_detail::logCosh on a vector, a + log1p (exp (-2a)) - ln2, with exp and log1p
+// narrowed to the ranges they meet here. Where e = exp (-2a) exceeds sqrt 2 - 1 the log is
+// taken of (1 + e) / 2, which also saves adding and taking back ln2 near a = 0. The log is the
+// classic libm one on [sqrt 2 / 2, sqrt 2] (its minimax coefficients, as Highway's own).
+// Below e^-40 the log1p term is under a thousandth of an ulp of a (which is 20 or more there).
+template <class D, class V> HWY_INLINE V logCosh (D d, V a)
 {
     using namespace distortion_detail;
-    return hn::Sub (hn::Add (a, hn::Log1p (d, hn::Exp (d, hn::Mul (hn::Set (d, -2.0), a)))), hn::Set (d, ln2));
+    const auto c = [d] (double value) { return hn::Set (d, value); };
+    const auto e = expOfNonPositive (d, hn::Max (hn::Mul (c (-2.0), a), c (-40.0)));
+
+    const auto halved = hn::Gt (e, c (0.41421356237309504880));
+    const auto f = hn::IfThenElse (halved, hn::Mul (hn::Sub (e, c (1.0)), c (0.5)), e); // 1 + f in [0.707, 1.414]
+    const auto s = hn::Div (f, hn::Add (c (2.0), f));
+    const auto z = hn::Mul (s, s), w = hn::Mul (z, z);
+    const auto odd =
+        hn::Mul (z, hn::MulAdd (hn::MulAdd (hn::MulAdd (c (1.479819860511658591e-01), w, c (1.818357216161805012e-01)),
+                                            w, c (2.857142874366239149e-01)),
+                                w, c (6.666666666666735130e-01)));
+    const auto even =
+        hn::Mul (w, hn::MulAdd (hn::MulAdd (c (1.531383769920937332e-01), w, c (2.222219843214978396e-01)), w,
+                                c (3.999999999940941908e-01)));
+    const auto halfSquare = hn::Mul (hn::Mul (c (0.5), f), f);
+    const auto logOfOnePlusF =
+        hn::Add (hn::Sub (hn::Mul (s, hn::Add (halfSquare, hn::Add (odd, even))), halfSquare), f);
+    return hn::Add (a, hn::Add (logOfOnePlusF, hn::IfThenZeroElse (halved, c (-ln2))));
 }
 
 // distortionAntiderivative on a vector, operation for operation.
-template <class D, class V> V antiderivative (D d, V x, int curve)
+template <int curve, class D, class V> HWY_INLINE V antiderivative (D d, V x)
 {
     using namespace distortion_detail;
     const auto half = hn::Set (d, 0.5);
 
-    if (curve == distortionClip)
+    if constexpr (curve == distortionClip)
     {
         const auto magnitude = hn::Abs (x);
         return hn::IfThenElse (hn::Le (magnitude, hn::Set (d, 1.0)), hn::Mul (hn::Mul (x, half), x),
                                hn::Sub (magnitude, half));
     }
 
-    if (curve == distortionOverdrive)
+    else if constexpr (curve == distortionOverdrive)
     {
         const auto preGain = hn::Set (d, overdrivePreGain);
         const auto knee = hn::Set (d, overdriveKnee);
@@ -62,80 +118,185 @@ template <class D, class V> V antiderivative (D d, V x, int curve)
         return hn::IfThenElse (hn::Le (magnitude, knee), linear, shoulder);
     }
 
-    return hn::Sub (logCosh (d, hn::Abs (hn::Add (x, hn::Set (d, 1.1)))), hn::Mul (x, hn::Set (d, distortionBias)));
+    else
+        return hn::Sub (logCosh (d, hn::Abs (hn::Add (x, hn::Set (d, 1.1)))), hn::Mul (x, hn::Set (d, distortionBias)));
+}
+
+// Two vectors in each step, so that the two share every constant of the curve.
+template <int curve, class D>
+HWY_INLINE void antiderivativesOf (D d, const float* input, const float* drive, double* u, double* fu, int count,
+                                   int numSamples)
+{
+    const hn::Rebind<float, D> df;
+    const int lanes = (int) hn::Lanes (d);
+    const int perSample = (count + lanes - 1) / lanes;
+    const int total = perSample * numSamples;
+    const auto offset = [=] (int vector) { return vector / perSample * voiceLanes + vector % perSample * lanes; };
+    for (int vector = 0; vector < total; vector += 2)
+    {
+        // An odd last vector goes twice.
+        const int first = offset (vector), second = offset (std::min (vector + 1, total - 1));
+        const auto x0 =
+            hn::Mul (hn::PromoteTo (d, hn::LoadU (df, input + first)), hn::Set (d, (double) drive[first / voiceLanes]));
+        const auto x1 = hn::Mul (hn::PromoteTo (d, hn::LoadU (df, input + second)),
+                                 hn::Set (d, (double) drive[second / voiceLanes]));
+        const auto f0 = antiderivative<curve> (d, x0);
+        const auto f1 = antiderivative<curve> (d, x1);
+        hn::StoreU (x0, d, u + first);
+        hn::StoreU (f0, d, fu + first);
+        hn::StoreU (x1, d, u + second);
+        hn::StoreU (f1, d, fu + second);
+    }
+}
+
+template <int curve, class D>
+HWY_INLINE void antiderivativesAlongOf (D d, const float* input, const float* drive, double* u, double* fu,
+                                        int numSamples)
+{
+    const hn::Rebind<float, D> df;
+    const int lanes = (int) hn::Lanes (d);
+    const auto driven = [&] (const float* x, const float* gain)
+    { return hn::Mul (hn::PromoteTo (d, hn::LoadU (df, x)), hn::PromoteTo (d, hn::LoadU (df, gain))); };
+    int s = 0;
+    for (; s + 2 * lanes <= numSamples; s += 2 * lanes)
+    {
+        const auto x0 = driven (input + s, drive + s), x1 = driven (input + s + lanes, drive + s + lanes);
+        const auto f0 = antiderivative<curve> (d, x0);
+        const auto f1 = antiderivative<curve> (d, x1);
+        hn::StoreU (x0, d, u + s);
+        hn::StoreU (f0, d, fu + s);
+        hn::StoreU (x1, d, u + s + lanes);
+        hn::StoreU (f1, d, fu + s + lanes);
+    }
+    // The last samples through one padded vector, so that nothing past the stretch is read.
+    for (; s < numSamples; s += lanes)
+    {
+        const int left = std::min (lanes, numSamples - s);
+        alignas (64) float x[maxVectorLanes]{}, gain[maxVectorLanes]{};
+        alignas (64) double us[maxVectorLanes], fus[maxVectorLanes];
+        std::copy (input + s, input + s + left, x);
+        std::copy (drive + s, drive + s + left, gain);
+        const auto x0 = driven (x, gain);
+        hn::Store (x0, d, us);
+        hn::Store (antiderivative<curve> (d, x0), d, fus);
+        std::copy (us, us + left, u + s);
+        std::copy (fus, fus + left, fu + s);
+    }
+}
+
+void distortionAntiderivativesAlong (const float* input, const float* drive, int type, double* u, double* fu,
+                                     int numSamples)
+{
+    const hn::ScalableTag<double> d;
+    switch (curveOf (type))
+    {
+    case distortionClip:
+        return antiderivativesAlongOf<distortionClip> (d, input, drive, u, fu, numSamples);
+    case distortionOverdrive:
+        return antiderivativesAlongOf<distortionOverdrive> (d, input, drive, u, fu, numSamples);
+    default:
+        return antiderivativesAlongOf<distortionTube> (d, input, drive, u, fu, numSamples);
+    }
 }
 
 void distortionAntiderivatives (const float* input, const float* drive, int type, double* u, double* fu, int count,
                                 int numSamples)
 {
     const hn::ScalableTag<double> d;
-    const hn::Rebind<float, decltype (d)> df;
-    const int lanes = (int) hn::Lanes (d);
-    const int curve = curveOf (type);
-
-    for (int s = 0; s < numSamples; ++s)
+    switch (curveOf (type))
     {
-        const auto gain = hn::Set (d, (double) drive[s]);
-        for (int k = 0; k < count; k += lanes)
-        {
-            const int at = s * voiceLanes + k;
-            const auto x = hn::Mul (hn::PromoteTo (d, hn::LoadU (df, input + at)), gain);
-            hn::StoreU (x, d, u + at);
-            hn::StoreU (antiderivative (d, x, curve), d, fu + at);
-        }
+    case distortionClip:
+        return antiderivativesOf<distortionClip> (d, input, drive, u, fu, count, numSamples);
+    case distortionOverdrive:
+        return antiderivativesOf<distortionOverdrive> (d, input, drive, u, fu, count, numSamples);
+    default:
+        return antiderivativesOf<distortionTube> (d, input, drive, u, fu, count, numSamples);
     }
 }
 
-void distortionQuotients (double* lastInput, double* lastAntiderivative, double* lastShaped, double* dcOutput,
-                          const double* u, const double* fu, int type, float* output, int count, int numSamples)
+// One vector of lanes, from lane k on, through the stretch. Where the vector reaches past the
+// stages (masked), the lanes past them count as moving, so that they never take the slow path;
+// the blend with the dry signal is there only when a wet amount is given.
+template <bool masked, bool blended, class D>
+HWY_INLINE void quotientsOf (D d, double* lastInput, double* lastAntiderivative, double* lastShaped, double* dcOutput,
+                             const double* u, const double* fu, int type, const float* wet, float* output, int k,
+                             int count, int numSamples)
 {
-    const hn::ScalableTag<double> d;
-    const hn::Rebind<float, decltype (d)> df;
+    const hn::Rebind<float, D> df;
     const int lanes = (int) hn::Lanes (d);
     const auto minimumStep = hn::Set (d, AdaaDistortion::minimumStep);
     const auto pole = hn::Set (d, AdaaDistortion::dcPole);
+    const auto unused = hn::Ge (hn::Iota (d, (double) k), hn::Set (d, (double) count));
+    auto x0 = hn::LoadU (d, lastInput + k);
+    auto f0 = hn::LoadU (d, lastAntiderivative + k);
+    auto y0 = hn::LoadU (d, lastShaped + k);
+    auto dc = hn::LoadU (d, dcOutput + k);
 
+    for (int s = 0; s < numSamples; ++s)
+    {
+        const int at = s * voiceLanes + k;
+        const auto x = hn::LoadU (d, u + at);
+        const auto f = hn::LoadU (d, fu + at);
+        const auto step = hn::Sub (x, x0);
+        auto y = hn::Div (hn::Sub (f, f0), step);
+        auto moved = hn::Gt (hn::Abs (step), minimumStep);
+        if constexpr (masked)
+        {
+            y = hn::IfThenZeroElse (unused, y);
+            moved = hn::Or (moved, unused);
+        }
+        if (! hn::AllTrue (d, moved))
+        {
+            // The difference quotient loses its precision: the curve at the midpoint.
+            alignas (64) double xs[maxVectorLanes], x0s[maxVectorLanes], ys[maxVectorLanes];
+            hn::Store (x, d, xs);
+            hn::Store (x0, d, x0s);
+            hn::Store (y, d, ys);
+            for (int l = 0; l < lanes && k + l < count; ++l)
+                if (! (std::abs (xs[l] - x0s[l]) > AdaaDistortion::minimumStep))
+                    ys[l] = distortionShape ((xs[l] + x0s[l]) * 0.5, type);
+            y = hn::Load (d, ys);
+        }
+        const auto out = hn::Add (hn::Sub (y, y0), hn::Mul (pole, dc));
+        auto shaped = hn::DemoteTo (df, out);
+        if constexpr (blended)
+            shaped = hn::Add (hn::Mul (hn::Set (df, 1.0f - wet[s]), hn::LoadU (df, output + at)),
+                              hn::Mul (hn::Set (df, wet[s]), shaped));
+        hn::StoreU (shaped, df, output + at);
+        x0 = x;
+        f0 = f;
+        y0 = y;
+        dc = out;
+    }
+
+    hn::StoreU (x0, d, lastInput + k);
+    hn::StoreU (f0, d, lastAntiderivative + k);
+    hn::StoreU (y0, d, lastShaped + k);
+    hn::StoreU (dc, d, dcOutput + k);
+}
+
+void distortionQuotients (double* lastInput, double* lastAntiderivative, double* lastShaped, double* dcOutput,
+                          const double* u, const double* fu, int type, const float* wet, float* output, int count,
+                          int numSamples)
+{
+    const hn::ScalableTag<double> d;
+    const int lanes = (int) hn::Lanes (d);
     for (int k = 0; k < count; k += lanes)
     {
-        // Lanes past the stages count as moving, so that they never take the slow path.
-        const auto unused = hn::Ge (hn::Iota (d, (double) k), hn::Set (d, (double) count));
-        auto x0 = hn::LoadU (d, lastInput + k);
-        auto f0 = hn::LoadU (d, lastAntiderivative + k);
-        auto y0 = hn::LoadU (d, lastShaped + k);
-        auto dc = hn::LoadU (d, dcOutput + k);
-
-        for (int s = 0; s < numSamples; ++s)
+        const auto run = [&] (auto masking, auto blending)
         {
-            const int at = s * voiceLanes + k;
-            const auto x = hn::LoadU (d, u + at);
-            const auto f = hn::LoadU (d, fu + at);
-            const auto step = hn::Sub (x, x0);
-            auto y = hn::IfThenZeroElse (unused, hn::Div (hn::Sub (f, f0), step));
-            const auto moved = hn::Or (hn::Gt (hn::Abs (step), minimumStep), unused);
-            if (! hn::AllTrue (d, moved))
-            {
-                // The difference quotient loses its precision: the curve at the midpoint.
-                alignas (64) double xs[maxVectorLanes], x0s[maxVectorLanes], ys[maxVectorLanes];
-                hn::Store (x, d, xs);
-                hn::Store (x0, d, x0s);
-                hn::Store (y, d, ys);
-                for (int l = 0; l < lanes && k + l < count; ++l)
-                    if (! (std::abs (xs[l] - x0s[l]) > AdaaDistortion::minimumStep))
-                        ys[l] = distortionShape ((xs[l] + x0s[l]) * 0.5, type);
-                y = hn::Load (d, ys);
-            }
-            const auto out = hn::Add (hn::Sub (y, y0), hn::Mul (pole, dc));
-            hn::StoreU (hn::DemoteTo (df, out), df, output + at);
-            x0 = x;
-            f0 = f;
-            y0 = y;
-            dc = out;
-        }
-
-        hn::StoreU (x0, d, lastInput + k);
-        hn::StoreU (f0, d, lastAntiderivative + k);
-        hn::StoreU (y0, d, lastShaped + k);
-        hn::StoreU (dc, d, dcOutput + k);
+            quotientsOf<decltype (masking)::value, decltype (blending)::value> (
+                d, lastInput, lastAntiderivative, lastShaped, dcOutput, u, fu, type, wet, output, k, count, numSamples);
+        };
+        const bool masked = k + lanes > count;
+        if (masked && wet != nullptr)
+            run (std::true_type{}, std::true_type{});
+        else if (masked)
+            run (std::true_type{}, std::false_type{});
+        else if (wet != nullptr)
+            run (std::false_type{}, std::true_type{});
+        else
+            run (std::false_type{}, std::false_type{});
     }
 }
 
@@ -156,17 +317,27 @@ template <class D, class V> V polyBlep (D d, V t, V dt)
 
 // The phase after a step to next: the fractional part where the step left [0, 1), where a
 // tiny negative phase rounds up to 1.0 and becomes 0; wrapped is 1 there, else 0.
-template <class D, class V> V advancePhase (D d, V next, V& wrapped)
+template <class D, class V> HWY_INLINE V advancePhase (D d, V next, V& wrapped)
 {
     const auto zero = hn::Zero (d), one = hn::Set (d, 1.0);
     const auto inside = hn::And (hn::Ge (next, zero), hn::Lt (next, one));
+    // Most samples wrap in no lane.
+    if (hn::AllTrue (d, inside))
+    {
+        wrapped = zero;
+        return next;
+    }
     const auto fraction = hn::Sub (next, hn::Floor (next));
     wrapped = hn::IfThenZeroElse (inside, one);
     return hn::IfThenElse (inside, next, hn::IfThenElseZero (hn::Lt (fraction, one), fraction));
 }
 
-void oscillatorSamples (OscillatorShape shape, OscillatorLanesState state, const double* ratio, const double* pitch,
-                        const float* pulseWidth, float gain, float kindGain, float* output, int count, int numSamples)
+// The shape and whether the gains differ from 1 (a product with 1 changes no bit) are fixed
+// for the whole call, so that no sample branches on them.
+template <OscillatorShape shape, bool scaled>
+HWY_INLINE void oscillatorSamplesOf (OscillatorLanesState state, const double* ratio, const double* pitch,
+                                     const float* pulseWidth, float gain, float kindGain, float* output, int count,
+                                     int numSamples)
 {
     const hn::ScalableTag<double> d;
     const hn::Rebind<float, decltype (d)> df;
@@ -188,20 +359,18 @@ void oscillatorSamples (OscillatorShape shape, OscillatorLanesState state, const
             const auto dt = hn::Mul (step, hn::Mul (copyRatio, hn::Set (d, pitch[s])));
 
             hn::Vec<decltype (d)> raw;
-            switch (shape)
+            if constexpr (shape == OscillatorShape::triangle)
             {
-            case OscillatorShape::triangle:
                 raw = hn::Sub (hn::Mul (two, hn::Abs (hn::Sub (hn::Mul (two, t), one))), one);
-                break;
-            case OscillatorShape::square:
+            }
+            else if constexpr (shape == OscillatorShape::square)
             {
                 auto halfCycle = hn::Add (t, half);
                 halfCycle = hn::IfThenElse (hn::Ge (halfCycle, one), hn::Sub (halfCycle, one), halfCycle);
                 const auto level = hn::IfThenElse (hn::Lt (t, half), one, minusOne);
                 raw = hn::Sub (hn::Add (level, polyBlep (d, t, dt)), polyBlep (d, halfCycle, dt));
-                break;
             }
-            case OscillatorShape::pulse:
+            else if constexpr (shape == OscillatorShape::pulse)
             {
                 const auto w = hn::Set (d, (double) pulseWidth[s]);
                 auto fall = hn::Sub (t, w);
@@ -209,17 +378,18 @@ void oscillatorSamples (OscillatorShape shape, OscillatorLanesState state, const
                 const auto level = hn::IfThenElse (hn::Lt (t, w), one, minusOne);
                 raw = hn::Sub (hn::Sub (hn::Add (level, polyBlep (d, t, dt)), polyBlep (d, fall, dt)),
                                hn::Sub (hn::Mul (two, w), one));
-                break;
             }
-            default:
+            else
+            {
                 raw = hn::Sub (hn::Sub (hn::Mul (two, t), one), polyBlep (d, t, dt));
-                break;
             }
 
             lastIncrement = dt;
             t = advancePhase (d, hn::Add (t, dt), wrapped);
 
-            const auto value = hn::Mul (hn::Mul (hn::DemoteTo (df, raw), gains), kindGains);
+            auto value = hn::DemoteTo (df, raw);
+            if constexpr (scaled)
+                value = hn::Mul (hn::Mul (value, gains), kindGains);
             hn::StoreU (value, df, output + s * voiceLanes + k);
         }
 
@@ -228,6 +398,109 @@ void oscillatorSamples (OscillatorShape shape, OscillatorLanesState state, const
         hn::StoreU (wrapped, d, state.wrapped + k);
     }
 }
+
+template <OscillatorShape shape>
+HWY_INLINE void oscillatorSamplesOf (OscillatorLanesState state, const double* ratio, const double* pitch,
+                                     const float* pulseWidth, float gain, float kindGain, float* output, int count,
+                                     int numSamples)
+{
+    if (gain == 1.0f && kindGain == 1.0f)
+        oscillatorSamplesOf<shape, false> (state, ratio, pitch, pulseWidth, gain, kindGain, output, count, numSamples);
+    else
+        oscillatorSamplesOf<shape, true> (state, ratio, pitch, pulseWidth, gain, kindGain, output, count, numSamples);
+}
+
+void oscillatorSamples (OscillatorShape shape, OscillatorLanesState state, const double* ratio, const double* pitch,
+                        const float* pulseWidth, float gain, float kindGain, float* output, int count, int numSamples)
+{
+    switch (shape)
+    {
+    case OscillatorShape::triangle:
+        return oscillatorSamplesOf<OscillatorShape::triangle> (state, ratio, pitch, pulseWidth, gain, kindGain, output,
+                                                               count, numSamples);
+    case OscillatorShape::square:
+        return oscillatorSamplesOf<OscillatorShape::square> (state, ratio, pitch, pulseWidth, gain, kindGain, output,
+                                                             count, numSamples);
+    case OscillatorShape::pulse:
+        return oscillatorSamplesOf<OscillatorShape::pulse> (state, ratio, pitch, pulseWidth, gain, kindGain, output,
+                                                            count, numSamples);
+    default:
+        return oscillatorSamplesOf<OscillatorShape::saw> (state, ratio, pitch, pulseWidth, gain, kindGain, output,
+                                                          count, numSamples);
+    }
+}
+
+// rows[t] holds lanes j0.. of sample t; afterwards rows[q] holds lane j0 + q of samples 0.., in
+// blocks of four lanes (two 128-bit blocks side by side for eight).
+#if HWY_TARGET == HWY_SCALAR
+template <class D, class V, size_t N> HWY_INLINE void transposeRows (D, V (&)[N])
+{
+    static_assert (N == 1, "one lane is its own transpose");
+}
+#else
+template <class D, class V, size_t N> HWY_INLINE void transposeRows (D d, V (&rows)[N])
+{
+    const hn::Repartition<double, D> dd;
+    const auto lower64 = [&] (V a, V b)
+    { return hn::BitCast (d, hn::InterleaveLower (dd, hn::BitCast (dd, a), hn::BitCast (dd, b))); };
+    const auto upper64 = [&] (V a, V b)
+    { return hn::BitCast (d, hn::InterleaveUpper (dd, hn::BitCast (dd, a), hn::BitCast (dd, b))); };
+    // Each four rows to four columns, within every 128-bit block.
+    V columns[N];
+    for (size_t t = 0; t < N; t += 4)
+    {
+        const auto a = hn::InterleaveLower (d, rows[t], rows[t + 1]);
+        const auto b = hn::InterleaveUpper (d, rows[t], rows[t + 1]);
+        const auto c = hn::InterleaveLower (d, rows[t + 2], rows[t + 3]);
+        const auto e = hn::InterleaveUpper (d, rows[t + 2], rows[t + 3]);
+        columns[t] = lower64 (a, c);
+        columns[t + 1] = upper64 (a, c);
+        columns[t + 2] = lower64 (b, e);
+        columns[t + 3] = upper64 (b, e);
+    }
+    if constexpr (N == 8)
+        for (size_t q = 0; q < 4; ++q)
+        {
+            rows[q] = hn::ConcatLowerLower (d, columns[q + 4], columns[q]);
+            rows[q + 4] = hn::ConcatUpperUpper (d, columns[q + 4], columns[q]);
+        }
+    else
+        for (size_t q = 0; q < N; ++q)
+            rows[q] = columns[q];
+}
+#endif
+
+void mixCopies (const float* copies, const float* level, const float* panLeft, const float* panRight, int panStride,
+                float* left, float* right, int count, int numSamples)
+{
+    const hn::CappedTag<float, voiceLanes> d;
+    constexpr size_t lanes = hn::MaxLanes (d);
+    static_assert (lanes == 1 || lanes == 4 || lanes == 8, "transposes in blocks of four");
+    using V = hn::Vec<decltype (d)>;
+
+    for (int s = 0; s < numSamples; s += (int) lanes)
+    {
+        const auto gain = hn::LoadU (d, level + s);
+        auto sumLeft = hn::Zero (d), sumRight = hn::Zero (d);
+        for (int first = 0; first < count; first += (int) lanes)
+        {
+            V copy[lanes];
+            for (size_t t = 0; t < lanes; ++t)
+                copy[t] = hn::LoadU (d, copies + (s + (int) t) * voiceLanes + first);
+            transposeRows (d, copy);
+            for (int q = 0; q < (int) lanes && first + q < count; ++q)
+            {
+                const int at = (first + q) * panStride + s;
+                const auto x = hn::Mul (copy[q], gain);
+                sumLeft = hn::Add (sumLeft, hn::Mul (x, hn::LoadU (d, panLeft + at)));
+                sumRight = hn::Add (sumRight, hn::Mul (x, hn::LoadU (d, panRight + at)));
+            }
+        }
+        hn::StoreU (sumLeft, d, left + s);
+        hn::StoreU (sumRight, d, right + s);
+    }
+}
+
 void sineOfCycles (const double* cycles, float* out, int numSamples)
 {
     const hn::ScalableTag<double> d;
@@ -251,9 +524,17 @@ HWY_AFTER_NAMESPACE();
 namespace simd
 {
 HWY_EXPORT (distortionAntiderivatives);
+HWY_EXPORT (distortionAntiderivativesAlong);
 HWY_EXPORT (distortionQuotients);
 HWY_EXPORT (oscillatorSamples);
 HWY_EXPORT (sineOfCycles);
+HWY_EXPORT (mixCopies);
+
+void mixCopies (const float* copies, const float* level, const float* panLeft, const float* panRight, int panStride,
+                float* left, float* right, int count, int numSamples) noexcept
+{
+    HWY_DYNAMIC_DISPATCH (mixCopies) (copies, level, panLeft, panRight, panStride, left, right, count, numSamples);
+}
 
 void sineOfCycles (const double* cycles, float* out, int numSamples) noexcept
 {
@@ -266,12 +547,18 @@ void distortionAntiderivatives (const float* input, const float* drive, int type
     HWY_DYNAMIC_DISPATCH (distortionAntiderivatives) (input, drive, type, u, fu, count, numSamples);
 }
 
+void distortionAntiderivativesAlong (const float* input, const float* drive, int type, double* u, double* fu,
+                                     int numSamples) noexcept
+{
+    HWY_DYNAMIC_DISPATCH (distortionAntiderivativesAlong) (input, drive, type, u, fu, numSamples);
+}
+
 void distortionQuotients (double* lastInput, double* lastAntiderivative, double* lastShaped, double* dcOutput,
-                          const double* u, const double* fu, int type, float* output, int count,
+                          const double* u, const double* fu, int type, const float* wet, float* output, int count,
                           int numSamples) noexcept
 {
     HWY_DYNAMIC_DISPATCH (distortionQuotients)
-    (lastInput, lastAntiderivative, lastShaped, dcOutput, u, fu, type, output, count, numSamples);
+    (lastInput, lastAntiderivative, lastShaped, dcOutput, u, fu, type, wet, output, count, numSamples);
 }
 
 void oscillatorSamples (OscillatorShape shape, OscillatorLanesState lanes, const double* ratio, const double* pitch,

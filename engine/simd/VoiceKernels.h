@@ -14,13 +14,20 @@ constexpr int voiceLanes = 8;
 void distortionAntiderivatives (const float* input, const float* drive, int type, double* u, double* fu, int count,
                                 int numSamples) noexcept;
 
+// The same for one stage over a stretch of numSamples samples laid out one after another:
+// u[s] = input[s] * drive[s] and F(u[s]).
+void distortionAntiderivativesAlong (const float* input, const float* drive, int type, double* u, double* fu,
+                                     int numSamples) noexcept;
+
 // The difference quotients and DC blockers of the stretch from u and F(u), with the same
 // operations in the same order as AdaaDistortion::finishSample, carrying each lane's history
 // (lastInput, lastAntiderivative, lastShaped, dcOutput: voiceLanes values each) from sample to
 // sample. Where a lane's input barely moved it takes the curve at the midpoint, as a stage does.
 // Lanes from count on carry no stage: their history and output are left undefined.
+// With wet given, each output is blended into what output holds (the dry signal) as
+// (1 - wet[s]) * dry + wet[s] * stage, in float.
 void distortionQuotients (double* lastInput, double* lastAntiderivative, double* lastShaped, double* dcOutput,
-                          const double* u, const double* fu, int type, float* output, int count,
+                          const double* u, const double* fu, int type, const float* wet, float* output, int count,
                           int numSamples) noexcept;
 
 enum class OscillatorShape
@@ -47,6 +54,14 @@ struct OscillatorLanesState
 void oscillatorSamples (OscillatorShape shape, OscillatorLanesState lanes, const double* ratio, const double* pitch,
                         const float* pulseWidth, float gain, float kindGain, float* output, int count,
                         int numSamples) noexcept;
+// One oscillator's copies mixed to a stereo pair, in copy order: left[s] is the sum over
+// copies j < count of copies[s * voiceLanes + j] * level[s] * panLeft[j * panStride + s],
+// right the same with panRight, with the same operations in the same order as a plain loop.
+// Every array holds numSamples rounded up to a multiple of voiceLanes: the vectors run past
+// the last sample, and what they write there means nothing.
+void mixCopies (const float* copies, const float* level, const float* panLeft, const float* panRight, int panStride,
+                float* left, float* right, int count, int numSamples) noexcept;
+
 // out[s] = float (sin (2 pi cycles[s])), Highway's sine (3 ulp before the rounding to float).
 void sineOfCycles (const double* cycles, float* out, int numSamples) noexcept;
 } // namespace simd
