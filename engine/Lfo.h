@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 
 // Low-frequency oscillator: six shapes, optional delay and fade-in. The owner writes
 // the settings directly once per block; nothing here resets on a parameter change.
@@ -78,59 +80,133 @@ struct Lfo
         return value * depth * static_cast<float> (fade);
     }
 
-    // numSamples calls of nextSample into out (at most maxSamples). The sine's samples go
-    // through one vector pass, the other shapes through nextSample itself.
+    // numSamples calls of nextSample into out (at most maxSamples), in passes: the delay, the
+    // phases, then the shape, the depth and the fade over the stretch.
     static constexpr int maxSamples = 64;
     void renderSamples (float* out, int numSamples) noexcept
     {
-        if (shape != sine)
-        {
-            for (int s = 0; s < numSamples; ++s)
-                out[s] = nextSample();
+        const int waiting = spendDelay (numSamples);
+        std::fill_n (out, waiting, 0.0f);
+        out += waiting;
+        const int count = numSamples - waiting;
+        if (count == 0)
             return;
-        }
 
-        double cycles[maxSamples], fades[maxSamples];
-        bool waiting[maxSamples];
-        for (int s = 0; s < numSamples; ++s)
+        double cycles[maxSamples];
+        float held[maxSamples];
+        for (int s = 0; s < count; ++s)
         {
-            waiting[s] = delaySamples > 0.0 && delaySamples > delayCounter;
-            if (waiting[s])
-            {
-                delayCounter += 1.0;
-                continue;
-            }
-            fades[s] = 1.0;
-            if (fadeSamples > 0.0)
-            {
-                fades[s] = juce::jlimit (0.0, 1.0, fadeCounter / fadeSamples);
-                fadeCounter += 1.0;
-            }
             cycles[s] = phase;
+            held[s] = heldRandom;
             stepPhase();
         }
-        for (int s = 0; s < numSamples; ++s)
-            if (waiting[s])
-                cycles[s] = 0.0;
-        simd::sineOfCycles (cycles, out, numSamples);
-        for (int s = 0; s < numSamples; ++s)
-            out[s] = waiting[s] ? 0.0f : out[s] * depth * static_cast<float> (fades[s]);
+
+        switch (shape)
+        {
+        case sine:
+            simd::sineOfCycles (cycles, out, count);
+            break;
+        case triangle:
+            for (int s = 0; s < count; ++s)
+                out[s] = static_cast<float> (2.0 * std::abs (2.0 * cycles[s] - 1.0) - 1.0);
+            break;
+        case sawUp:
+            for (int s = 0; s < count; ++s)
+                out[s] = static_cast<float> (2.0 * cycles[s] - 1.0);
+            break;
+        case sawDown:
+            for (int s = 0; s < count; ++s)
+                out[s] = static_cast<float> (1.0 - 2.0 * cycles[s]);
+            break;
+        case square:
+            for (int s = 0; s < count; ++s)
+                out[s] = cycles[s] < 0.5 ? 1.0f : -1.0f;
+            break;
+        default:
+            std::copy_n (held, count, out);
+            break;
+        }
+
+        if (fadeSamples > 0.0)
+        {
+            // The counter holds whole numbers, so counter + s is the counter of sample s exactly.
+            for (int s = 0; s < count; ++s)
+                out[s] = out[s] * depth * static_cast<float> (juce::jlimit (0.0, 1.0, (fadeCounter + s) / fadeSamples));
+            fadeCounter += count;
+        }
+        else
+        {
+            for (int s = 0; s < count; ++s)
+                out[s] = out[s] * depth;
+        }
     }
 
     // numSamples calls of nextSample whose values nobody reads: the phase, the delay and fade
     // counters and the held value move exactly as they would.
     void skip (int numSamples) noexcept
     {
-        for (int s = 0; s < numSamples; ++s)
+        const int count = numSamples - spendDelay (numSamples);
+        if (fadeSamples > 0.0)
+            fadeCounter += count;
+        skipPhase (count);
+    }
+
+    // The delay samples among the next numSamples (they come first), counted as spent.
+    int spendDelay (int numSamples) noexcept
+    {
+        if (! (delaySamples > 0.0 && delaySamples > delayCounter))
+            return 0;
+        // The counter holds whole numbers: guess from the difference, then settle the guess
+        // with the very comparisons nextSample makes.
+        int waiting = (int) std::min ((double) numSamples, std::ceil (delaySamples - delayCounter));
+        waiting = std::max (waiting, 1);
+        while (waiting > 1 && ! (delaySamples > delayCounter + (waiting - 1)))
+            --waiting;
+        while (waiting < numSamples && delaySamples > delayCounter + waiting)
+            ++waiting;
+        delayCounter += waiting;
+        return waiting;
+    }
+
+    // count calls of stepPhase without a loop over the samples. Between two powers of two every
+    // double is a multiple of one unit, so a phase that stays below the next power adds the
+    // increment rounded to that unit in every step, the same amount each time: those steps
+    // are taken at once, in whole units. Steps that cross a power of two or wrap are taken one
+    // by one, and so are the rare increments that fall halfway between two units (the
+    // rounding of a tie depends on the phase).
+    void skipPhase (int count) noexcept
+    {
+        while (count > 0)
         {
-            if (delaySamples > 0.0 && delaySamples > delayCounter)
+            // Zero, a phase too small for its unit to exist, and odd increments go step by step.
+            if (! (phase >= 0x1p-960 && phase < 1.0 && increment > 0.0))
             {
-                delayCounter += 1.0;
+                stepPhase();
+                --count;
                 continue;
             }
-            if (fadeSamples > 0.0)
-                fadeCounter += 1.0;
-            stepPhase();
+            // The power of two at or below the phase: its exponent bits alone
+            uint64_t bits;
+            std::memcpy (&bits, &phase, sizeof bits);
+            bits &= 0x7ff0000000000000ull;
+            double bottom;
+            std::memcpy (&bottom, &bits, sizeof bottom);
+            const double top = 2.0 * bottom, unit = bottom * 0x1p-52;
+            const double rounded = (phase + increment) - phase; // exact: both lie within the binade
+            if (phase + increment >= top || std::abs (increment - rounded) * 2.0 == unit)
+            {
+                stepPhase();
+                --count;
+                continue;
+            }
+            if (rounded == 0.0)
+                return; // the phase stands still for good
+            const auto units = static_cast<int64_t> ((top - phase) / unit);
+            const auto perStep = static_cast<int64_t> (rounded / unit);
+            // Steps whose result stays below the top
+            const auto steps = std::min (static_cast<int64_t> (count), (units - 1) / perStep);
+            phase += static_cast<double> (steps) * rounded;
+            count -= static_cast<int> (steps);
         }
     }
 

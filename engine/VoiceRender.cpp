@@ -45,28 +45,47 @@ inline bool anyDiffers (const float* values, int count, float from) noexcept
     return differs != 0;
 }
 
-// One 10 ms one-pole step; returns true while the value has not reached its target.
-inline bool smoothTowards (float& value, float target, float coefficient) noexcept
+// A value that one 10 ms one-pole step towards its target leaves where it was stays there: the
+// target and the coefficient hold for the block. The state of one smoothed value in a block.
+struct SmoothedGain
 {
-    value += (target - value) * coefficient;
-    if (std::abs (target - value) < 1.0e-5f)
-        value = target;
-    return value != target;
-}
+    float* value;
+    float target;
+    float* samples;    // the value of every sample of the stretch; nullptr where nobody reads it
+    int heldFrom = -1; // the stretch's samples hold the settled value from here on; -1 while moving
+};
 
-// smoothTowards over an array, written so that the compiler steps several values at once.
-inline bool smoothAllTowards (float* values, const float* targets, int count, float coefficient) noexcept
+// The stretch of one smoothed value, one step per sample until it settles; a settled value fills
+// the rest of its array once, and what a later stretch still holds from the last only.
+inline void smoothStretch (SmoothedGain& gain, float coefficient, int length, int stretch) noexcept
 {
-    int moving = 0;
-    for (int k = 0; k < count; ++k)
+    float* samples = gain.samples;
+    if (gain.heldFrom >= 0)
     {
-        const float target = targets[k];
-        float value = values[k] + (target - values[k]) * coefficient;
-        value = std::abs (target - value) < 1.0e-5f ? target : value;
-        values[k] = value;
-        moving |= value != target ? 1 : 0;
+        if (samples != nullptr)
+            std::fill_n (samples, gain.heldFrom, *gain.value);
+        gain.heldFrom = 0;
+        return;
     }
-    return moving != 0;
+    float value = *gain.value;
+    const float target = gain.target;
+    for (int s = 0; s < length; ++s)
+    {
+        float next = value + (target - value) * coefficient;
+        next = std::abs (target - next) < 1.0e-5f ? target : next;
+        const bool settled = next == value;
+        value = next;
+        if (settled)
+        {
+            if (samples != nullptr)
+                std::fill (samples + s, samples + stretch, value);
+            gain.heldFrom = s;
+            break;
+        }
+        if (samples != nullptr)
+            samples[s] = value;
+    }
+    *gain.value = value;
 }
 
 enum OscParam
@@ -434,7 +453,6 @@ void ZendravoxVoice::renderSamples (BlockSettings& b, juce::AudioBuffer<float>& 
     constexpr int stretch = VoiceSubBlock::length;
     const int n = b.unison;
     const float c = smoothingCoefficient;
-    auto sources = b.sources;
 
     // Each oscillator's distortion stages stay in lanes for the block.
     AdaaDistortionLanes distortionLanes[numOscillators];
@@ -487,14 +505,53 @@ void ZendravoxVoice::renderSamples (BlockSettings& b, juce::AudioBuffer<float>& 
         }
     };
 
-    bool smoothing = true;    // Settles within the block once every value has reached its target
-    int steadyFrom = stretch; // the smoothed arrays hold the settled values from here on
+    // Every smoothed gain of the voice, each settling on its own; arrays only where they are read
+    SmoothedGain gains[4 * numOscillators + 2 * maxUnison * numOscillators + 4];
+    int numGains = 0;
+    const auto addGain = [&] (float& value, float target, float* samples, bool read) {
+        gains[numGains++] = { &value, target, read ? samples : nullptr };
+    };
+    for (int i = 0; i < numOscillators; ++i)
+    {
+        addGain (oscLevel[i], b.levelTarget[i], v.level[i], b.runOscillator[i]);
+        addGain (oscDistSend[i], b.sendTarget[i], v.send[i], b.runOscillator[i]);
+    }
+    for (int side = 0; side < 2; ++side)
+        for (int j = 0; j < n; ++j)
+            for (int i = 0; i < numOscillators; ++i)
+                addGain (unisonPanGains[side][j][i], b.panTarget[side][j][i], v.panGain[side][j][i],
+                         b.runOscillator[i]);
+    addGain (subLevel, b.subLevelTarget, v.subLevel, b.subOn);
+    addGain (subDistSend, b.subSendTarget, v.subSend, b.subOn);
+    addGain (outputGain, b.outputGainTarget, v.outputGain, true);
+    addGain (unisonGain, b.unisonGainTarget, v.unisonGain, true);
+    bool driveHeld[numOscillators]{}; // the drive array holds the settled send's drive
     float lastExponent = std::numeric_limits<float>::quiet_NaN();
     FilterCoefficients filter = b.filter;
 
     // A pulse width no slot moves stays as the block set it.
     for (int i = 0; i < numOscillators; ++i)
         std::fill_n (v.pulseWidth[i], stretch, oscillators[0][i].pulseWidth);
+
+    // The per-sample slots' sums: cutoff, pitch, level, pan and the pulse widths, 0 where no slot
+    // moves one. The sources that move in every sample are arrays of the stretch.
+    constexpr int numSampleMods = 4 + numOscillators;
+    alignas (32) float sampleMod[numSampleMods][stretch];
+    alignas (32) float noMod[stretch]{};
+    bool modTargeted[numSampleMods]{};
+    for (int k = 0; k < b.numPerSampleSlots; ++k)
+    {
+        const int d = b.slots[(size_t) b.perSampleSlots[k]].destination;
+        modTargeted[d <= ModDest::pan ? d : 4 + d - ModDest::osc1PulseWidth] = true;
+    }
+    const float* mod[numSampleMods];
+    for (int d = 0; d < numSampleMods; ++d)
+        mod[d] = modTargeted[d] ? sampleMod[d] : noMod;
+    const float* sourceSamples[numModSources]{};
+    sourceSamples[ModSource::lfo1] = v.lfo[0];
+    sourceSamples[ModSource::lfo2] = v.lfo[1];
+    sourceSamples[ModSource::envAmp] = v.ampEnvelope;
+    sourceSamples[ModSource::envFilter] = v.filterEnvelope;
 
     for (int first = 0; first < numSamples; first += stretch)
     {
@@ -527,104 +584,101 @@ void ZendravoxVoice::renderSamples (BlockSettings& b, juce::AudioBuffer<float>& 
         }
 
         // Glide and the per-sample slots
-        for (int s = 0; s < length; ++s)
-        {
-            const float eF = v.filterEnvelope[s];
-            double glideFactor = 1.0;
-            if (glideStep != 0.0)
+        alignas (32) double glide[stretch];
+        const bool gliding = glideStep != 0.0 || glideOctaves != 0.0; // else the glide factor is 1
+        if (gliding)
+            for (int s = 0; s < length; ++s)
             {
-                glideOctaves += glideStep;
-                if ((glideStep > 0.0 && glideOctaves >= 0.0) || (glideStep < 0.0 && glideOctaves <= 0.0))
-                    glideOctaves = glideStep = 0.0;
-            }
-            if (glideOctaves != 0.0)
-                glideFactor = std::exp2 (glideOctaves);
-
-            sources[ModSource::lfo1] = v.lfo[0][s];
-            sources[ModSource::lfo2] = v.lfo[1][s];
-            sources[ModSource::envAmp] = v.ampEnvelope[s];
-            sources[ModSource::envFilter] = eF;
-            float m[4]{};
-            float mPulse[numOscillators]{};
-            for (int k = 0; k < b.numPerSampleSlots; ++k)
-            {
-                const auto& slot = b.slots[(size_t) b.perSampleSlots[k]];
-                const float value = sources[(size_t) slot.source] * slot.amount;
-                if (slot.destination <= ModDest::pan)
-                    m[slot.destination] += value;
-                else
-                    mPulse[slot.destination - ModDest::osc1PulseWidth] += value;
-            }
-            if (b.perSamplePulseWidth)
-                for (int i = 0; i < numOscillators; ++i)
-                    v.pulseWidth[i][s] = juce::jlimit (0.01f, 0.99f, b.pulseWidthBase[i] + 0.45f * mPulse[i]);
-
-            // Cutoff exponent, pitch, level and pan of this sample
-            v.exponent[s] =
-                b.envAmount * eF * 5.0f + b.driftCutoff + b.keyFollow + ccCutoff + 2.0f * m[ModDest::cutoff];
-            v.pitch[s] = pitchBendFactor * b.tuningBase * glideFactor * (1.0 + 2.0 * m[ModDest::pitch] * 0.057762);
-            v.levelFactor[s] = b.driftLevel * juce::jlimit (0.0f, 2.0f, 1.0f + m[ModDest::level]);
-            v.balance[s] = b.stackPan + ccPan + m[ModDest::pan];
-        }
-
-        // Smoothed gains
-        for (int s = 0; s < length; ++s)
-        {
-            if (smoothing)
-            {
-                bool moving = false;
-                for (int i = 0; i < numOscillators; ++i)
+                double glideFactor = 1.0;
+                if (glideStep != 0.0)
                 {
-                    moving |= smoothTowards (oscLevel[i], b.levelTarget[i], c);
-                    moving |= smoothTowards (oscDistSend[i], b.sendTarget[i], c);
+                    glideOctaves += glideStep;
+                    if ((glideStep > 0.0 && glideOctaves >= 0.0) || (glideStep < 0.0 && glideOctaves <= 0.0))
+                        glideOctaves = glideStep = 0.0;
                 }
-                for (int side = 0; side < 2; ++side)
-                    moving |=
-                        smoothAllTowards (&unisonPanGains[side][0][0], &b.panTarget[side][0][0], n * numOscillators, c);
-                moving |= smoothTowards (subLevel, b.subLevelTarget, c);
-                moving |= smoothTowards (subDistSend, b.subSendTarget, c);
-                moving |= smoothTowards (outputGain, b.outputGainTarget, c);
-                moving |= smoothTowards (unisonGain, b.unisonGainTarget, c);
-                smoothing = moving;
-
-                for (int i = 0; i < numOscillators; ++i)
-                {
-                    v.level[i][s] = oscLevel[i];
-                    v.send[i][s] = oscDistSend[i];
-                    for (int side = 0; side < 2; ++side)
-                        for (int j = 0; j < n; ++j)
-                            v.panGain[side][j][i][s] = unisonPanGains[side][j][i];
-                }
-                v.subLevel[s] = subLevel;
-                v.subSend[s] = subDistSend;
-                v.outputGain[s] = outputGain;
-                v.unisonGain[s] = unisonGain;
+                if (glideOctaves != 0.0)
+                    glideFactor = std::exp2 (glideOctaves);
+                glide[s] = glideFactor;
             }
+
+        for (int d = 0; d < numSampleMods; ++d)
+            if (modTargeted[d])
+                std::fill_n (sampleMod[d], length, 0.0f);
+        for (int k = 0; k < b.numPerSampleSlots; ++k)
+        {
+            const auto& slot = b.slots[(size_t) b.perSampleSlots[k]];
+            const int d = slot.destination;
+            float* __restrict sum = sampleMod[d <= ModDest::pan ? d : 4 + d - ModDest::osc1PulseWidth];
+            const float amount = slot.amount;
+            if (const float* __restrict source = sourceSamples[slot.source])
+                for (int s = 0; s < length; ++s)
+                    sum[s] += source[s] * amount;
             else
             {
-                // Settled: the arrays hold the values from here on, which takes two fills at most.
-                const auto hold = [s, steadyFrom] (float* values, float value)
-                { std::fill (values + s, values + steadyFrom, value); };
-                for (int i = 0; i < numOscillators; ++i)
-                {
-                    hold (v.level[i], oscLevel[i]);
-                    hold (v.send[i], oscDistSend[i]);
-                    for (int side = 0; side < 2; ++side)
-                        for (int j = 0; j < n; ++j)
-                            hold (v.panGain[side][j][i], unisonPanGains[side][j][i]);
-                }
-                hold (v.subLevel, subLevel);
-                hold (v.subSend, subDistSend);
-                hold (v.outputGain, outputGain);
-                hold (v.unisonGain, unisonGain);
-                steadyFrom = s;
-                break;
+                const float value = b.sources[(size_t) slot.source] * amount;
+                for (int s = 0; s < length; ++s)
+                    sum[s] += value;
             }
         }
 
-        for (int i = 0; i < numOscillators; ++i)
+        // Cutoff exponent, pitch, level, pan and pulse widths of every sample
+        {
+            const float* __restrict cutoffMod = mod[ModDest::cutoff];
+            const float* __restrict filterLevel = v.filterEnvelope;
+            float* __restrict exponent = v.exponent;
             for (int s = 0; s < length; ++s)
-                v.drive[i][s] = (v.send[i][s] * 11.0f + 1.0f) * b.globalDrive;
+                exponent[s] =
+                    b.envAmount * filterLevel[s] * 5.0f + b.driftCutoff + b.keyFollow + ccCutoff + 2.0f * cutoffMod[s];
+
+            const double pitchBase = pitchBendFactor * b.tuningBase;
+            const float* __restrict pitchMod = mod[ModDest::pitch];
+            double* __restrict pitch = v.pitch;
+            if (gliding)
+                for (int s = 0; s < length; ++s)
+                    pitch[s] = pitchBase * glide[s] * (1.0 + 2.0 * pitchMod[s] * 0.057762);
+            else
+                for (int s = 0; s < length; ++s)
+                    pitch[s] = pitchBase * (1.0 + 2.0 * pitchMod[s] * 0.057762);
+
+            const float* __restrict levelMod = mod[ModDest::level];
+            float* __restrict levelFactor = v.levelFactor;
+            for (int s = 0; s < length; ++s)
+                levelFactor[s] = b.driftLevel * juce::jlimit (0.0f, 2.0f, 1.0f + levelMod[s]);
+
+            const float balanceBase = b.stackPan + ccPan;
+            const float* __restrict panMod = mod[ModDest::pan];
+            float* __restrict balance = v.balance;
+            for (int s = 0; s < length; ++s)
+                balance[s] = balanceBase + panMod[s];
+
+            if (b.perSamplePulseWidth)
+                for (int i = 0; i < numOscillators; ++i)
+                {
+                    const float* __restrict widthMod = mod[4 + i];
+                    float* __restrict width = v.pulseWidth[i];
+                    for (int s = 0; s < length; ++s)
+                        width[s] = juce::jlimit (0.01f, 0.99f, b.pulseWidthBase[i] + 0.45f * widthMod[s]);
+                }
+        }
+
+        // Smoothed gains, and the drive of each distorting oscillator's send
+        bool sendHeld[numOscillators];
+        for (int i = 0; i < numOscillators; ++i)
+            sendHeld[i] = gains[2 * i + 1].heldFrom == 0;
+        for (int k = 0; k < numGains; ++k)
+            smoothStretch (gains[k], c, length, stretch);
+
+        for (int i = 0; i < numOscillators; ++i)
+        {
+            // The send is 0 all block long where it starts and aims at 0, and then nobody reads the drive.
+            if (! distorting[i] || (sendHeld[i] && driveHeld[i]))
+                continue;
+            const float* __restrict send = v.send[i];
+            float* __restrict drive = v.drive[i];
+            for (int s = 0; s < length; ++s)
+                drive[s] = (send[s] * 11.0f + 1.0f) * b.globalDrive;
+            driveHeld[i] = gains[2 * i + 1].heldFrom == 0;
+        }
 
         // Oscillators: the copies in lanes for the whole stretch, the others sample by sample
         for (int i = 0; i < numOscillators; ++i)
@@ -784,22 +838,37 @@ void ZendravoxVoice::renderSamples (BlockSettings& b, juce::AudioBuffer<float>& 
                              filter, length);
 
         // Amplitude and output
-        for (int s = 0; s < length; ++s)
         {
-            const float a = v.ampEnvelope[s] * v.levelFactor[s] * v.outputGain[s];
-            const float o1 = b.osc1OwnEnvelope ? v.osc1Envelope[s] * v.levelFactor[s] * v.outputGain[s] : a;
-            const int at = first + s;
-            out[0][at] += v.paths[0][s] * a + v.paths[2][s] * o1 + v.dry[s] * a;
-            out[1][at] += v.paths[1][s] * a + v.paths[3][s] * o1 + v.dry[s] * a;
-        }
-        if (b.fxSidePaths)
-            for (int channel = 2; channel < numRenderChannels; ++channel)
+            alignas (32) float amplitude[stretch], osc1Amplitude[stretch];
+            const float* __restrict levelFactor = v.levelFactor;
+            const float* __restrict gain = v.outputGain;
+            for (int s = 0; s < length; ++s)
+                amplitude[s] = v.ampEnvelope[s] * levelFactor[s] * gain[s];
+            const float* o1 = amplitude;
+            if (b.osc1OwnEnvelope)
+            {
                 for (int s = 0; s < length; ++s)
+                    osc1Amplitude[s] = v.osc1Envelope[s] * levelFactor[s] * gain[s];
+                o1 = osc1Amplitude;
+            }
+            const float* __restrict dry = v.dry;
+            for (int side = 0; side < 2; ++side)
+            {
+                float* __restrict into = out[side] + first;
+                const float* __restrict main = v.paths[side];
+                const float* __restrict osc1 = v.paths[2 + side];
+                for (int s = 0; s < length; ++s)
+                    into[s] += main[s] * amplitude[s] + osc1[s] * o1[s] + dry[s] * amplitude[s];
+            }
+            if (b.fxSidePaths)
+                for (int channel = 2; channel < numRenderChannels; ++channel)
                 {
-                    const float o1 = b.osc1OwnEnvelope ? v.osc1Envelope[s] * v.levelFactor[s] * v.outputGain[s]
-                                                       : v.ampEnvelope[s] * v.levelFactor[s] * v.outputGain[s];
-                    out[channel][first + s] += v.paths[channel + 2][s] * o1;
+                    float* __restrict into = out[channel] + first;
+                    const float* __restrict path = v.paths[channel + 2];
+                    for (int s = 0; s < length; ++s)
+                        into[s] += path[s] * o1[s];
                 }
+        }
 
         // A pulse width that moves leaves its latest value in the records.
         if (b.perSamplePulseWidth)

@@ -214,35 +214,50 @@ TEST (Lfo, RateResetAndNoteRestart)
 // The voice takes an LFO a stretch at a time, and steps one nobody reads without its values:
 // both must leave it where sample-by-sample stepping does, and the stretch must sound the same
 // (the sine within its float rounding, on every instruction set), through delay and fade-in.
+// The increments take the skip through the cases of its rounding: many steps between two
+// powers of two, an increment exact in every unit, one halfway between two units, one too
+// small to move the phase, and one that wraps every few samples.
 TEST (Lfo, StretchesAndSkipsStepLikeSingleSamples)
 {
+    struct Case
+    {
+        double increment, phase;
+        int blocks;
+    };
+    const Case cases[] = {
+        { 0.0173, 0.0, 8 },   { 3.1e-6, 0.0, 300 }, { 0x1p-20, 0.0, 300 },         { 0x1p-53 * 1.5, 0.75, 4 },
+        { 0x1p-55, 0.75, 4 }, { 0.37, 0.0, 20 },    { 1.0e-4 / 3.0, 0.49999, 40 },
+    };
     for (const auto target : simd::availableTargets())
-        for (int shape : { Lfo::sine, Lfo::triangle, Lfo::sampleAndHold })
-        {
-            const simd::ScopedForcedTarget forced (target);
-            SCOPED_TRACE (testing::Message() << simd::targetName (target) << ", shape " << shape);
-            auto stretched = makeLfo (shape, 0.0173, 0.8f);
-            stretched.delaySamples = 70.0;
-            stretched.fadeSamples = 150.0;
-            auto single = stretched, skipped = stretched;
-
-            float worst = 0.0f;
-            for (int block = 0; block < 8; ++block)
+        for (int shape : { Lfo::sine, Lfo::triangle, Lfo::square, Lfo::sampleAndHold })
+            for (const auto& test : cases)
             {
-                float out[Lfo::maxSamples];
-                const int length = block == 3 ? 17 : Lfo::maxSamples;
-                stretched.renderSamples (out, length);
-                skipped.skip (length);
-                for (int s = 0; s < length; ++s)
-                    worst = std::max (worst, std::abs (out[s] - single.nextSample()));
-                for (const auto* lfo : { &stretched, &skipped })
+                const simd::ScopedForcedTarget forced (target);
+                SCOPED_TRACE (testing::Message()
+                              << simd::targetName (target) << ", shape " << shape << ", increment " << test.increment);
+                auto stretched = makeLfo (shape, test.increment, 0.8f);
+                stretched.phase = test.phase;
+                stretched.delaySamples = 70.5;
+                stretched.fadeSamples = 150.0;
+                auto single = stretched, skipped = stretched;
+
+                float worst = 0.0f;
+                for (int block = 0; block < test.blocks; ++block)
                 {
-                    ASSERT_EQ (lfo->phase, single.phase) << "block " << block;
-                    ASSERT_EQ (lfo->delayCounter, single.delayCounter);
-                    ASSERT_EQ (lfo->fadeCounter, single.fadeCounter);
-                    ASSERT_EQ (lfo->heldRandom, single.heldRandom);
+                    float out[Lfo::maxSamples];
+                    const int length = block % 4 == 3 ? 17 : block % 7 == 5 ? 1 : Lfo::maxSamples;
+                    stretched.renderSamples (out, length);
+                    skipped.skip (length);
+                    for (int s = 0; s < length; ++s)
+                        worst = std::max (worst, std::abs (out[s] - single.nextSample()));
+                    for (const auto* lfo : { &stretched, &skipped })
+                    {
+                        ASSERT_EQ (lfo->phase, single.phase) << "block " << block;
+                        ASSERT_EQ (lfo->delayCounter, single.delayCounter);
+                        ASSERT_EQ (lfo->fadeCounter, single.fadeCounter);
+                        ASSERT_EQ (lfo->heldRandom, single.heldRandom);
+                    }
                 }
+                EXPECT_LE (worst, shape == Lfo::sine ? 1.0e-7f : 0.0f);
             }
-            EXPECT_LE (worst, shape == Lfo::sine ? 1.0e-7f : 0.0f);
-        }
 }
