@@ -170,8 +170,10 @@ void filterPaths (float* paths, int stride, int count, const float* balance, Fil
 }
 
 // The lanes of v whose rounding to float, f, lies so near the middle between two floats that
-// libm, rounding the same value within its own error, may round it the other way.
-template <class D, class DF> HWY_INLINE hn::Mask<D> nearMidpoint (D d, DF df, hn::Vec<D> v, hn::Vec<DF> f)
+// libm, rounding the same value within its own error, may round it the other way: further than
+// `within` of the way from f to that middle.
+template <class D, class DF>
+HWY_INLINE hn::Mask<D> nearMidpoint (D d, DF df, hn::Vec<D> v, hn::Vec<DF> f, double within)
 {
     const hn::RebindToUnsigned<decltype (df)> du;
     const auto bits = hn::BitCast (du, f);
@@ -181,7 +183,7 @@ template <class D, class DF> HWY_INLINE hn::Mask<D> nearMidpoint (D d, DF df, hn
     // Below a power of two the floats lie half as far apart.
     const auto powerOfTwo = hn::RebindMask (df, hn::Eq (hn::And (bits, hn::Set (du, 0x007FFFFFu)), hn::Zero (du)));
     const auto spacing = hn::PromoteTo (d, hn::IfThenElse (powerOfTwo, hn::Mul (ulp, hn::Set (df, 0.5f)), ulp));
-    return hn::Ge (hn::Abs (hn::Sub (v, hn::PromoteTo (d, f))), hn::Mul (spacing, hn::Set (d, 0.49)));
+    return hn::Ge (hn::Abs (hn::Sub (v, hn::PromoteTo (d, f))), hn::Mul (spacing, hn::Set (d, 0.5 * within)));
 }
 
 // Room for the lanes of the widest vector.
@@ -205,10 +207,11 @@ void filterCoefficients (const float* exponent, float baseCutoff, float maxCutof
         const int valid = std::min (lanes, numSamples - s);
 
         // Highway's double exp is far closer than a float ulp, so its rounding is libm's but for
-        // the rare lanes near a midpoint; those come from libm itself.
+        // the rare lanes near a midpoint; those come from libm itself. libm's exp2f is off by up
+        // to 0.502 ulp, so that is near.
         const auto exactPower = hn::Exp (d, hn::Mul (hn::PromoteTo (d, hn::LoadU (df, exponent + s)), ln2));
         auto power = hn::DemoteTo (df, exactPower);
-        if (! hn::AllFalse (d, nearMidpoint (d, df, exactPower, power)))
+        if (! hn::AllFalse (d, nearMidpoint (d, df, exactPower, power, 0.98)))
         {
             for (int l = 0; l < lanes; ++l)
                 values[l] = l < valid ? std::exp2 (exponent[s + l]) : 1.0f;
@@ -216,11 +219,12 @@ void filterCoefficients (const float* exponent, float baseCutoff, float maxCutof
         }
         const auto cutoff = hn::Min (hn::Max (hn::Mul (base, power), lowest), highest);
 
-        // tan as sin over cos, in double, the same way.
+        // tan as sin over cos, in double, the same way; libm's double tan and this quotient lie
+        // a few double ulps apart, a hundred-millionth of a float ulp.
         const auto angle = hn::Div (hn::Mul (radiansPerHertz, hn::PromoteTo (d, cutoff)), rate);
         const auto exactG = hn::Div (hn::Sin (d, angle), hn::Cos (d, angle));
         auto gs = hn::DemoteTo (df, exactG);
-        if (! hn::AllFalse (d, nearMidpoint (d, df, exactG, gs)))
+        if (! hn::AllFalse (d, nearMidpoint (d, df, exactG, gs, 0.9998)))
         {
             hn::Store (angle, d, angles);
             for (int l = 0; l < lanes; ++l)
