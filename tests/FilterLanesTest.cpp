@@ -167,13 +167,17 @@ TEST (FilterLanes, PathSumsMatchThePlainSumsOnEveryTarget)
                 }
 }
 
-// The coefficients of the vector pass stay within an ulp of libm's exp2 and tan over every
-// cutoff from 20 Hz to the ceiling (0.49 of the rate where that lies below 20 kHz) and past both
-// ends, at 1x, 2x and 4x rates; almost all of them come out bit-equal.
-TEST (FilterLanes, CoefficientsFollowTheScalarFormOverTheWholeRange)
+// The coefficients of the vector pass are libm's exp2 and tan, bit for bit, over every cutoff
+// from 20 Hz to the ceiling (0.49 of the rate where that lies below 20 kHz) and past both ends,
+// at 1x, 2x and 4x rates, on every instruction set; the 12 dB slope may leave h2 out.
+TEST (FilterLanes, CoefficientsEqualTheScalarFormOverTheWholeRange)
 {
     constexpr float pi = 3.1415927f;
-    constexpr int count = 4096;
+    constexpr int count = 65533; // dense, and a tail shorter than a vector
+    std::vector<float> exponent (count);
+    for (int s = 0; s < count; ++s)
+        exponent[(size_t) s] = -12.0f + 24.0f * (float) s / (float) (count - 1);
+
     for (const auto target : simd::availableTargets())
         for (const double rate : { 32000.0, 44100.0, 96000.0, 192000.0 })
             for (const float baseCutoff : { 20.0f, 1000.0f, 20000.0f })
@@ -183,13 +187,12 @@ TEST (FilterLanes, CoefficientsFollowTheScalarFormOverTheWholeRange)
                 simd::ScopedForcedTarget forced (target);
                 const float maxCutoff = juce::jmax (20.0f, juce::jmin (20000.0f, 0.49f * (float) rate));
                 const float k = 1.0f / 3.7f;
-                std::vector<float> exponent (count), g (count), h1 (count), h2 (count);
-                for (int s = 0; s < count; ++s)
-                    exponent[(size_t) s] = -12.0f + 24.0f * (float) s / (float) (count - 1);
+                std::vector<float> g (count), h1 (count), h2 (count), g12 (count), h12 (count);
                 simd::filterCoefficients (exponent.data(), baseCutoff, maxCutoff, rate, k, g.data(), h1.data(),
                                           h2.data(), count);
+                simd::filterCoefficients (exponent.data(), baseCutoff, maxCutoff, rate, k, g12.data(), h12.data(),
+                                          nullptr, count);
 
-                int equal = 0;
                 for (int s = 0; s < count; ++s)
                 {
                     const float cutoff = juce::jlimit (20.0f, maxCutoff, baseCutoff * std::exp2 (exponent[(size_t) s]));
@@ -197,11 +200,11 @@ TEST (FilterLanes, CoefficientsFollowTheScalarFormOverTheWholeRange)
                     const float eh1 = 1.0f / (1.0f + k * eg + eg * eg);
                     const float eh2 = 1.0f / (1.0f + sqrt2 * eg + eg * eg);
                     const auto i = (size_t) s;
-                    ASSERT_NEAR (g[i], eg, 1.2e-7f * eg) << "exponent " << exponent[i];
-                    ASSERT_NEAR (h1[i], eh1, 3.6e-7f * eh1) << "exponent " << exponent[i];
-                    ASSERT_NEAR (h2[i], eh2, 3.6e-7f * eh2) << "exponent " << exponent[i];
-                    equal += g[i] == eg && h1[i] == eh1 && h2[i] == eh2 ? 1 : 0;
+                    ASSERT_EQ (g[i], eg) << "exponent " << exponent[i];
+                    ASSERT_EQ (h1[i], eh1) << "exponent " << exponent[i];
+                    ASSERT_EQ (h2[i], eh2) << "exponent " << exponent[i];
+                    ASSERT_EQ (g12[i], eg) << "exponent " << exponent[i];
+                    ASSERT_EQ (h12[i], eh1) << "exponent " << exponent[i];
                 }
-                EXPECT_GE (equal, count * 99 / 100);
             }
 }

@@ -1,5 +1,8 @@
 #include "engine/simd/FilterKernels.h"
 
+#include <algorithm>
+#include <cmath>
+
 #undef HWY_TARGET_INCLUDE
 #define HWY_TARGET_INCLUDE "engine/simd/FilterKernels.cpp"
 #include <hwy/foreach_target.h> // must come before highway.h
@@ -166,6 +169,26 @@ void filterPaths (float* paths, int stride, int count, const float* balance, Fil
     }
 }
 
+// The lanes of v whose rounding to float, f, lies so near the middle between two floats that
+// libm, rounding the same value within its own error, may round it the other way: further than
+// `within` of the way from f to that middle.
+template <class D, class DF>
+HWY_INLINE hn::Mask<D> nearMidpoint (D d, DF df, hn::Vec<D> v, hn::Vec<DF> f, double within)
+{
+    const hn::RebindToUnsigned<decltype (df)> du;
+    const auto bits = hn::BitCast (du, f);
+    // f's ulp from its exponent bits; tiny floats flush it to zero, which counts as near.
+    const auto scale = hn::BitCast (df, hn::And (bits, hn::Set (du, 0x7F800000u)));
+    const auto ulp = hn::Mul (scale, hn::Set (df, 1.0f / 8388608.0f));
+    // Below a power of two the floats lie half as far apart.
+    const auto powerOfTwo = hn::RebindMask (df, hn::Eq (hn::And (bits, hn::Set (du, 0x007FFFFFu)), hn::Zero (du)));
+    const auto spacing = hn::PromoteTo (d, hn::IfThenElse (powerOfTwo, hn::Mul (ulp, hn::Set (df, 0.5f)), ulp));
+    return hn::Ge (hn::Abs (hn::Sub (v, hn::PromoteTo (d, f))), hn::Mul (spacing, hn::Set (d, 0.5 * within)));
+}
+
+// Room for the lanes of the widest vector.
+constexpr int maxVectorLanes = 16;
+
 void filterCoefficients (const float* exponent, float baseCutoff, float maxCutoff, double renderRate, float k, float* g,
                          float* h1, float* h2, int numSamples)
 {
@@ -177,13 +200,38 @@ void filterCoefficients (const float* exponent, float baseCutoff, float maxCutof
     const auto radiansPerHertz = hn::Set (d, (double) 3.1415927f), rate = hn::Set (d, renderRate);
     const auto base = hn::Set (df, baseCutoff), lowest = hn::Set (df, 20.0f), highest = hn::Set (df, maxCutoff);
     const auto one = hn::Set (df, 1.0f), damping = hn::Set (df, k), secondDamping = hn::Set (df, sqrt2Damping);
+    alignas (64) double angles[maxVectorLanes];
+    alignas (64) float values[maxVectorLanes];
     for (int s = 0; s < numSamples; s += lanes)
     {
-        const auto power =
-            hn::DemoteTo (df, hn::Exp (d, hn::Mul (hn::PromoteTo (d, hn::LoadU (df, exponent + s)), ln2)));
+        const int valid = std::min (lanes, numSamples - s);
+
+        // Highway's double exp is far closer than a float ulp, so its rounding is libm's but for
+        // the rare lanes near a midpoint; those come from libm itself. libm's exp2f is off by up
+        // to 0.502 ulp, so that is near.
+        const auto exactPower = hn::Exp (d, hn::Mul (hn::PromoteTo (d, hn::LoadU (df, exponent + s)), ln2));
+        auto power = hn::DemoteTo (df, exactPower);
+        if (! hn::AllFalse (d, nearMidpoint (d, df, exactPower, power, 0.98)))
+        {
+            for (int l = 0; l < lanes; ++l)
+                values[l] = l < valid ? std::exp2 (exponent[s + l]) : 1.0f;
+            power = hn::Load (df, values);
+        }
         const auto cutoff = hn::Min (hn::Max (hn::Mul (base, power), lowest), highest);
+
+        // tan as sin over cos, in double, the same way; libm's double tan and this quotient lie
+        // a few double ulps apart, a hundred-millionth of a float ulp.
         const auto angle = hn::Div (hn::Mul (radiansPerHertz, hn::PromoteTo (d, cutoff)), rate);
-        const auto gs = hn::DemoteTo (df, hn::Div (hn::Sin (d, angle), hn::Cos (d, angle)));
+        const auto exactG = hn::Div (hn::Sin (d, angle), hn::Cos (d, angle));
+        auto gs = hn::DemoteTo (df, exactG);
+        if (! hn::AllFalse (d, nearMidpoint (d, df, exactG, gs, 0.9998)))
+        {
+            hn::Store (angle, d, angles);
+            for (int l = 0; l < lanes; ++l)
+                values[l] = l < valid ? (float) std::tan (angles[l]) : 0.0f;
+            gs = hn::Load (df, values);
+        }
+
         const auto gg = hn::Mul (gs, gs);
         storeBelow (df, gs, g, s, numSamples);
         storeBelow (df, hn::Div (one, hn::Add (hn::Add (one, hn::Mul (damping, gs)), gg)), h1, s, numSamples);

@@ -42,9 +42,11 @@ void filterPaths (float* paths, int stride, int count, const float* balance, Fil
 
 // The filter's coefficients for each sample's cutoff exponent: cutoff = baseCutoff * 2^exponent
 // held within [20, maxCutoff], g = tan (pi cutoff / renderRate) rounded to float, h1 and h2 the
-// first and second stages' input gains for damping k and sqrt2Damping (h2 left out where null). 2^x and tan come from
-// Highway's double exp, sin and cos (a few ulp), so that each float lies within an ulp of the
-// single libm calls. The exponents must be readable up to numSamples rounded up to 16.
+// first and second stages' input gains for damping k and sqrt2Damping (h2 left out where null).
+// 2^x and tan come from Highway's double exp, sin and cos, far closer than a float ulp; the rare
+// lanes whose rounding to float could differ from libm's are taken from libm's exp2f and tan,
+// so every float equals the scalar form's. The exponents must be readable up to numSamples
+// rounded up to 16.
 void filterCoefficients (const float* exponent, float baseCutoff, float maxCutoff, double renderRate, float k, float* g,
                          float* h1, float* h2, int numSamples) noexcept;
 
@@ -57,9 +59,10 @@ struct PathSources
 
 // The filter's input paths of a stretch, in the filter lanes' order, path p at
 // paths[p * stride]: paths 0 and 1 the sums of oscillators 2 and 3 from zero, the others
-// oscillator 1's left (even paths) or right times its weight (main, plus, minus: weights[p / 2 - 1]),
-// zero where it is silent; every path then times the unison gain. Sources and the unison gain
-// must be readable up to numSamples rounded up to 16; only samples below numSamples are written.
+// oscillator 1's left (even paths) or right times its weight (main, plus, minus:
+// weights[p / 2 - 1]), zero where it is silent; every path then times the unison gain. Sources
+// and the unison gain must be readable up to numSamples rounded up to 16; only samples below
+// numSamples are written.
 void mixPaths (PathSources sources, const float* weights, const float* unisonGain, float* paths, int stride, int count,
                int numSamples) noexcept;
 } // namespace simd
