@@ -455,18 +455,12 @@ TEST (PolyBlepOscillator, RenderingAStretchMatchesItsSamples)
         {
             const simd::ScopedForcedTarget forced (target);
             SCOPED_TRACE (testing::Message() << simd::targetName (target) << ", kind " << kind);
-            PolyBlepOscillator stretched, single;
-            for (auto* osc : { &stretched, &single })
-            {
-                osc->kind = kind;
-                osc->sampleRate = 192000.0;
-                osc->frequency = 110.0;
-                osc->increment = osc->frequency / osc->sampleRate;
-                osc->octaveFactor = 0.5;
-                osc->gain = 0.8f;
-                osc->phase = 0.3;
-                osc->random.setSeed (5);
-            }
+            auto stretched = makeOscillator (kind, 110.0, 192000.0);
+            stretched.octaveFactor = 0.5;
+            stretched.gain = 0.8f;
+            stretched.phase = 0.3;
+            stretched.random.setSeed (5);
+            auto single = stretched;
             float worst = 0.0f;
             for (int length : { 64, 37, 150 })
             {
