@@ -775,8 +775,7 @@ void ZendravoxVoice::renderSamples (BlockSettings& b, juce::AudioBuffer<float>& 
         if (b.subOn)
         {
             float* const sub = v.sub;
-            for (int s = 0; s < length; ++s)
-                sub[s] = subOscillator.nextSample (v.pitch[s]);
+            subOscillator.renderSamples (v.pitch, sub, length);
             // The stage in one pass where it runs in every sample, else sample by sample.
             const float* const send = v.subSend;
             if (std::all_of (send, send + length, [] (float t) { return t > 0.0f; }))

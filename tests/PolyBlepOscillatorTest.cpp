@@ -443,3 +443,46 @@ TEST (PolyBlepOscillator, AdvancingWithoutSamplesMovesItOnAsSamplingWould)
         EXPECT_EQ (wrapped, kind != PolyBlepOscillator::noise);
     }
 }
+
+// A stretch rendered at once must be the samples one by one: the very floats for every kind but
+// the sine, whose vector sine may round the last bit the other way; the phase, step and wrap
+// land on the same values, over stretches longer than the sine's pass and no multiple of a vector.
+TEST (PolyBlepOscillator, RenderingAStretchMatchesItsSamples)
+{
+    for (const auto target : simd::availableTargets())
+        for (int kind : { PolyBlepOscillator::sine, PolyBlepOscillator::triangle, PolyBlepOscillator::saw,
+                          PolyBlepOscillator::square, PolyBlepOscillator::pulse, PolyBlepOscillator::noise })
+        {
+            const simd::ScopedForcedTarget forced (target);
+            SCOPED_TRACE (testing::Message() << simd::targetName (target) << ", kind " << kind);
+            auto stretched = makeOscillator (kind, 110.0, 192000.0);
+            stretched.octaveFactor = 0.5;
+            stretched.gain = 0.8f;
+            stretched.phase = 0.3;
+            stretched.random.setSeed (5);
+            auto single = stretched;
+            float worst = 0.0f;
+            for (int length : { 64, 37, 150 })
+            {
+                std::vector<double> pitch ((size_t) length);
+                for (int s = 0; s < length; ++s)
+                    pitch[(size_t) s] =
+                        length == 37 ? 400.0 : 1.0 + 0.2 * std::sin (s * 0.05); // 37: a wrap each sample
+                std::vector<float> out ((size_t) length);
+                stretched.renderSamples (pitch.data(), out.data(), length);
+                for (int s = 0; s < length; ++s)
+                {
+                    const float expected = single.nextSample (pitch[(size_t) s]);
+                    if (kind != PolyBlepOscillator::sine)
+                    {
+                        ASSERT_EQ (out[(size_t) s], expected) << "sample " << s;
+                    }
+                    worst = std::max (worst, std::abs (out[(size_t) s] - expected));
+                }
+                ASSERT_EQ (stretched.phase, single.phase);
+                ASSERT_EQ (stretched.lastIncrement, single.lastIncrement);
+                ASSERT_EQ (stretched.wrapped, single.wrapped);
+            }
+            EXPECT_LE (worst, 1.2e-7f);
+        }
+}

@@ -1,7 +1,10 @@
 #pragma once
 
+#include "engine/simd/VoiceKernels.h"
+
 #include <juce_core/juce_core.h>
 
+#include <algorithm>
 #include <cmath>
 
 // Residual of the two-sample polynomial band-limited step, for a discontinuity at phase 0.
@@ -106,6 +109,36 @@ struct PolyBlepOscillator
         advancePhase (t + dt);
 
         return static_cast<float> (raw) * gain * kindGain;
+    }
+
+    // numSamples calls of nextSample, with pitchMultiplier[s] for sample s. A sine takes its
+    // phases first and their sines in one vector pass (within 3 ulp of std::sin before the
+    // rounding to float); every other kind is nextSample's own.
+    void renderSamples (const double* pitchMultiplier, float* out, int numSamples) noexcept
+    {
+        if (kind != sine)
+        {
+            for (int s = 0; s < numSamples; ++s)
+                out[s] = nextSample (pitchMultiplier[s]);
+            return;
+        }
+
+        constexpr int maxStretch = 64;
+        for (int first = 0; first < numSamples; first += maxStretch)
+        {
+            const int length = std::min (maxStretch, numSamples - first);
+            double cycles[maxStretch];
+            for (int s = 0; s < length; ++s)
+            {
+                cycles[s] = phase;
+                wrapped = false;
+                lastIncrement = increment * octaveFactor * semitoneFactor * detuneFactor * pitchMultiplier[first + s];
+                advancePhase (phase + lastIncrement);
+            }
+            simd::sineOfCycles (cycles, out + first, length);
+            for (int s = 0; s < length; ++s)
+                out[first + s] = out[first + s] * gain * sineGain;
+        }
     }
 
     // What nextSample does to the oscillator without making the sample: the phase, the wrap
