@@ -567,18 +567,30 @@ void ZendravoxVoice::renderSamples (BlockSettings& b, juce::AudioBuffer<float>& 
         int length = std::min (stretch, numSamples - first);
         bool ended = false;
 
-        // Envelopes, up to the sample where both the amplitude and oscillator-1 envelopes end
-        for (int s = 0; s < length; ++s)
+        // Envelopes, up to the sample where both the amplitude and oscillator-1 envelopes end.
+        // Stepped as local copies, which the compiler keeps in registers (the arrays could alias
+        // the members), and the filter envelope after the end is known.
         {
-            v.ampEnvelope[s] = ampEnvelope.getNextSample();
-            v.osc1Envelope[s] = osc1Envelope.getNextSample();
-            v.filterEnvelope[s] = filterEnvelope.getNextSample();
-            if (! ampEnvelope.isActive() && ! osc1Envelope.isActive())
+            auto amp = ampEnvelope, osc1 = osc1Envelope, filterEnv = filterEnvelope;
+            float* __restrict ampLevel = v.ampEnvelope;
+            float* __restrict osc1Level = v.osc1Envelope;
+            for (int s = 0; s < length; ++s)
             {
-                length = s + 1;
-                ended = true;
-                break;
+                ampLevel[s] = amp.getNextSample();
+                osc1Level[s] = osc1.getNextSample();
+                if (! amp.isActive() && ! osc1.isActive())
+                {
+                    length = s + 1;
+                    ended = true;
+                    break;
+                }
             }
+            float* __restrict filterLevel = v.filterEnvelope;
+            for (int s = 0; s < length; ++s)
+                filterLevel[s] = filterEnv.getNextSample();
+            ampEnvelope = amp;
+            osc1Envelope = osc1;
+            filterEnvelope = filterEnv;
         }
         ampEnvelopeValue = v.ampEnvelope[length - 1];
         filterEnvelopeValue = v.filterEnvelope[length - 1];
