@@ -5,6 +5,7 @@
 #include "engine/FilterLanes.h"
 #include "engine/dsp/OscillatorLanes.h"
 #include "engine/VoiceSubBlock.h"
+#include "engine/SmoothedGains.h"
 
 #include <algorithm>
 #include <xmmintrin.h>
@@ -13,6 +14,7 @@
 #include <limits>
 
 using namespace voice_filter;
+using namespace voice_gains;
 
 namespace
 {
@@ -33,49 +35,6 @@ inline int readWhole (const std::atomic<float>* value) noexcept
 inline bool readSwitch (const std::atomic<float>* value) noexcept
 {
     return value->load (std::memory_order_relaxed) > 0.5f;
-}
-
-// A value that one 10 ms one-pole step towards its target leaves where it was stays there: the
-// target and the coefficient hold for the block. The state of one smoothed value in a block.
-struct SmoothedGain
-{
-    float* value;
-    float target;
-    float* samples;    // the value of every sample of the stretch; nullptr where nobody reads it
-    int heldFrom = -1; // the stretch's samples hold the settled value from here on; -1 while moving
-};
-
-// The stretch of one smoothed value, one step per sample until it settles; a settled value fills
-// the rest of its array once, and what a later stretch still holds from the last only.
-inline void smoothStretch (SmoothedGain& gain, float coefficient, int length, int stretch) noexcept
-{
-    float* samples = gain.samples;
-    if (gain.heldFrom >= 0)
-    {
-        if (samples != nullptr)
-            std::fill_n (samples, gain.heldFrom, *gain.value);
-        gain.heldFrom = 0;
-        return;
-    }
-    float value = *gain.value;
-    const float target = gain.target;
-    for (int s = 0; s < length; ++s)
-    {
-        float next = value + (target - value) * coefficient;
-        next = std::abs (target - next) < 1.0e-5f ? target : next;
-        const bool settled = next == value;
-        value = next;
-        if (settled)
-        {
-            if (samples != nullptr)
-                std::fill (samples + s, samples + stretch, value);
-            gain.heldFrom = s;
-            break;
-        }
-        if (samples != nullptr)
-            samples[s] = value;
-    }
-    *gain.value = value;
 }
 
 // One oscillator's copies from sample-major to copy-major, four by four with SSE (part of every
@@ -515,7 +474,7 @@ void ZendravoxVoice::renderSamples (BlockSettings& b, juce::AudioBuffer<float>& 
     };
 
     // Every smoothed gain of the voice, each settling on its own; arrays only where they are read
-    SmoothedGain gains[4 * numOscillators + 2 * maxUnison * numOscillators + 4];
+    SmoothedGain gains[maxSmoothedGains];
     int numGains = 0;
     const auto addGain = [&] (float& value, float target, float* samples, bool read) {
         gains[numGains++] = { &value, target, read ? samples : nullptr };
@@ -534,6 +493,10 @@ void ZendravoxVoice::renderSamples (BlockSettings& b, juce::AudioBuffer<float>& 
     addGain (subDistSend, b.subSendTarget, v.subSend, b.subOn);
     addGain (outputGain, b.outputGainTarget, v.outputGain, true);
     addGain (unisonGain, b.unisonGainTarget, v.unisonGain, true);
+    int activeGains[maxSmoothedGains];
+    int numActiveGains = numGains;
+    for (int k = 0; k < numGains; ++k)
+        activeGains[k] = k;
     bool driveHeld[numOscillators]{}; // the drive array holds the settled send's drive
     float lastExponent = std::numeric_limits<float>::quiet_NaN(), cutoff = 0.0f, lastCutoff = -1.0f;
     FilterCoefficients filter = b.filter;
@@ -686,8 +649,7 @@ void ZendravoxVoice::renderSamples (BlockSettings& b, juce::AudioBuffer<float>& 
         bool sendHeld[numOscillators];
         for (int i = 0; i < numOscillators; ++i)
             sendHeld[i] = gains[2 * i + 1].heldFrom == 0;
-        for (int k = 0; k < numGains; ++k)
-            smoothStretch (gains[k], c, length, stretch);
+        smoothGainsStretch (gains, activeGains, numActiveGains, c, length, stretch);
 
         for (int i = 0; i < numOscillators; ++i)
         {
