@@ -94,12 +94,15 @@ struct Lfo
 
         double cycles[maxSamples];
         float held[maxSamples];
-        for (int s = 0; s < count; ++s)
-        {
-            cycles[s] = phase;
-            held[s] = heldRandom;
-            stepPhase();
-        }
+        if (shape == sampleAndHold)
+            for (int s = 0; s < count; ++s)
+            {
+                cycles[s] = phase;
+                held[s] = heldRandom;
+                stepPhase();
+            }
+        else
+            stepPhases (cycles, count);
 
         switch (shape)
         {
@@ -148,7 +151,7 @@ struct Lfo
         const int count = numSamples - spendDelay (numSamples);
         if (fadeSamples > 0.0)
             fadeCounter += count;
-        skipPhase (count);
+        stepPhases (nullptr, count);
     }
 
     // The delay samples among the next numSamples (they come first), counted as spent.
@@ -168,21 +171,28 @@ struct Lfo
         return waiting;
     }
 
-    // count calls of stepPhase without a loop over the samples. Between two powers of two every
-    // double is a multiple of one unit, so a phase that stays below the next power adds the
-    // increment rounded to that unit in every step, the same amount each time: those steps
-    // are taken at once, in whole units. Steps that cross a power of two or wrap are taken one
-    // by one, and so are the rare increments that fall halfway between two units (the
-    // rounding of a tie depends on the phase).
-    void skipPhase (int count) noexcept
+    // count calls of stepPhase, and where cycles is given the phase before each step in it.
+    // Between two powers of two every double is a multiple of one unit, so a phase that stays
+    // below the next power adds the increment rounded to that unit in every step, the same
+    // amount each time: those steps are taken at once, in whole units. Steps that cross a power
+    // of two or wrap are taken one by one, and so are the rare increments that fall halfway
+    // between two units (the rounding of a tie depends on the phase).
+    void stepPhases (double* cycles, int count) noexcept
     {
-        while (count > 0)
+        int done = 0;
+        const auto stepOnce = [&]
+        {
+            if (cycles != nullptr)
+                cycles[done] = phase;
+            stepPhase();
+            ++done;
+        };
+        while (done < count)
         {
             // Zero, a phase too small for its unit to exist, and odd increments go step by step.
             if (! (phase >= 0x1p-960 && phase < 1.0 && increment > 0.0))
             {
-                stepPhase();
-                --count;
+                stepOnce();
                 continue;
             }
             // The power of two at or below the phase: its exponent bits alone
@@ -195,18 +205,25 @@ struct Lfo
             const double rounded = (phase + increment) - phase; // exact: both lie within the binade
             if (phase + increment >= top || std::abs (increment - rounded) * 2.0 == unit)
             {
-                stepPhase();
-                --count;
+                stepOnce();
                 continue;
             }
             if (rounded == 0.0)
-                return; // the phase stands still for good
+            {
+                // The phase stands still for good
+                if (cycles != nullptr)
+                    std::fill (cycles + done, cycles + count, phase);
+                return;
+            }
             const auto units = static_cast<int64_t> ((top - phase) / unit);
             const auto perStep = static_cast<int64_t> (rounded / unit);
             // Steps whose result stays below the top
-            const auto steps = std::min (static_cast<int64_t> (count), (units - 1) / perStep);
-            phase += static_cast<double> (steps) * rounded;
-            count -= static_cast<int> (steps);
+            const int steps = static_cast<int> (std::min (static_cast<int64_t> (count - done), (units - 1) / perStep));
+            if (cycles != nullptr)
+                for (int j = 0; j < steps; ++j)
+                    cycles[done + j] = phase + j * rounded;
+            phase += steps * rounded;
+            done += steps;
         }
     }
 

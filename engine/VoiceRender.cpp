@@ -6,6 +6,7 @@
 #include "engine/dsp/OscillatorLanes.h"
 #include "engine/VoiceSubBlock.h"
 #include "engine/simd/VoiceKernels.h"
+#include "engine/SmoothedGains.h"
 
 #include <algorithm>
 #include <xmmintrin.h>
@@ -14,6 +15,7 @@
 #include <limits>
 
 using namespace voice_filter;
+using namespace voice_gains;
 
 namespace
 {
@@ -43,49 +45,6 @@ inline bool anyDiffers (const float* values, int count, float from) noexcept
     for (int k = 0; k < count; ++k)
         differs |= values[k] != from ? 1 : 0;
     return differs != 0;
-}
-
-// A value that one 10 ms one-pole step towards its target leaves where it was stays there: the
-// target and the coefficient hold for the block. The state of one smoothed value in a block.
-struct SmoothedGain
-{
-    float* value;
-    float target;
-    float* samples;    // the value of every sample of the stretch; nullptr where nobody reads it
-    int heldFrom = -1; // the stretch's samples hold the settled value from here on; -1 while moving
-};
-
-// The stretch of one smoothed value, one step per sample until it settles; a settled value fills
-// the rest of its array once, and what a later stretch still holds from the last only.
-inline void smoothStretch (SmoothedGain& gain, float coefficient, int length, int stretch) noexcept
-{
-    float* samples = gain.samples;
-    if (gain.heldFrom >= 0)
-    {
-        if (samples != nullptr)
-            std::fill_n (samples, gain.heldFrom, *gain.value);
-        gain.heldFrom = 0;
-        return;
-    }
-    float value = *gain.value;
-    const float target = gain.target;
-    for (int s = 0; s < length; ++s)
-    {
-        float next = value + (target - value) * coefficient;
-        next = std::abs (target - next) < 1.0e-5f ? target : next;
-        const bool settled = next == value;
-        value = next;
-        if (settled)
-        {
-            if (samples != nullptr)
-                std::fill (samples + s, samples + stretch, value);
-            gain.heldFrom = s;
-            break;
-        }
-        if (samples != nullptr)
-            samples[s] = value;
-    }
-    *gain.value = value;
 }
 
 enum OscParam
@@ -506,7 +465,7 @@ void ZendravoxVoice::renderSamples (BlockSettings& b, juce::AudioBuffer<float>& 
     };
 
     // Every smoothed gain of the voice, each settling on its own; arrays only where they are read
-    SmoothedGain gains[4 * numOscillators + 2 * maxUnison * numOscillators + 4];
+    SmoothedGain gains[maxSmoothedGains];
     int numGains = 0;
     const auto addGain = [&] (float& value, float target, float* samples, bool read) {
         gains[numGains++] = { &value, target, read ? samples : nullptr };
@@ -525,6 +484,10 @@ void ZendravoxVoice::renderSamples (BlockSettings& b, juce::AudioBuffer<float>& 
     addGain (subDistSend, b.subSendTarget, v.subSend, b.subOn);
     addGain (outputGain, b.outputGainTarget, v.outputGain, true);
     addGain (unisonGain, b.unisonGainTarget, v.unisonGain, true);
+    int activeGains[maxSmoothedGains];
+    int numActiveGains = numGains;
+    for (int k = 0; k < numGains; ++k)
+        activeGains[k] = k;
     bool driveHeld[numOscillators]{}; // the drive array holds the settled send's drive
     float lastExponent = std::numeric_limits<float>::quiet_NaN();
     FilterCoefficients filter = b.filter;
@@ -558,18 +521,30 @@ void ZendravoxVoice::renderSamples (BlockSettings& b, juce::AudioBuffer<float>& 
         int length = std::min (stretch, numSamples - first);
         bool ended = false;
 
-        // Envelopes, up to the sample where both the amplitude and oscillator-1 envelopes end
-        for (int s = 0; s < length; ++s)
+        // Envelopes, up to the sample where both the amplitude and oscillator-1 envelopes end.
+        // Stepped as local copies, which the compiler keeps in registers (the arrays could alias
+        // the members), and the filter envelope after the end is known.
         {
-            v.ampEnvelope[s] = ampEnvelope.getNextSample();
-            v.osc1Envelope[s] = osc1Envelope.getNextSample();
-            v.filterEnvelope[s] = filterEnvelope.getNextSample();
-            if (! ampEnvelope.isActive() && ! osc1Envelope.isActive())
+            auto amp = ampEnvelope, osc1 = osc1Envelope, filterEnv = filterEnvelope;
+            float* __restrict ampLevel = v.ampEnvelope;
+            float* __restrict osc1Level = v.osc1Envelope;
+            for (int s = 0; s < length; ++s)
             {
-                length = s + 1;
-                ended = true;
-                break;
+                ampLevel[s] = amp.getNextSample();
+                osc1Level[s] = osc1.getNextSample();
+                if (! amp.isActive() && ! osc1.isActive())
+                {
+                    length = s + 1;
+                    ended = true;
+                    break;
+                }
             }
+            float* __restrict filterLevel = v.filterEnvelope;
+            for (int s = 0; s < length; ++s)
+                filterLevel[s] = filterEnv.getNextSample();
+            ampEnvelope = amp;
+            osc1Envelope = osc1;
+            filterEnvelope = filterEnv;
         }
         ampEnvelopeValue = v.ampEnvelope[length - 1];
         filterEnvelopeValue = v.filterEnvelope[length - 1];
@@ -665,8 +640,7 @@ void ZendravoxVoice::renderSamples (BlockSettings& b, juce::AudioBuffer<float>& 
         bool sendHeld[numOscillators];
         for (int i = 0; i < numOscillators; ++i)
             sendHeld[i] = gains[2 * i + 1].heldFrom == 0;
-        for (int k = 0; k < numGains; ++k)
-            smoothStretch (gains[k], c, length, stretch);
+        smoothGainsStretch (gains, activeGains, numActiveGains, c, length, stretch);
 
         for (int i = 0; i < numOscillators; ++i)
         {

@@ -214,8 +214,9 @@ TEST (Lfo, RateResetAndNoteRestart)
 // The voice takes an LFO a stretch at a time, and steps one nobody reads without its values:
 // both must leave it where sample-by-sample stepping does, and the stretch must sound the same
 // (the sine within its float rounding, on every instruction set), through delay and fade-in.
-// The increments take the skip through the cases of its rounding: many steps between two
-// powers of two, an increment exact in every unit, one halfway between two units, one too
+// The increments take the stepping through the cases of its rounding: many steps between two
+// powers of two, an increment exact in every unit that lands on the wrap exactly, two halfway
+// between two units from an odd phase (where the rounding of a tie moves it once), one too
 // small to move the phase, and one that wraps every few samples.
 TEST (Lfo, StretchesAndSkipsStepLikeSingleSamples)
 {
@@ -224,9 +225,16 @@ TEST (Lfo, StretchesAndSkipsStepLikeSingleSamples)
         double increment, phase;
         int blocks;
     };
+    constexpr double unit = 0x1p-53; // of the phases from 0.5 to 1
     const Case cases[] = {
-        { 0.0173, 0.0, 8 },   { 3.1e-6, 0.0, 300 }, { 0x1p-20, 0.0, 300 },         { 0x1p-53 * 1.5, 0.75, 4 },
-        { 0x1p-55, 0.75, 4 }, { 0.37, 0.0, 20 },    { 1.0e-4 / 3.0, 0.49999, 40 },
+        { 0.0173, 0.0, 8 },
+        { 3.1e-6, 0.0, 300 },
+        { 0x1p-10, 0.0, 80 },
+        { 1.5 * unit, 0.75 + unit, 4 },
+        { 0.5 * unit, 0.75 + unit, 4 },
+        { 0.25 * unit, 0.75, 4 },
+        { 0.37, 0.0, 20 },
+        { 1.0e-4 / 3.0, 0.49999, 40 },
     };
     for (const auto target : simd::availableTargets())
         for (int shape : { Lfo::sine, Lfo::triangle, Lfo::square, Lfo::sampleAndHold })
