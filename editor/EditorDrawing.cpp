@@ -1,5 +1,7 @@
 #include "editor/ZendravoxAudioProcessorEditor.h"
 
+#include <utility>
+
 namespace
 {
 // Fills the whole image into a float rectangle, aspect not kept; the context's resampling
@@ -147,6 +149,46 @@ std::vector<juce::Rectangle<int>> visibleBands (const juce::Image& image, int ba
     return bands;
 }
 
+// Copies a picture pixel for pixel with its top-left corner on a whole device pixel. The
+// renderer blits only when the whole transform lands a hair past a whole pixel; 1/64 pixel keeps
+// it there despite the rounding of a fractional display scale.
+void blitAt (juce::Graphics& g, const juce::Image& image, juce::Point<int> devicePixel, float pixelFactor)
+{
+    const float x = ((float) devicePixel.x + 1.0f / 64.0f) / pixelFactor;
+    const float y = ((float) devicePixel.y + 1.0f / 64.0f) / pixelFactor;
+    g.drawImageTransformed (image, juce::AffineTransform::scale (1.0f / pixelFactor).translated (x, y));
+}
+
+juce::Rectangle<int> toDevicePixels (juce::Rectangle<float> logical, float pixelFactor)
+{
+    // Interpolated and anti-aliased edges reach a pixel past the exact area.
+    return (logical * pixelFactor).getSmallestIntegerContainer().expanded (1);
+}
+
+// Fewer, larger rectangles, each painted in a pass of its own: two are joined where their
+// common bounds add little area to what they cover.
+std::vector<juce::Rectangle<int>> mergedForPainting (const juce::RectangleList<int>& region)
+{
+    std::vector<juce::Rectangle<int>> rects (region.begin(), region.end());
+    const auto area = [] (juce::Rectangle<int> r) { return (juce::int64) r.getWidth() * r.getHeight(); };
+    for (bool joined = true; joined;)
+    {
+        joined = false;
+        for (size_t i = 0; i < rects.size() && ! joined; ++i)
+            for (size_t j = i + 1; j < rects.size() && ! joined; ++j)
+            {
+                const auto both = rects[i].getUnion (rects[j]);
+                if (area (both) <= area (rects[i]) + area (rects[j]) + 128 * 128)
+                {
+                    rects[i] = both;
+                    rects.erase (rects.begin() + (std::ptrdiff_t) j);
+                    joined = true;
+                }
+            }
+    }
+    return rects;
+}
+
 // Odd, following the image height, within 5..25 taps.
 int glowKernelSize (const juce::Image& image)
 {
@@ -206,12 +248,14 @@ ZendravoxAudioProcessorEditor::getCroppedImage (const juce::String& name, const 
 }
 
 void ZendravoxAudioProcessorEditor::drawElementAt (juce::Graphics& g, const juce::String& name, const LayoutElement& e,
-                                                   juce::Point<float> canvasTopLeft)
+                                                   juce::Point<float> canvasTopLeft, bool layerable)
 {
     const float s = canvasScale();
     const auto& image = getScaledImage (name, e.image);
     if (! image.isValid())
         return;
+    const float pixelFactor = g.getInternalContext().getPhysicalPixelScaleFactor();
+    const juce::Rectangle<float> area (canvasTopLeft.x * s, canvasTopLeft.y * s, e.w * s, e.h * s);
 
     // A picture cached for the scale being painted is copied pixel for pixel onto the nearest
     // physical pixel: resampling it again to a fractional place would cost most of a repaint
@@ -221,47 +265,39 @@ void ZendravoxAudioProcessorEditor::drawElementAt (juce::Graphics& g, const juce
         image.getWidth() == std::max (1, juce::roundToInt (physical * e.w)) &&
         image.getHeight() == std::max (1, juce::roundToInt (physical * e.h)))
     {
-        // The renderer blits only when the whole transform lands a hair past a whole pixel;
-        // 1/64 pixel keeps it there despite the rounding of a fractional display scale.
-        const float pixelFactor = g.getInternalContext().getPhysicalPixelScaleFactor();
         // Only the visible part is copied: transparent pixels change nothing, and most
         // lettering and lamp pictures are mostly transparent.
         const auto& cropped = getCroppedImage (name, image);
         if (cropped.empty)
             return;
-        const int left = (int) std::round (canvasTopLeft.x * physical);
-        const int top = (int) std::round (canvasTopLeft.y * physical);
-        // A picture wholly outside the area being repainted is not handed to the renderer.
-        const auto clip = g.getClipBounds().toFloat() * pixelFactor;
-        if (! clip.intersects (
-                juce::Rectangle<int> (left, top, image.getWidth(), image.getHeight()).toFloat().expanded (1.0f)))
+        const juce::Point<int> topLeft ((int) std::round (canvasTopLeft.x * physical),
+                                        (int) std::round (canvasTopLeft.y * physical));
+        const auto visible = cropped.image.getBounds() + topLeft + cropped.offset;
+        if (! passDraws (g, layerable && drawOpacity == 1.0f, visible, &e, topLeft))
             return;
 
-        const auto blit = [&] (const juce::Image& piece, juce::Point<int> offset)
-        {
-            const float x = ((float) (left + offset.x) + 1.0f / 64.0f) / pixelFactor;
-            const float y = ((float) (top + offset.y) + 1.0f / 64.0f) / pixelFactor;
-            g.drawImageTransformed (piece, juce::AffineTransform::scale (1.0f / pixelFactor).translated (x, y));
-        };
         // Faded, the renderer rounds the opacity of the first pixel of each span differently
         // from the rest, so pieces would show their seams: a faded picture is drawn whole.
         if (cropped.blitPieces.empty() || drawOpacity < 1.0f)
         {
-            blit (cropped.image, cropped.offset);
+            blitAt (g, cropped.image, topLeft + cropped.offset, pixelFactor);
             return;
         }
+        const auto clip = g.getClipBounds().toFloat() * pixelFactor;
         for (const auto& [piece, offset] : cropped.blitPieces)
-            blit (piece, offset);
+            if (clip.intersects ((piece.getBounds() + topLeft + offset).toFloat()))
+                blitAt (g, piece, topLeft + offset, pixelFactor);
         return;
     }
-    drawImageInto (g, image, { canvasTopLeft.x * s, canvasTopLeft.y * s, e.w * s, e.h * s });
+    if (passDraws (g, false, toDevicePixels (area, pixelFactor)))
+        drawImageInto (g, image, area);
 }
 
 void ZendravoxAudioProcessorEditor::drawElement (juce::Graphics& g, const juce::String& name, float dx, float dy)
 {
     g.setOpacity (drawOpacity);
     if (const auto* e = assets->findElement (name))
-        drawElementAt (g, name, *e, { e->x + dx, e->y + dy });
+        drawElementAt (g, name, *e, { e->x + dx, e->y + dy }, true);
 }
 
 void ZendravoxAudioProcessorEditor::drawElementCentred (juce::Graphics& g, const juce::String& name,
@@ -269,7 +305,7 @@ void ZendravoxAudioProcessorEditor::drawElementCentred (juce::Graphics& g, const
 {
     g.setOpacity (drawOpacity);
     if (const auto* e = assets->findElement (name))
-        drawElementAt (g, name, *e, { centre.x - e->w / 2.0f, centre.y - e->h / 2.0f });
+        drawElementAt (g, name, *e, { centre.x - e->w / 2.0f, centre.y - e->h / 2.0f }, false);
 }
 
 void ZendravoxAudioProcessorEditor::drawRotatedElement (juce::Graphics& g, const juce::String& name, float value,
@@ -297,7 +333,10 @@ void ZendravoxAudioProcessorEditor::drawRotatedElement (juce::Graphics& g, const
                                .translated (-w / 2.0f, -h / 2.0f)
                                .rotated (angle)
                                .translated (left + w / 2.0f, top + h / 2.0f);
-    g.drawImageTransformed (cropped.image, transform);
+    if (passDraws (g, false,
+                   toDevicePixels (cropped.image.getBounds().toFloat().transformedBy (transform),
+                                   g.getInternalContext().getPhysicalPixelScaleFactor())))
+        g.drawImageTransformed (cropped.image, transform);
 }
 
 void ZendravoxAudioProcessorEditor::drawElementWithGlow (juce::Graphics& g, const juce::String& name, float dx,
@@ -309,6 +348,8 @@ void ZendravoxAudioProcessorEditor::drawElementWithGlow (juce::Graphics& g, cons
     const auto& image = getScaledImage (name, e->image);
     const float s = canvasScale();
     const juce::Rectangle<float> area ((e->x + dx) * s, (e->y + dy) * s, e->w * s, e->h * s);
+    if (! passDraws (g, false, toDevicePixels (area, g.getInternalContext().getPhysicalPixelScaleFactor())))
+        return;
 
     auto& glow = glowImageCache[name];
     if (image.isValid() &&
@@ -335,11 +376,20 @@ void ZendravoxAudioProcessorEditor::drawValueText (juce::Graphics& g, const juce
     if (assets->typeface == nullptr || text.isEmpty())
         return;
 
-    const auto font = juce::Font (assets->typeface).withHeight (fontHeight);
-    juce::GlyphArrangement glyphs;
-    glyphs.addLineOfText (font, text, 0.0f, 0.0f);
-    juce::Path path;
-    glyphs.createPath (path);
+    // Laying out glyphs costs more than filling them; the same few values come back often.
+    auto found = textPathCache.find ({ text, fontHeight });
+    if (found == textPathCache.end())
+    {
+        if (textPathCache.size() >= 1024)
+            textPathCache.clear();
+        const auto font = juce::Font (assets->typeface).withHeight (fontHeight);
+        juce::GlyphArrangement glyphs;
+        glyphs.addLineOfText (font, text, 0.0f, 0.0f);
+        juce::Path glyphPath;
+        glyphs.createPath (glyphPath);
+        found = textPathCache.emplace (std::make_pair (text, fontHeight), std::move (glyphPath)).first;
+    }
+    auto path = found->second;
 
     const auto b = path.getBounds();
     if (b.getWidth() <= 0.0f || b.getHeight() <= 0.0f)
@@ -351,6 +401,8 @@ void ZendravoxAudioProcessorEditor::drawValueText (juce::Graphics& g, const juce
     const float o = s * shrink;
     path.applyTransform (
         juce::AffineTransform (o, 0.0f, s * centre.x - o * b.getCentreX(), 0.0f, o, s * centre.y - o * b.getCentreY()));
+    if (! passDraws (g, false, toDevicePixels (path.getBounds(), g.getInternalContext().getPhysicalPixelScaleFactor())))
+        return;
     g.setColour (colour);
     g.fillPath (path);
 }
@@ -366,6 +418,8 @@ void ZendravoxAudioProcessorEditor::rebuildScaledImageCache (float physicalScale
 {
     scaledImageCache.clear();
     croppedImageCache.clear();
+    staticLayer = {};
+    staticLayerItems.clear();
 
     for (const auto& [name, e] : assets->elements)
     {
@@ -383,4 +437,127 @@ void ZendravoxAudioProcessorEditor::rebuildScaledImageCache (float physicalScale
         scaledImageCache.emplace (name, std::move (image));
     }
     renderedScale = physicalScale;
+}
+
+bool ZendravoxAudioProcessorEditor::passDraws (juce::Graphics& g, bool layerable, juce::Rectangle<int> deviceBounds,
+                                               const LayoutElement* element, juce::Point<int> at)
+{
+    const auto clip = (g.getClipBounds().toFloat() * g.getInternalContext().getPhysicalPixelScaleFactor())
+                          .getSmallestIntegerContainer();
+    switch (paintPass)
+    {
+    case PaintPass::survey:
+        if (layerable)
+        {
+            surveyItems.push_back ({ element, at, layerVariant, deviceBounds });
+            for (const auto& moving : surveyMoving)
+                if (const auto overlap = moving.getIntersection (deviceBounds); ! overlap.isEmpty())
+                    surveyCovered.add (overlap);
+        }
+        else if (const auto drawn = deviceBounds.getIntersection (clip); ! drawn.isEmpty())
+        {
+            // A clip of the painter's own (a lamp region) keeps a moving draw inside it.
+            surveyMoving.push_back (drawn);
+        }
+        return false;
+    case PaintPass::layer:
+        if (! layerable)
+            return false;
+        break;
+    case PaintPass::live:
+        if (layerable)
+            return false;
+        break;
+    case PaintPass::plain:
+        break;
+    }
+    // Whatever lies wholly outside the area being repainted is not handed to the renderer; the
+    // timer repaints a few small regions far apart, so their bounds alone would let most through.
+    return deviceBounds.intersects (clip) &&
+           g.clipRegionIntersects ((deviceBounds.toFloat() / g.getInternalContext().getPhysicalPixelScaleFactor())
+                                       .getSmallestIntegerContainer());
+}
+
+void ZendravoxAudioProcessorEditor::paintOverStaticLayer (juce::Graphics& g, float pixelFactor)
+{
+    paintPass = PaintPass::survey;
+    surveyItems.clear();
+    surveyMoving.clear();
+    surveyCovered.clear();
+    paintPanel (g);
+
+    const juce::Rectangle<int> devicePixels (juce::roundToInt ((float) getWidth() * pixelFactor),
+                                             juce::roundToInt ((float) getHeight() * pixelFactor));
+    composeStaticLayer (devicePixels, pixelFactor);
+
+    // Only the part under the repainted area: the renderer clips a picture line by line.
+    const auto repainted = (g.getClipBounds().toFloat() * pixelFactor)
+                               .getSmallestIntegerContainer()
+                               .getIntersection (staticLayer.getBounds());
+    if (! repainted.isEmpty())
+        blitAt (g, repainted == staticLayer.getBounds() ? staticLayer : staticLayer.getClippedImage (repainted),
+                repainted.getPosition(), pixelFactor);
+
+    // Everywhere but the covered places the layer's elements all lie under what moves, so what
+    // moves is drawn over the copied layer. The covered places are then painted whole, in order,
+    // over whatever landed there; each through a plain rectangle, as the renderer turns a clip of
+    // several rectangles into an edge table for every picture it draws through it.
+    paintPass = PaintPass::live;
+    paintPanel (g);
+    for (const auto& r : mergedForPainting (surveyCovered))
+    {
+        juce::Graphics::ScopedSaveState state (g);
+        if (g.reduceClipRegion ((r.toFloat() / pixelFactor).getSmallestIntegerContainer()))
+        {
+            paintPass = PaintPass::plain;
+            paintPanel (g);
+        }
+    }
+    paintPass = PaintPass::plain;
+}
+
+void ZendravoxAudioProcessorEditor::composeStaticLayer (juce::Rectangle<int> devicePixels, float pixelFactor)
+{
+    const bool sameSize =
+        staticLayer.isValid() && staticLayer.getBounds() == devicePixels && staticLayerScale == pendingScale;
+    if (sameSize && surveyItems == staticLayerItems)
+        return;
+
+    // Only where an element came, went or changed is the layer composed again: elsewhere each
+    // pixel is made of the same elements as before.
+    juce::RectangleList<int> changed;
+    if (sameSize)
+    {
+        size_t front = 0;
+        const size_t oldCount = staticLayerItems.size(), newCount = surveyItems.size();
+        while (front < oldCount && front < newCount && staticLayerItems[front] == surveyItems[front])
+            ++front;
+        size_t back = 0;
+        while (back < oldCount - front && back < newCount - front &&
+               staticLayerItems[oldCount - 1 - back] == surveyItems[newCount - 1 - back])
+            ++back;
+        for (size_t i = front; i < oldCount - back; ++i)
+            changed.add (staticLayerItems[i].bounds);
+        for (size_t i = front; i < newCount - back; ++i)
+            changed.add (surveyItems[i].bounds);
+        changed.clipTo (devicePixels);
+    }
+    else
+    {
+        staticLayer = juce::Image (juce::Image::RGB, devicePixels.getWidth(), devicePixels.getHeight(), false);
+        changed.add (devicePixels);
+    }
+
+    {
+        juce::Graphics layer (staticLayer);
+        if (layer.reduceClipRegion (changed))
+        {
+            layer.addTransform (juce::AffineTransform::scale (pixelFactor));
+            const auto savedPass = std::exchange (paintPass, PaintPass::layer);
+            paintPanel (layer);
+            paintPass = savedPass;
+        }
+    }
+    staticLayerItems = surveyItems;
+    staticLayerScale = pendingScale;
 }

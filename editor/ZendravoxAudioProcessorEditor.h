@@ -69,7 +69,7 @@ private:
                         juce::Colour colour, float maxWidth);
     const juce::Image& getScaledImage (const juce::String& name, const juce::Image& fallback) const;
     void drawElementAt (juce::Graphics& g, const juce::String& name, const LayoutElement& e,
-                        juce::Point<float> canvasTopLeft);
+                        juce::Point<float> canvasTopLeft, bool layerable);
     struct CroppedImage
     {
         juce::Image source, image;
@@ -82,6 +82,37 @@ private:
     };
     const CroppedImage& getCroppedImage (const juce::String& name, const juce::Image& image);
     void rebuildScaledImageCache (float physicalScale);
+
+    // The static layer (EditorDrawing.cpp): the pictures that move with no parameter or
+    // animation, composed once into one opaque picture that a repaint copies before drawing
+    // what moves over it. A pass of paintPanel draws everything, nothing (it records where
+    // each element lands), only the layer's elements, or only the others.
+    enum class PaintPass
+    {
+        plain,
+        survey,
+        layer,
+        live
+    };
+    struct LayerItem
+    {
+        const LayoutElement* element;
+        juce::Point<int> at;
+        int variant;
+        // Device pixels it touches; not part of what the item is.
+        juce::Rectangle<int> bounds;
+        bool operator== (const LayerItem& other) const
+        {
+            return element == other.element && at == other.at && variant == other.variant;
+        }
+    };
+    void paintPanel (juce::Graphics& g);
+    void paintOverStaticLayer (juce::Graphics& g, float pixelFactor);
+    void composeStaticLayer (juce::Rectangle<int> devicePixels, float pixelFactor);
+    // Whether the current pass draws an element landing on these device pixels; `layerable`
+    // elements are drawn into the static layer.
+    bool passDraws (juce::Graphics& g, bool layerable, juce::Rectangle<int> deviceBounds,
+                    const LayoutElement* element = nullptr, juce::Point<int> at = {});
 
     // Controls and hidden sliders (EditorControls.cpp).
     void createControls();
@@ -197,6 +228,17 @@ private:
     std::map<juce::String, juce::Image> glowImageCache;
     // The visible part of each picture as last drawn, by element name.
     std::map<juce::String, CroppedImage> croppedImageCache;
+    // Glyph outlines of value texts at the origin, by text and font height.
+    std::map<std::pair<juce::String, float>, juce::Path> textPathCache;
+    PaintPass paintPass = PaintPass::plain;
+    // Tells apart draws of one element under different clips (the oscillator block's lit regions).
+    int layerVariant = 0;
+    juce::Image staticLayer;
+    float staticLayerScale = 0.0f;
+    std::vector<LayerItem> staticLayerItems, surveyItems;
+    std::vector<juce::Rectangle<int>> surveyMoving;
+    // Where something that moves lies under a layer element drawn after it: painted whole there.
+    juce::RectangleList<int> surveyCovered;
     float delayRatioLevel = 0.0f;
     float pulseWidthGlowLevel[3] = {};
     float distSendGlowLevel[3] = {};
