@@ -152,11 +152,19 @@ std::vector<juce::Rectangle<int>> visibleBands (const juce::Image& image, int ba
 // Copies a picture pixel for pixel with its top-left corner on a whole device pixel. The
 // renderer blits only when the whole transform lands a hair past a whole pixel; 1/64 pixel keeps
 // it there despite the rounding of a fractional display scale.
+// Only the part under the repainted area is handed over: the renderer clips a picture line by
+// line against the repainted regions, which for the background costs as much as copying it.
 void blitAt (juce::Graphics& g, const juce::Image& image, juce::Point<int> devicePixel, float pixelFactor)
 {
-    const float x = ((float) devicePixel.x + 1.0f / 64.0f) / pixelFactor;
-    const float y = ((float) devicePixel.y + 1.0f / 64.0f) / pixelFactor;
-    g.drawImageTransformed (image, juce::AffineTransform::scale (1.0f / pixelFactor).translated (x, y));
+    const auto clip = (g.getClipBounds().toFloat() * pixelFactor).getSmallestIntegerContainer();
+    const auto whole = image.getBounds() + devicePixel;
+    const auto shown = whole.getIntersection (clip);
+    if (shown.isEmpty())
+        return;
+    const float x = ((float) shown.getX() + 1.0f / 64.0f) / pixelFactor;
+    const float y = ((float) shown.getY() + 1.0f / 64.0f) / pixelFactor;
+    g.drawImageTransformed (shown == whole ? image : image.getClippedImage (shown - devicePixel),
+                            juce::AffineTransform::scale (1.0f / pixelFactor).translated (x, y));
 }
 
 juce::Rectangle<int> toDevicePixels (juce::Rectangle<float> logical, float pixelFactor)
@@ -165,28 +173,65 @@ juce::Rectangle<int> toDevicePixels (juce::Rectangle<float> logical, float pixel
     return (logical * pixelFactor).getSmallestIntegerContainer().expanded (1);
 }
 
-// Fewer, larger rectangles, each painted in a pass of its own: two are joined where their
-// common bounds add little area to what they cover.
-std::vector<juce::Rectangle<int>> mergedForPainting (const juce::RectangleList<int>& region)
+// Whether any pixel of `area` is not fully transparent; panels leave clear windows over the
+// lamps and grids drawn under them.
+bool hasVisiblePixels (const juce::Image& image, juce::Rectangle<int> area)
+{
+    area = area.getIntersection (image.getBounds());
+    if (image.getFormat() != juce::Image::ARGB)
+        return ! area.isEmpty();
+    const juce::Image::BitmapData pixels (image, juce::Image::BitmapData::readOnly);
+    for (int y = area.getY(); y < area.getBottom(); ++y)
+    {
+        const auto* row = reinterpret_cast<const juce::PixelARGB*> (pixels.getLinePointer (y));
+        for (int x = area.getX(); x < area.getRight(); ++x)
+            if (row[x].getAlpha() != 0)
+                return true;
+    }
+    return false;
+}
+
+// The covered places as fewer, larger rectangles, each painted in a pass of its own. Each takes
+// in whole every moving draw it touches: the renderer rounds a faded or turned picture
+// differently where a clip edge cuts it. Two are joined where their common bounds add little
+// area to what they cover.
+std::vector<juce::Rectangle<int>> paintedWhole (const juce::RectangleList<int>& region,
+                                                const std::vector<juce::Rectangle<int>>& moving)
 {
     std::vector<juce::Rectangle<int>> rects (region.begin(), region.end());
     const auto area = [] (juce::Rectangle<int> r) { return (juce::int64) r.getWidth() * r.getHeight(); };
-    for (bool joined = true; joined;)
+    for (bool changed = ! rects.empty(); changed;)
     {
-        joined = false;
-        for (size_t i = 0; i < rects.size() && ! joined; ++i)
-            for (size_t j = i + 1; j < rects.size() && ! joined; ++j)
+        changed = false;
+        for (auto& r : rects)
+            for (const auto& m : moving)
+                if (r.intersects (m) && ! r.contains (m))
+                {
+                    r = r.getUnion (m);
+                    changed = true;
+                }
+        for (size_t i = 0; i < rects.size(); ++i)
+            for (size_t j = i + 1; j < rects.size(); ++j)
             {
                 const auto both = rects[i].getUnion (rects[j]);
-                if (area (both) <= area (rects[i]) + area (rects[j]) + 128 * 128)
+                if (rects[i].intersects (rects[j]) || area (both) <= area (rects[i]) + area (rects[j]) + 128 * 128)
                 {
                     rects[i] = both;
                     rects.erase (rects.begin() + (std::ptrdiff_t) j);
-                    joined = true;
+                    changed = true;
+                    j = i;
                 }
             }
     }
     return rects;
+}
+
+// The renderer builds the edge table of a path or a turned picture over the whole clip, line by
+// line: a clip kept to the draw's own pixels makes that a small table.
+void clipToDrawn (juce::Graphics& g, juce::Rectangle<int> deviceBounds)
+{
+    g.reduceClipRegion (
+        (deviceBounds.toFloat() / g.getInternalContext().getPhysicalPixelScaleFactor()).getSmallestIntegerContainer());
 }
 
 // Odd, following the image height, within 5..25 taps.
@@ -273,7 +318,7 @@ void ZendravoxAudioProcessorEditor::drawElementAt (juce::Graphics& g, const juce
         const juce::Point<int> topLeft ((int) std::round (canvasTopLeft.x * physical),
                                         (int) std::round (canvasTopLeft.y * physical));
         const auto visible = cropped.image.getBounds() + topLeft + cropped.offset;
-        if (! passDraws (g, layerable && drawOpacity == 1.0f, visible, &e, topLeft))
+        if (! passDraws (g, layerable && drawOpacity == 1.0f, visible, &e, topLeft, &cropped.image))
             return;
 
         // Faded, the renderer rounds the opacity of the first pixel of each span differently
@@ -283,14 +328,16 @@ void ZendravoxAudioProcessorEditor::drawElementAt (juce::Graphics& g, const juce
             blitAt (g, cropped.image, topLeft + cropped.offset, pixelFactor);
             return;
         }
-        const auto clip = g.getClipBounds().toFloat() * pixelFactor;
         for (const auto& [piece, offset] : cropped.blitPieces)
-            if (clip.intersects ((piece.getBounds() + topLeft + offset).toFloat()))
-                blitAt (g, piece, topLeft + offset, pixelFactor);
+            blitAt (g, piece, topLeft + offset, pixelFactor);
         return;
     }
-    if (passDraws (g, false, toDevicePixels (area, pixelFactor)))
+    if (const auto bounds = toDevicePixels (area, pixelFactor); passDraws (g, false, bounds))
+    {
+        juce::Graphics::ScopedSaveState state (g);
+        clipToDrawn (g, bounds);
         drawImageInto (g, image, area);
+    }
 }
 
 void ZendravoxAudioProcessorEditor::drawElement (juce::Graphics& g, const juce::String& name, float dx, float dy)
@@ -333,10 +380,13 @@ void ZendravoxAudioProcessorEditor::drawRotatedElement (juce::Graphics& g, const
                                .translated (-w / 2.0f, -h / 2.0f)
                                .rotated (angle)
                                .translated (left + w / 2.0f, top + h / 2.0f);
-    if (passDraws (g, false,
-                   toDevicePixels (cropped.image.getBounds().toFloat().transformedBy (transform),
-                                   g.getInternalContext().getPhysicalPixelScaleFactor())))
-        g.drawImageTransformed (cropped.image, transform);
+    const auto bounds = toDevicePixels (cropped.image.getBounds().toFloat().transformedBy (transform),
+                                        g.getInternalContext().getPhysicalPixelScaleFactor());
+    if (! passDraws (g, false, bounds))
+        return;
+    juce::Graphics::ScopedSaveState state (g);
+    clipToDrawn (g, bounds);
+    g.drawImageTransformed (cropped.image, transform);
 }
 
 void ZendravoxAudioProcessorEditor::drawElementWithGlow (juce::Graphics& g, const juce::String& name, float dx,
@@ -348,8 +398,11 @@ void ZendravoxAudioProcessorEditor::drawElementWithGlow (juce::Graphics& g, cons
     const auto& image = getScaledImage (name, e->image);
     const float s = canvasScale();
     const juce::Rectangle<float> area ((e->x + dx) * s, (e->y + dy) * s, e->w * s, e->h * s);
-    if (! passDraws (g, false, toDevicePixels (area, g.getInternalContext().getPhysicalPixelScaleFactor())))
+    const auto bounds = toDevicePixels (area, g.getInternalContext().getPhysicalPixelScaleFactor());
+    if (! passDraws (g, false, bounds))
         return;
+    juce::Graphics::ScopedSaveState state (g);
+    clipToDrawn (g, bounds);
 
     auto& glow = glowImageCache[name];
     if (image.isValid() &&
@@ -401,8 +454,11 @@ void ZendravoxAudioProcessorEditor::drawValueText (juce::Graphics& g, const juce
     const float o = s * shrink;
     path.applyTransform (
         juce::AffineTransform (o, 0.0f, s * centre.x - o * b.getCentreX(), 0.0f, o, s * centre.y - o * b.getCentreY()));
-    if (! passDraws (g, false, toDevicePixels (path.getBounds(), g.getInternalContext().getPhysicalPixelScaleFactor())))
+    const auto bounds = toDevicePixels (path.getBounds(), g.getInternalContext().getPhysicalPixelScaleFactor());
+    if (! passDraws (g, false, bounds))
         return;
+    juce::Graphics::ScopedSaveState state (g);
+    clipToDrawn (g, bounds);
     g.setColour (colour);
     g.fillPath (path);
 }
@@ -440,18 +496,20 @@ void ZendravoxAudioProcessorEditor::rebuildScaledImageCache (float physicalScale
 }
 
 bool ZendravoxAudioProcessorEditor::passDraws (juce::Graphics& g, bool layerable, juce::Rectangle<int> deviceBounds,
-                                               const LayoutElement* element, juce::Point<int> at)
+                                               const LayoutElement* element, juce::Point<int> at,
+                                               const juce::Image* pixels)
 {
     const auto clip = (g.getClipBounds().toFloat() * g.getInternalContext().getPhysicalPixelScaleFactor())
                           .getSmallestIntegerContainer();
-    switch (paintPass)
+    if (surveying)
     {
-    case PaintPass::survey:
         if (layerable)
         {
             surveyItems.push_back ({ element, at, layerVariant, deviceBounds });
             for (const auto& moving : surveyMoving)
-                if (const auto overlap = moving.getIntersection (deviceBounds); ! overlap.isEmpty())
+                if (const auto overlap = moving.getIntersection (deviceBounds);
+                    ! overlap.isEmpty() &&
+                    (pixels == nullptr || hasVisiblePixels (*pixels, overlap - deviceBounds.getPosition())))
                     surveyCovered.add (overlap);
         }
         else if (const auto drawn = deviceBounds.getIntersection (clip); ! drawn.isEmpty())
@@ -459,6 +517,10 @@ bool ZendravoxAudioProcessorEditor::passDraws (juce::Graphics& g, bool layerable
             // A clip of the painter's own (a lamp region) keeps a moving draw inside it.
             surveyMoving.push_back (drawn);
         }
+    }
+    switch (paintPass)
+    {
+    case PaintPass::survey:
         return false;
     case PaintPass::layer:
         if (! layerable)
@@ -480,31 +542,45 @@ bool ZendravoxAudioProcessorEditor::passDraws (juce::Graphics& g, bool layerable
 
 void ZendravoxAudioProcessorEditor::paintOverStaticLayer (juce::Graphics& g, float pixelFactor)
 {
-    paintPass = PaintPass::survey;
+    const juce::Rectangle<int> devicePixels (juce::roundToInt ((float) getWidth() * pixelFactor),
+                                             juce::roundToInt ((float) getHeight() * pixelFactor));
     surveyItems.clear();
     surveyMoving.clear();
     surveyCovered.clear();
-    paintPanel (g);
-
-    const juce::Rectangle<int> devicePixels (juce::roundToInt ((float) getWidth() * pixelFactor),
-                                             juce::roundToInt ((float) getHeight() * pixelFactor));
-    composeStaticLayer (devicePixels, pixelFactor);
-
-    // Only the part under the repainted area: the renderer clips a picture line by line.
-    const auto repainted = (g.getClipBounds().toFloat() * pixelFactor)
-                               .getSmallestIntegerContainer()
-                               .getIntersection (staticLayer.getBounds());
-    if (! repainted.isEmpty())
-        blitAt (g, repainted == staticLayer.getBounds() ? staticLayer : staticLayer.getClippedImage (repainted),
-                repainted.getPosition(), pixelFactor);
 
     // Everywhere but the covered places the layer's elements all lie under what moves, so what
-    // moves is drawn over the copied layer. The covered places are then painted whole, in order,
-    // over whatever landed there; each through a plain rectangle, as the renderer turns a clip of
-    // several rectangles into an edge table for every picture it draws through it.
-    paintPass = PaintPass::live;
-    paintPanel (g);
-    for (const auto& r : mergedForPainting (surveyCovered))
+    // moves is drawn over the copied layer; the pass records where everything lands. Mostly the
+    // layer still holds what the pass finds: otherwise it is composed again and drawn over anew.
+    const bool layerFits =
+        staticLayer.isValid() && staticLayer.getBounds() == devicePixels && staticLayerScale == pendingScale;
+    bool drawn = false;
+    surveying = true;
+    if (layerFits)
+    {
+        blitAt (g, staticLayer, {}, pixelFactor);
+        paintPass = PaintPass::live;
+        paintPanel (g);
+        drawn = surveyItems == staticLayerItems;
+    }
+    else
+    {
+        paintPass = PaintPass::survey;
+        paintPanel (g);
+    }
+    surveying = false;
+
+    if (! drawn)
+    {
+        composeStaticLayer (devicePixels, pixelFactor);
+        blitAt (g, staticLayer, {}, pixelFactor);
+        paintPass = PaintPass::live;
+        paintPanel (g);
+    }
+
+    // The covered places are painted whole, in order, over whatever landed there; each through a
+    // plain rectangle, as the renderer turns a clip of several rectangles into an edge table for
+    // every picture it draws through it.
+    for (const auto& r : paintedWhole (surveyCovered, surveyMoving))
     {
         juce::Graphics::ScopedSaveState state (g);
         if (g.reduceClipRegion ((r.toFloat() / pixelFactor).getSmallestIntegerContainer()))

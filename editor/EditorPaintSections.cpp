@@ -248,6 +248,9 @@ void ZendravoxAudioProcessorEditor::paintLevelMeter (juce::Graphics& g)
                              .getSmallestIntegerContainer()
                              .expanded (1)))
             continue;
+        // The renderer builds a path's edge table over the whole clip; kept to the bar's own area.
+        juce::Graphics::ScopedSaveState state (g);
+        g.reduceClipRegion (glowArea.getSmallestIntegerContainer().expanded (1));
 
         g.setColour (colour.withAlpha ((juce::uint8) 46));
         g.fillRoundedRectangle (left - 0.6f * width, top * s, juce::jmax (0.0f, width * 2.2f), height * s,

@@ -85,8 +85,8 @@ private:
 
     // The static layer (EditorDrawing.cpp): the pictures that move with no parameter or
     // animation, composed once into one opaque picture that a repaint copies before drawing
-    // what moves over it. A pass of paintPanel draws everything, nothing (it records where
-    // each element lands), only the layer's elements, or only the others.
+    // what moves over it. A pass of paintPanel draws everything, nothing, only the layer's
+    // elements, or only the others.
     enum class PaintPass
     {
         plain,
@@ -110,9 +110,10 @@ private:
     void paintOverStaticLayer (juce::Graphics& g, float pixelFactor);
     void composeStaticLayer (juce::Rectangle<int> devicePixels, float pixelFactor);
     // Whether the current pass draws an element landing on these device pixels; `layerable`
-    // elements are drawn into the static layer.
+    // elements are drawn into the static layer, from `pixels` placed at the bounds' corner.
     bool passDraws (juce::Graphics& g, bool layerable, juce::Rectangle<int> deviceBounds,
-                    const LayoutElement* element = nullptr, juce::Point<int> at = {});
+                    const LayoutElement* element = nullptr, juce::Point<int> at = {},
+                    const juce::Image* pixels = nullptr);
 
     // Controls and hidden sliders (EditorControls.cpp).
     void createControls();
@@ -231,6 +232,8 @@ private:
     // Glyph outlines of value texts at the origin, by text and font height.
     std::map<std::pair<juce::String, float>, juce::Path> textPathCache;
     PaintPass paintPass = PaintPass::plain;
+    // Whether the pass records where each element lands (surveyItems, surveyMoving, surveyCovered).
+    bool surveying = false;
     // Tells apart draws of one element under different clips (the oscillator block's lit regions).
     int layerVariant = 0;
     juce::Image staticLayer;
