@@ -296,7 +296,7 @@ void ZendravoxAudioProcessorEditor::drawElementAt (juce::Graphics& g, const juce
                                                    juce::Point<float> canvasTopLeft, bool layerable)
 {
     const float s = canvasScale();
-    const auto& image = getScaledImage (name, e.image);
+    const auto& image = getScaledImage (name, e);
     if (! image.isValid())
         return;
     const float pixelFactor = g.getInternalContext().getPhysicalPixelScaleFactor();
@@ -361,7 +361,7 @@ void ZendravoxAudioProcessorEditor::drawRotatedElement (juce::Graphics& g, const
     const auto* e = assets->findElement (name);
     if (e == nullptr)
         return;
-    const auto& image = getScaledImage (name, e->image);
+    const auto& image = getScaledImage (name, *e);
     const float v = juce::jlimit (0.0f, 1.0f, value);
     const float s = canvasScale();
     const float w = e->w * s, h = e->h * s, left = (e->x + dx) * s, top = (e->y + dy) * s;
@@ -395,7 +395,7 @@ void ZendravoxAudioProcessorEditor::drawElementWithGlow (juce::Graphics& g, cons
     const auto* e = assets->findElement (name);
     if (e == nullptr)
         return;
-    const auto& image = getScaledImage (name, e->image);
+    const auto& image = getScaledImage (name, *e);
     const float s = canvasScale();
     const juce::Rectangle<float> area ((e->x + dx) * s, (e->y + dy) * s, e->w * s, e->h * s);
     const auto bounds = toDevicePixels (area, g.getInternalContext().getPhysicalPixelScaleFactor());
@@ -463,36 +463,65 @@ void ZendravoxAudioProcessorEditor::drawValueText (juce::Graphics& g, const juce
     g.fillPath (path);
 }
 
-const juce::Image& ZendravoxAudioProcessorEditor::getScaledImage (const juce::String& name,
-                                                                  const juce::Image& fallback) const
+const juce::Image& ZendravoxAudioProcessorEditor::getScaledImage (const juce::String& name, const LayoutElement& e)
 {
-    const auto found = scaledImageCache.find (name);
-    return found != scaledImageCache.end() ? found->second : fallback;
+    if (const auto found = scaledImageCache.find (name); found != scaledImageCache.end())
+        return found->second;
+    // Pictures are resampled when first drawn at a scale: most switch states, flashes and the
+    // credits panel are not drawn at all when the editor opens.
+    if (renderedScale <= 0.0f || ! e.image.isValid())
+        return e.image;
+    return scaledImageCache.emplace (name, scaledPicture (e, renderedScale)).first->second;
 }
 
-void ZendravoxAudioProcessorEditor::rebuildScaledImageCache (float physicalScale)
+juce::Image ZendravoxAudioProcessorEditor::scaledPicture (const LayoutElement& e, float physicalScale)
+{
+    const int tw = std::max (1, juce::roundToInt (physicalScale * e.w));
+    const int th = std::max (1, juce::roundToInt (physicalScale * e.h));
+    auto image = e.image.getWidth() == tw && e.image.getHeight() == th
+                     ? e.image
+                     : e.image.rescaled (tw, th, juce::Graphics::highResamplingQuality);
+    // An opaque picture without its alpha channel is copied rather than blended, which
+    // matters for the background, the largest picture of every repaint.
+    if (tw * th >= 256 * 256 && image.getFormat() == juce::Image::ARGB && isFullyOpaque (image))
+        image = image.convertedToFormat (juce::Image::RGB);
+    return image;
+}
+
+void ZendravoxAudioProcessorEditor::resetScaledImageCache (float physicalScale)
 {
     scaledImageCache.clear();
     croppedImageCache.clear();
     staticLayer = {};
     staticLayerItems.clear();
-
-    for (const auto& [name, e] : assets->elements)
-    {
-        if (! e.image.isValid())
-            continue;
-        const int tw = std::max (1, juce::roundToInt (physicalScale * e.w));
-        const int th = std::max (1, juce::roundToInt (physicalScale * e.h));
-        auto image = e.image.getWidth() == tw && e.image.getHeight() == th
-                         ? e.image
-                         : e.image.rescaled (tw, th, juce::Graphics::highResamplingQuality);
-        // An opaque picture without its alpha channel is copied rather than blended, which
-        // matters for the background, the largest picture of every repaint.
-        if (tw * th >= 256 * 256 && image.getFormat() == juce::Image::ARGB && isFullyOpaque (image))
-            image = image.convertedToFormat (juce::Image::RGB);
-        scaledImageCache.emplace (name, std::move (image));
-    }
     renderedScale = physicalScale;
+    warmedElements = 0;
+}
+
+void ZendravoxAudioProcessorEditor::warmScaledImageCache()
+{
+    if (renderedScale <= 0.0f)
+        return;
+    // A few pictures a tick, so that a switch flipped later finds its picture ready without
+    // the opening paying for every picture at once.
+    constexpr int pixelsPerTick = 256 * 256;
+    int pixels = 0;
+    auto e = std::next (assets->elements.begin(), (std::ptrdiff_t) std::min (warmedElements, assets->elements.size()));
+    for (; e != assets->elements.end() && pixels < pixelsPerTick; ++e, ++warmedElements)
+    {
+        if (! e->second.image.isValid() || scaledImageCache.count (e->first) != 0)
+            continue;
+        const auto& picture = getScaledImage (e->first, e->second);
+        pixels += picture.getWidth() * picture.getHeight();
+    }
+}
+
+void ZendravoxAudioProcessorEditor::rebuildScaledImageCache (float physicalScale)
+{
+    resetScaledImageCache (physicalScale);
+    for (const auto& [name, e] : assets->elements)
+        if (e.image.isValid())
+            scaledImageCache.emplace (name, scaledPicture (e, physicalScale));
 }
 
 bool ZendravoxAudioProcessorEditor::passDraws (juce::Graphics& g, bool layerable, juce::Rectangle<int> deviceBounds,

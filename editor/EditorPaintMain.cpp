@@ -117,7 +117,7 @@ void ZendravoxAudioProcessorEditor::paint (juce::Graphics& g)
     // Only the first paint builds the cache; later scale changes wait for the timer, so that
     // dragging the window corner does not rescale every picture on every frame.
     if (renderedScale == 0.0f)
-        rebuildScaledImageCache (pendingScale);
+        resetScaledImageCache (pendingScale);
 
     // Until the pictures are resampled for this scale they are drawn scaled, without the layer.
     if (renderedScale != pendingScale || paintPass != PaintPass::plain)

@@ -67,7 +67,10 @@ private:
     void drawElementWithGlow (juce::Graphics& g, const juce::String& name, float dx, float dy, float level);
     void drawValueText (juce::Graphics& g, const juce::String& text, juce::Point<float> centre, float fontHeight,
                         juce::Colour colour, float maxWidth);
-    const juce::Image& getScaledImage (const juce::String& name, const juce::Image& fallback) const;
+    // The picture at the scale the cache holds, resampled on first use; the element's own
+    // picture while no scale is set.
+    const juce::Image& getScaledImage (const juce::String& name, const LayoutElement& e);
+    static juce::Image scaledPicture (const LayoutElement& e, float physicalScale);
     void drawElementAt (juce::Graphics& g, const juce::String& name, const LayoutElement& e,
                         juce::Point<float> canvasTopLeft, bool layerable);
     struct CroppedImage
@@ -81,7 +84,10 @@ private:
         std::vector<std::pair<juce::Image, juce::Point<int>>> blitPieces;
     };
     const CroppedImage& getCroppedImage (const juce::String& name, const juce::Image& image);
+    // Every picture resampled to the scale at once, or (reset) each when first drawn.
     void rebuildScaledImageCache (float physicalScale);
+    void resetScaledImageCache (float physicalScale);
+    void warmScaledImageCache();
 
     // The static layer (EditorDrawing.cpp): the pictures that move with no parameter or
     // animation, composed once into one opaque picture that a repaint copies before drawing
@@ -203,6 +209,8 @@ private:
     ZendravoxAudioProcessor& audioProcessor;
     std::shared_ptr<quorv::Assets> assets;
     std::map<juce::String, juce::Image> scaledImageCache;
+    // How far the timer has gone through the elements resampling those not drawn yet.
+    size_t warmedElements = 0;
     float renderedScale = 0.0f;
     float pendingScale = 0.0f;
     juce::uint32 pendingScaleTimeMs = 0;
