@@ -500,13 +500,13 @@ void ZendravoxAudioProcessorEditor::resetScaledImageCache (float physicalScale)
 
 void ZendravoxAudioProcessorEditor::warmScaledImageCache()
 {
-    if (renderedScale <= 0.0f)
+    if (renderedScale <= 0.0f || warmedElements >= assets->elements.size())
         return;
     // A few pictures a tick, so that a switch flipped later finds its picture ready without
     // the opening paying for every picture at once.
     constexpr int pixelsPerTick = 256 * 256;
     int pixels = 0;
-    auto e = std::next (assets->elements.begin(), (std::ptrdiff_t) std::min (warmedElements, assets->elements.size()));
+    auto e = std::next (assets->elements.begin(), (std::ptrdiff_t) warmedElements);
     for (; e != assets->elements.end() && pixels < pixelsPerTick; ++e, ++warmedElements)
     {
         if (! e->second.image.isValid() || scaledImageCache.count (e->first) != 0)
