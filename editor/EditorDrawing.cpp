@@ -1,5 +1,7 @@
 #include "editor/ZendravoxAudioProcessorEditor.h"
 
+#include <utility>
+
 namespace
 {
 // Fills the whole image into a float rectangle, aspect not kept; the context's resampling
@@ -147,6 +149,91 @@ std::vector<juce::Rectangle<int>> visibleBands (const juce::Image& image, int ba
     return bands;
 }
 
+// Copies a picture pixel for pixel with its top-left corner on a whole device pixel. The
+// renderer blits only when the whole transform lands a hair past a whole pixel; 1/64 pixel keeps
+// it there despite the rounding of a fractional display scale.
+// Only the part under the repainted area is handed over: the renderer clips a picture line by
+// line against the repainted regions, which for the background costs as much as copying it.
+void blitAt (juce::Graphics& g, const juce::Image& image, juce::Point<int> devicePixel, float pixelFactor)
+{
+    const auto clip = (g.getClipBounds().toFloat() * pixelFactor).getSmallestIntegerContainer();
+    const auto whole = image.getBounds() + devicePixel;
+    const auto shown = whole.getIntersection (clip);
+    if (shown.isEmpty())
+        return;
+    const float x = ((float) shown.getX() + 1.0f / 64.0f) / pixelFactor;
+    const float y = ((float) shown.getY() + 1.0f / 64.0f) / pixelFactor;
+    g.drawImageTransformed (shown == whole ? image : image.getClippedImage (shown - devicePixel),
+                            juce::AffineTransform::scale (1.0f / pixelFactor).translated (x, y));
+}
+
+juce::Rectangle<int> toDevicePixels (juce::Rectangle<float> logical, float pixelFactor)
+{
+    // Interpolated and anti-aliased edges reach a pixel past the exact area.
+    return (logical * pixelFactor).getSmallestIntegerContainer().expanded (1);
+}
+
+// Whether any pixel of `area` is not fully transparent; panels leave clear windows over the
+// lamps and grids drawn under them.
+bool hasVisiblePixels (const juce::Image& image, juce::Rectangle<int> area)
+{
+    area = area.getIntersection (image.getBounds());
+    if (image.getFormat() != juce::Image::ARGB)
+        return ! area.isEmpty();
+    const juce::Image::BitmapData pixels (image, juce::Image::BitmapData::readOnly);
+    for (int y = area.getY(); y < area.getBottom(); ++y)
+    {
+        const auto* row = reinterpret_cast<const juce::PixelARGB*> (pixels.getLinePointer (y));
+        for (int x = area.getX(); x < area.getRight(); ++x)
+            if (row[x].getAlpha() != 0)
+                return true;
+    }
+    return false;
+}
+
+// The covered places as fewer, larger rectangles, each painted in a pass of its own. Each takes
+// in whole every moving draw it touches: the renderer rounds a faded or turned picture
+// differently where a clip edge cuts it. Two are joined where their common bounds add little
+// area to what they cover.
+std::vector<juce::Rectangle<int>> paintedWhole (const juce::RectangleList<int>& region,
+                                                const std::vector<juce::Rectangle<int>>& moving)
+{
+    std::vector<juce::Rectangle<int>> rects (region.begin(), region.end());
+    const auto area = [] (juce::Rectangle<int> r) { return (juce::int64) r.getWidth() * r.getHeight(); };
+    for (bool changed = ! rects.empty(); changed;)
+    {
+        changed = false;
+        for (auto& r : rects)
+            for (const auto& m : moving)
+                if (r.intersects (m) && ! r.contains (m))
+                {
+                    r = r.getUnion (m);
+                    changed = true;
+                }
+        for (size_t i = 0; i < rects.size(); ++i)
+            for (size_t j = i + 1; j < rects.size(); ++j)
+            {
+                const auto both = rects[i].getUnion (rects[j]);
+                if (rects[i].intersects (rects[j]) || area (both) <= area (rects[i]) + area (rects[j]) + 128 * 128)
+                {
+                    rects[i] = both;
+                    rects.erase (rects.begin() + (std::ptrdiff_t) j);
+                    changed = true;
+                    j = i;
+                }
+            }
+    }
+    return rects;
+}
+
+// The renderer builds the edge table of a path or a turned picture over the whole clip, line by
+// line: a clip kept to the draw's own pixels makes that a small table.
+void clipToDrawn (juce::Graphics& g, juce::Rectangle<int> deviceBounds)
+{
+    g.reduceClipRegion (
+        (deviceBounds.toFloat() / g.getInternalContext().getPhysicalPixelScaleFactor()).getSmallestIntegerContainer());
+}
+
 // Odd, following the image height, within 5..25 taps.
 int glowKernelSize (const juce::Image& image)
 {
@@ -206,12 +293,14 @@ ZendravoxAudioProcessorEditor::getCroppedImage (const juce::String& name, const 
 }
 
 void ZendravoxAudioProcessorEditor::drawElementAt (juce::Graphics& g, const juce::String& name, const LayoutElement& e,
-                                                   juce::Point<float> canvasTopLeft)
+                                                   juce::Point<float> canvasTopLeft, bool layerable)
 {
     const float s = canvasScale();
-    const auto& image = getScaledImage (name, e.image);
+    const auto& image = getScaledImage (name, e);
     if (! image.isValid())
         return;
+    const float pixelFactor = g.getInternalContext().getPhysicalPixelScaleFactor();
+    const juce::Rectangle<float> area (canvasTopLeft.x * s, canvasTopLeft.y * s, e.w * s, e.h * s);
 
     // A picture cached for the scale being painted is copied pixel for pixel onto the nearest
     // physical pixel: resampling it again to a fractional place would cost most of a repaint
@@ -221,47 +310,41 @@ void ZendravoxAudioProcessorEditor::drawElementAt (juce::Graphics& g, const juce
         image.getWidth() == std::max (1, juce::roundToInt (physical * e.w)) &&
         image.getHeight() == std::max (1, juce::roundToInt (physical * e.h)))
     {
-        // The renderer blits only when the whole transform lands a hair past a whole pixel;
-        // 1/64 pixel keeps it there despite the rounding of a fractional display scale.
-        const float pixelFactor = g.getInternalContext().getPhysicalPixelScaleFactor();
         // Only the visible part is copied: transparent pixels change nothing, and most
         // lettering and lamp pictures are mostly transparent.
         const auto& cropped = getCroppedImage (name, image);
         if (cropped.empty)
             return;
-        const int left = (int) std::round (canvasTopLeft.x * physical);
-        const int top = (int) std::round (canvasTopLeft.y * physical);
-        // A picture wholly outside the area being repainted is not handed to the renderer.
-        const auto clip = g.getClipBounds().toFloat() * pixelFactor;
-        if (! clip.intersects (
-                juce::Rectangle<int> (left, top, image.getWidth(), image.getHeight()).toFloat().expanded (1.0f)))
+        const juce::Point<int> topLeft ((int) std::round (canvasTopLeft.x * physical),
+                                        (int) std::round (canvasTopLeft.y * physical));
+        const auto visible = cropped.image.getBounds() + topLeft + cropped.offset;
+        if (! passDraws (g, layerable && drawOpacity == 1.0f, visible, &e, topLeft, &cropped.image))
             return;
 
-        const auto blit = [&] (const juce::Image& piece, juce::Point<int> offset)
-        {
-            const float x = ((float) (left + offset.x) + 1.0f / 64.0f) / pixelFactor;
-            const float y = ((float) (top + offset.y) + 1.0f / 64.0f) / pixelFactor;
-            g.drawImageTransformed (piece, juce::AffineTransform::scale (1.0f / pixelFactor).translated (x, y));
-        };
         // Faded, the renderer rounds the opacity of the first pixel of each span differently
         // from the rest, so pieces would show their seams: a faded picture is drawn whole.
         if (cropped.blitPieces.empty() || drawOpacity < 1.0f)
         {
-            blit (cropped.image, cropped.offset);
+            blitAt (g, cropped.image, topLeft + cropped.offset, pixelFactor);
             return;
         }
         for (const auto& [piece, offset] : cropped.blitPieces)
-            blit (piece, offset);
+            blitAt (g, piece, topLeft + offset, pixelFactor);
         return;
     }
-    drawImageInto (g, image, { canvasTopLeft.x * s, canvasTopLeft.y * s, e.w * s, e.h * s });
+    if (const auto bounds = toDevicePixels (area, pixelFactor); passDraws (g, false, bounds))
+    {
+        juce::Graphics::ScopedSaveState state (g);
+        clipToDrawn (g, bounds);
+        drawImageInto (g, image, area);
+    }
 }
 
 void ZendravoxAudioProcessorEditor::drawElement (juce::Graphics& g, const juce::String& name, float dx, float dy)
 {
     g.setOpacity (drawOpacity);
     if (const auto* e = assets->findElement (name))
-        drawElementAt (g, name, *e, { e->x + dx, e->y + dy });
+        drawElementAt (g, name, *e, { e->x + dx, e->y + dy }, true);
 }
 
 void ZendravoxAudioProcessorEditor::drawElementCentred (juce::Graphics& g, const juce::String& name,
@@ -269,7 +352,7 @@ void ZendravoxAudioProcessorEditor::drawElementCentred (juce::Graphics& g, const
 {
     g.setOpacity (drawOpacity);
     if (const auto* e = assets->findElement (name))
-        drawElementAt (g, name, *e, { centre.x - e->w / 2.0f, centre.y - e->h / 2.0f });
+        drawElementAt (g, name, *e, { centre.x - e->w / 2.0f, centre.y - e->h / 2.0f }, false);
 }
 
 void ZendravoxAudioProcessorEditor::drawRotatedElement (juce::Graphics& g, const juce::String& name, float value,
@@ -278,7 +361,7 @@ void ZendravoxAudioProcessorEditor::drawRotatedElement (juce::Graphics& g, const
     const auto* e = assets->findElement (name);
     if (e == nullptr)
         return;
-    const auto& image = getScaledImage (name, e->image);
+    const auto& image = getScaledImage (name, *e);
     const float v = juce::jlimit (0.0f, 1.0f, value);
     const float s = canvasScale();
     const float w = e->w * s, h = e->h * s, left = (e->x + dx) * s, top = (e->y + dy) * s;
@@ -297,6 +380,12 @@ void ZendravoxAudioProcessorEditor::drawRotatedElement (juce::Graphics& g, const
                                .translated (-w / 2.0f, -h / 2.0f)
                                .rotated (angle)
                                .translated (left + w / 2.0f, top + h / 2.0f);
+    const auto bounds = toDevicePixels (cropped.image.getBounds().toFloat().transformedBy (transform),
+                                        g.getInternalContext().getPhysicalPixelScaleFactor());
+    if (! passDraws (g, false, bounds))
+        return;
+    juce::Graphics::ScopedSaveState state (g);
+    clipToDrawn (g, bounds);
     g.drawImageTransformed (cropped.image, transform);
 }
 
@@ -306,9 +395,14 @@ void ZendravoxAudioProcessorEditor::drawElementWithGlow (juce::Graphics& g, cons
     const auto* e = assets->findElement (name);
     if (e == nullptr)
         return;
-    const auto& image = getScaledImage (name, e->image);
+    const auto& image = getScaledImage (name, *e);
     const float s = canvasScale();
     const juce::Rectangle<float> area ((e->x + dx) * s, (e->y + dy) * s, e->w * s, e->h * s);
+    const auto bounds = toDevicePixels (area, g.getInternalContext().getPhysicalPixelScaleFactor());
+    if (! passDraws (g, false, bounds))
+        return;
+    juce::Graphics::ScopedSaveState state (g);
+    clipToDrawn (g, bounds);
 
     auto& glow = glowImageCache[name];
     if (image.isValid() &&
@@ -335,11 +429,20 @@ void ZendravoxAudioProcessorEditor::drawValueText (juce::Graphics& g, const juce
     if (assets->typeface == nullptr || text.isEmpty())
         return;
 
-    const auto font = juce::Font (assets->typeface).withHeight (fontHeight);
-    juce::GlyphArrangement glyphs;
-    glyphs.addLineOfText (font, text, 0.0f, 0.0f);
-    juce::Path path;
-    glyphs.createPath (path);
+    // Laying out glyphs costs more than filling them; the same few values come back often.
+    auto found = textPathCache.find ({ text, fontHeight });
+    if (found == textPathCache.end())
+    {
+        if (textPathCache.size() >= 1024)
+            textPathCache.clear();
+        const auto font = juce::Font (assets->typeface).withHeight (fontHeight);
+        juce::GlyphArrangement glyphs;
+        glyphs.addLineOfText (font, text, 0.0f, 0.0f);
+        juce::Path glyphPath;
+        glyphs.createPath (glyphPath);
+        found = textPathCache.emplace (std::make_pair (text, fontHeight), std::move (glyphPath)).first;
+    }
+    auto path = found->second;
 
     const auto b = path.getBounds();
     if (b.getWidth() <= 0.0f || b.getHeight() <= 0.0f)
@@ -351,36 +454,215 @@ void ZendravoxAudioProcessorEditor::drawValueText (juce::Graphics& g, const juce
     const float o = s * shrink;
     path.applyTransform (
         juce::AffineTransform (o, 0.0f, s * centre.x - o * b.getCentreX(), 0.0f, o, s * centre.y - o * b.getCentreY()));
+    const auto bounds = toDevicePixels (path.getBounds(), g.getInternalContext().getPhysicalPixelScaleFactor());
+    if (! passDraws (g, false, bounds))
+        return;
+    juce::Graphics::ScopedSaveState state (g);
+    clipToDrawn (g, bounds);
     g.setColour (colour);
     g.fillPath (path);
 }
 
-const juce::Image& ZendravoxAudioProcessorEditor::getScaledImage (const juce::String& name,
-                                                                  const juce::Image& fallback) const
+const juce::Image& ZendravoxAudioProcessorEditor::getScaledImage (const juce::String& name, const LayoutElement& e)
 {
-    const auto found = scaledImageCache.find (name);
-    return found != scaledImageCache.end() ? found->second : fallback;
+    if (const auto found = scaledImageCache.find (name); found != scaledImageCache.end())
+        return found->second;
+    // Pictures are resampled when first drawn at a scale: most switch states, flashes and the
+    // credits panel are not drawn at all when the editor opens.
+    if (renderedScale <= 0.0f || ! e.image.isValid())
+        return e.image;
+    return scaledImageCache.emplace (name, scaledPicture (e, renderedScale)).first->second;
+}
+
+juce::Image ZendravoxAudioProcessorEditor::scaledPicture (const LayoutElement& e, float physicalScale)
+{
+    const int tw = std::max (1, juce::roundToInt (physicalScale * e.w));
+    const int th = std::max (1, juce::roundToInt (physicalScale * e.h));
+    auto image = e.image.getWidth() == tw && e.image.getHeight() == th
+                     ? e.image
+                     : e.image.rescaled (tw, th, juce::Graphics::highResamplingQuality);
+    // An opaque picture without its alpha channel is copied rather than blended, which
+    // matters for the background, the largest picture of every repaint.
+    if (tw * th >= 256 * 256 && image.getFormat() == juce::Image::ARGB && isFullyOpaque (image))
+        image = image.convertedToFormat (juce::Image::RGB);
+    return image;
+}
+
+void ZendravoxAudioProcessorEditor::resetScaledImageCache (float physicalScale)
+{
+    scaledImageCache.clear();
+    croppedImageCache.clear();
+    staticLayer = {};
+    staticLayerItems.clear();
+    renderedScale = physicalScale;
+    warmedElements = 0;
+}
+
+void ZendravoxAudioProcessorEditor::warmScaledImageCache()
+{
+    if (renderedScale <= 0.0f || warmedElements >= assets->elements.size())
+        return;
+    // A few pictures a tick, so that a switch flipped later finds its picture ready without
+    // the opening paying for every picture at once.
+    constexpr int pixelsPerTick = 256 * 256;
+    int pixels = 0;
+    auto e = std::next (assets->elements.begin(), (std::ptrdiff_t) warmedElements);
+    for (; e != assets->elements.end() && pixels < pixelsPerTick; ++e, ++warmedElements)
+    {
+        if (! e->second.image.isValid() || scaledImageCache.count (e->first) != 0)
+            continue;
+        const auto& picture = getScaledImage (e->first, e->second);
+        pixels += picture.getWidth() * picture.getHeight();
+    }
 }
 
 void ZendravoxAudioProcessorEditor::rebuildScaledImageCache (float physicalScale)
 {
-    scaledImageCache.clear();
-    croppedImageCache.clear();
-
+    resetScaledImageCache (physicalScale);
     for (const auto& [name, e] : assets->elements)
+        if (e.image.isValid())
+            scaledImageCache.emplace (name, scaledPicture (e, physicalScale));
+}
+
+bool ZendravoxAudioProcessorEditor::passDraws (juce::Graphics& g, bool layerable, juce::Rectangle<int> deviceBounds,
+                                               const LayoutElement* element, juce::Point<int> at,
+                                               const juce::Image* pixels)
+{
+    const auto clip = (g.getClipBounds().toFloat() * g.getInternalContext().getPhysicalPixelScaleFactor())
+                          .getSmallestIntegerContainer();
+    if (surveying)
     {
-        if (! e.image.isValid())
-            continue;
-        const int tw = std::max (1, juce::roundToInt (physicalScale * e.w));
-        const int th = std::max (1, juce::roundToInt (physicalScale * e.h));
-        auto image = e.image.getWidth() == tw && e.image.getHeight() == th
-                         ? e.image
-                         : e.image.rescaled (tw, th, juce::Graphics::highResamplingQuality);
-        // An opaque picture without its alpha channel is copied rather than blended, which
-        // matters for the background, the largest picture of every repaint.
-        if (tw * th >= 256 * 256 && image.getFormat() == juce::Image::ARGB && isFullyOpaque (image))
-            image = image.convertedToFormat (juce::Image::RGB);
-        scaledImageCache.emplace (name, std::move (image));
+        if (layerable)
+        {
+            surveyItems.push_back ({ element, at, layerVariant, deviceBounds });
+            for (const auto& moving : surveyMoving)
+                if (const auto overlap = moving.getIntersection (deviceBounds);
+                    ! overlap.isEmpty() &&
+                    (pixels == nullptr || hasVisiblePixels (*pixels, overlap - deviceBounds.getPosition())))
+                    surveyCovered.add (overlap);
+        }
+        else if (const auto drawn = deviceBounds.getIntersection (clip); ! drawn.isEmpty())
+        {
+            // A clip of the painter's own (a lamp region) keeps a moving draw inside it.
+            surveyMoving.push_back (drawn);
+        }
     }
-    renderedScale = physicalScale;
+    switch (paintPass)
+    {
+    case PaintPass::survey:
+        return false;
+    case PaintPass::layer:
+        if (! layerable)
+            return false;
+        break;
+    case PaintPass::live:
+        if (layerable)
+            return false;
+        break;
+    case PaintPass::plain:
+        break;
+    }
+    // Whatever lies wholly outside the area being repainted is not handed to the renderer; the
+    // timer repaints a few small regions far apart, so their bounds alone would let most through.
+    return deviceBounds.intersects (clip) &&
+           g.clipRegionIntersects ((deviceBounds.toFloat() / g.getInternalContext().getPhysicalPixelScaleFactor())
+                                       .getSmallestIntegerContainer());
+}
+
+void ZendravoxAudioProcessorEditor::paintOverStaticLayer (juce::Graphics& g, float pixelFactor)
+{
+    const juce::Rectangle<int> devicePixels (juce::roundToInt ((float) getWidth() * pixelFactor),
+                                             juce::roundToInt ((float) getHeight() * pixelFactor));
+    surveyItems.clear();
+    surveyMoving.clear();
+    surveyCovered.clear();
+
+    // Everywhere but the covered places the layer's elements all lie under what moves, so what
+    // moves is drawn over the copied layer; the pass records where everything lands. Mostly the
+    // layer still holds what the pass finds: otherwise it is composed again and drawn over anew.
+    const bool layerFits =
+        staticLayer.isValid() && staticLayer.getBounds() == devicePixels && staticLayerScale == pendingScale;
+    bool drawn = false;
+    surveying = true;
+    if (layerFits)
+    {
+        blitAt (g, staticLayer, {}, pixelFactor);
+        paintPass = PaintPass::live;
+        paintPanel (g);
+        drawn = surveyItems == staticLayerItems;
+    }
+    else
+    {
+        paintPass = PaintPass::survey;
+        paintPanel (g);
+    }
+    surveying = false;
+
+    if (! drawn)
+    {
+        composeStaticLayer (devicePixels, pixelFactor);
+        blitAt (g, staticLayer, {}, pixelFactor);
+        paintPass = PaintPass::live;
+        paintPanel (g);
+    }
+
+    // The covered places are painted whole, in order, over whatever landed there; each through a
+    // plain rectangle, as the renderer turns a clip of several rectangles into an edge table for
+    // every picture it draws through it.
+    for (const auto& r : paintedWhole (surveyCovered, surveyMoving))
+    {
+        juce::Graphics::ScopedSaveState state (g);
+        if (g.reduceClipRegion ((r.toFloat() / pixelFactor).getSmallestIntegerContainer()))
+        {
+            paintPass = PaintPass::plain;
+            paintPanel (g);
+        }
+    }
+    paintPass = PaintPass::plain;
+}
+
+void ZendravoxAudioProcessorEditor::composeStaticLayer (juce::Rectangle<int> devicePixels, float pixelFactor)
+{
+    const bool sameSize =
+        staticLayer.isValid() && staticLayer.getBounds() == devicePixels && staticLayerScale == pendingScale;
+    if (sameSize && surveyItems == staticLayerItems)
+        return;
+
+    // Only where an element came, went or changed is the layer composed again: elsewhere each
+    // pixel is made of the same elements as before.
+    juce::RectangleList<int> changed;
+    if (sameSize)
+    {
+        size_t front = 0;
+        const size_t oldCount = staticLayerItems.size(), newCount = surveyItems.size();
+        while (front < oldCount && front < newCount && staticLayerItems[front] == surveyItems[front])
+            ++front;
+        size_t back = 0;
+        while (back < oldCount - front && back < newCount - front &&
+               staticLayerItems[oldCount - 1 - back] == surveyItems[newCount - 1 - back])
+            ++back;
+        for (size_t i = front; i < oldCount - back; ++i)
+            changed.add (staticLayerItems[i].bounds);
+        for (size_t i = front; i < newCount - back; ++i)
+            changed.add (surveyItems[i].bounds);
+        changed.clipTo (devicePixels);
+    }
+    else
+    {
+        staticLayer = juce::Image (juce::Image::RGB, devicePixels.getWidth(), devicePixels.getHeight(), false);
+        changed.add (devicePixels);
+    }
+
+    {
+        juce::Graphics layer (staticLayer);
+        if (layer.reduceClipRegion (changed))
+        {
+            layer.addTransform (juce::AffineTransform::scale (pixelFactor));
+            const auto savedPass = std::exchange (paintPass, PaintPass::layer);
+            paintPanel (layer);
+            paintPass = savedPass;
+        }
+    }
+    staticLayerItems = surveyItems;
+    staticLayerScale = pendingScale;
 }

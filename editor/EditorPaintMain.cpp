@@ -117,9 +117,22 @@ void ZendravoxAudioProcessorEditor::paint (juce::Graphics& g)
     // Only the first paint builds the cache; later scale changes wait for the timer, so that
     // dragging the window corner does not rescale every picture on every frame.
     if (renderedScale == 0.0f)
-        rebuildScaledImageCache (pendingScale);
+        resetScaledImageCache (pendingScale);
 
-    g.fillAll (juce::Colours::black);
+    // Until the pictures are resampled for this scale they are drawn scaled, without the layer.
+    if (renderedScale != pendingScale || paintPass != PaintPass::plain)
+    {
+        paintPanel (g);
+        return;
+    }
+    paintOverStaticLayer (g, g.getInternalContext().getPhysicalPixelScaleFactor());
+}
+
+void ZendravoxAudioProcessorEditor::paintPanel (juce::Graphics& g)
+{
+    // Below the background only where it falls short of the window's last row or column.
+    if (paintPass == PaintPass::plain || paintPass == PaintPass::layer)
+        g.fillAll (juce::Colours::black);
     g.setImageResamplingQuality (juce::Graphics::highResamplingQuality);
     drawElement (g, "SFONDO", 0, 0);
 
@@ -260,11 +273,16 @@ void ZendravoxAudioProcessorEditor::paintOscOnBlock (juce::Graphics& g, int oscI
         levels[k] = oscGlowLevel (oscGlowRegions[k].glow, oscIndex);
     }
 
+    // The static layer tells these draws apart by the clip they are drawn through.
     {
         juce::Graphics::ScopedSaveState state (g);
+        layerVariant = 1;
         for (size_t k = 0; k < pixels.size(); ++k)
             if (levels[k] < 1.0f)
+            {
                 g.excludeClipRegion (pixels[k]);
+                layerVariant |= 2 << k;
+            }
         drawElement (g, "OSC_ON_blocco", 0, dy);
     }
 
@@ -274,6 +292,7 @@ void ZendravoxAudioProcessorEditor::paintOscOnBlock (juce::Graphics& g, int oscI
             continue;
         juce::Graphics::ScopedSaveState state (g);
         g.reduceClipRegion (pixels[k]);
+        layerVariant = 16 + (int) k;
         drawElement (g, "OSC_ON_blocco_neutro", 0, dy);
         if (levels[k] > 0.0f)
         {
@@ -281,6 +300,7 @@ void ZendravoxAudioProcessorEditor::paintOscOnBlock (juce::Graphics& g, int oscI
             drawElement (g, "OSC_ON_blocco", 0, dy);
         }
     }
+    layerVariant = 0;
 }
 
 void ZendravoxAudioProcessorEditor::paintMasterSection (juce::Graphics& g)

@@ -242,6 +242,15 @@ void ZendravoxAudioProcessorEditor::paintLevelMeter (juce::Graphics& g)
         const float left = bar.x * s;
         const float width = bar.w * s;
         const auto colour = db > meterRedAboveDb ? juce::Colour (0xffff3b30) : juce::Colours::white;
+        const auto glowArea = juce::Rectangle<float> (left - 0.6f * width, top * s, width * 2.2f, height * s);
+        if (! passDraws (g, false,
+                         (glowArea * g.getInternalContext().getPhysicalPixelScaleFactor())
+                             .getSmallestIntegerContainer()
+                             .expanded (1)))
+            continue;
+        // The renderer builds a path's edge table over the whole clip; kept to the bar's own area.
+        juce::Graphics::ScopedSaveState state (g);
+        g.reduceClipRegion (glowArea.getSmallestIntegerContainer().expanded (1));
 
         g.setColour (colour.withAlpha ((juce::uint8) 46));
         g.fillRoundedRectangle (left - 0.6f * width, top * s, juce::jmax (0.0f, width * 2.2f), height * s,

@@ -334,7 +334,11 @@ void ZendravoxAudioProcessorEditor::timerCallback()
     if (pendingScale > 0.0f && std::abs (pendingScale - renderedScale) > 0.0001f &&
         (juce::uint32) (nowMs() - pendingScaleTimeMs) > 250)
     {
-        rebuildScaledImageCache (pendingScale);
+        resetScaledImageCache (pendingScale);
         repaint();
+    }
+    else
+    {
+        warmScaledImageCache();
     }
 }

@@ -67,9 +67,12 @@ private:
     void drawElementWithGlow (juce::Graphics& g, const juce::String& name, float dx, float dy, float level);
     void drawValueText (juce::Graphics& g, const juce::String& text, juce::Point<float> centre, float fontHeight,
                         juce::Colour colour, float maxWidth);
-    const juce::Image& getScaledImage (const juce::String& name, const juce::Image& fallback) const;
+    // The picture at the scale the cache holds, resampled on first use; the element's own
+    // picture while no scale is set.
+    const juce::Image& getScaledImage (const juce::String& name, const LayoutElement& e);
+    static juce::Image scaledPicture (const LayoutElement& e, float physicalScale);
     void drawElementAt (juce::Graphics& g, const juce::String& name, const LayoutElement& e,
-                        juce::Point<float> canvasTopLeft);
+                        juce::Point<float> canvasTopLeft, bool layerable);
     struct CroppedImage
     {
         juce::Image source, image;
@@ -81,7 +84,42 @@ private:
         std::vector<std::pair<juce::Image, juce::Point<int>>> blitPieces;
     };
     const CroppedImage& getCroppedImage (const juce::String& name, const juce::Image& image);
+    // Every picture resampled to the scale at once, or (reset) each when first drawn.
     void rebuildScaledImageCache (float physicalScale);
+    void resetScaledImageCache (float physicalScale);
+    void warmScaledImageCache();
+
+    // The static layer (EditorDrawing.cpp): the pictures that move with no parameter or
+    // animation, composed once into one opaque picture that a repaint copies before drawing
+    // what moves over it. A pass of paintPanel draws everything, nothing, only the layer's
+    // elements, or only the others.
+    enum class PaintPass
+    {
+        plain,
+        survey,
+        layer,
+        live
+    };
+    struct LayerItem
+    {
+        const LayoutElement* element;
+        juce::Point<int> at;
+        int variant;
+        // Device pixels it touches; not part of what the item is.
+        juce::Rectangle<int> bounds;
+        bool operator== (const LayerItem& other) const
+        {
+            return element == other.element && at == other.at && variant == other.variant;
+        }
+    };
+    void paintPanel (juce::Graphics& g);
+    void paintOverStaticLayer (juce::Graphics& g, float pixelFactor);
+    void composeStaticLayer (juce::Rectangle<int> devicePixels, float pixelFactor);
+    // Whether the current pass draws an element landing on these device pixels; `layerable`
+    // elements are drawn into the static layer, from `pixels` placed at the bounds' corner.
+    bool passDraws (juce::Graphics& g, bool layerable, juce::Rectangle<int> deviceBounds,
+                    const LayoutElement* element = nullptr, juce::Point<int> at = {},
+                    const juce::Image* pixels = nullptr);
 
     // Controls and hidden sliders (EditorControls.cpp).
     void createControls();
@@ -171,6 +209,8 @@ private:
     ZendravoxAudioProcessor& audioProcessor;
     std::shared_ptr<quorv::Assets> assets;
     std::map<juce::String, juce::Image> scaledImageCache;
+    // How far the timer has gone through the elements resampling those not drawn yet.
+    size_t warmedElements = 0;
     float renderedScale = 0.0f;
     float pendingScale = 0.0f;
     juce::uint32 pendingScaleTimeMs = 0;
@@ -197,6 +237,19 @@ private:
     std::map<juce::String, juce::Image> glowImageCache;
     // The visible part of each picture as last drawn, by element name.
     std::map<juce::String, CroppedImage> croppedImageCache;
+    // Glyph outlines of value texts at the origin, by text and font height.
+    std::map<std::pair<juce::String, float>, juce::Path> textPathCache;
+    PaintPass paintPass = PaintPass::plain;
+    // Whether the pass records where each element lands (surveyItems, surveyMoving, surveyCovered).
+    bool surveying = false;
+    // Tells apart draws of one element under different clips (the oscillator block's lit regions).
+    int layerVariant = 0;
+    juce::Image staticLayer;
+    float staticLayerScale = 0.0f;
+    std::vector<LayerItem> staticLayerItems, surveyItems;
+    std::vector<juce::Rectangle<int>> surveyMoving;
+    // Where something that moves lies under a layer element drawn after it: painted whole there.
+    juce::RectangleList<int> surveyCovered;
     float delayRatioLevel = 0.0f;
     float pulseWidthGlowLevel[3] = {};
     float distSendGlowLevel[3] = {};

@@ -73,6 +73,8 @@ struct EditorTestAccess
         e.drawValueText (g, text, centre, height, juce::Colours::white, maxWidth);
     }
     static void rebuildScaledImageCache (Editor& e, float scale) { e.rebuildScaledImageCache (scale); }
+    // The whole panel drawn element by element, without the static layer.
+    static void paintElementByElement (Editor& e, juce::Graphics& g) { e.paintPanel (g); }
     static juce::String valueText (Editor& e, const juce::String& id) { return e.getValueText (id); }
     static juce::uint32& valuePopupHideTimeMs (Editor& e) { return e.valuePopupHideTimeMs; }
     static auto& saveDialog (Editor& e) { return e.saveDialog; }
