@@ -71,16 +71,21 @@ bool isFullyOpaque (const juce::Image& image)
     return true;
 }
 
-bool isOpaqueArea (const juce::Image::BitmapData& pixels, juce::Rectangle<int> area)
+bool everyAlphaIs (const juce::Image::BitmapData& pixels, juce::Rectangle<int> area, juce::uint8 alpha)
 {
     for (int y = area.getY(); y < area.getBottom(); ++y)
     {
         const auto* row = reinterpret_cast<const juce::PixelARGB*> (pixels.getLinePointer (y));
         for (int x = area.getX(); x < area.getRight(); ++x)
-            if (row[x].getAlpha() != 255)
+            if (row[x].getAlpha() != alpha)
                 return false;
     }
     return true;
+}
+
+bool isOpaqueArea (const juce::Image::BitmapData& pixels, juce::Rectangle<int> area)
+{
+    return everyAlphaIs (pixels, area, 255);
 }
 
 // The framework converts a format by drawing, at many times the cost of taking the colour bytes
@@ -180,15 +185,7 @@ bool hasVisiblePixels (const juce::Image& image, juce::Rectangle<int> area)
     area = area.getIntersection (image.getBounds());
     if (image.getFormat() != juce::Image::ARGB)
         return ! area.isEmpty();
-    const juce::Image::BitmapData pixels (image, juce::Image::BitmapData::readOnly);
-    for (int y = area.getY(); y < area.getBottom(); ++y)
-    {
-        const auto* row = reinterpret_cast<const juce::PixelARGB*> (pixels.getLinePointer (y));
-        for (int x = area.getX(); x < area.getRight(); ++x)
-            if (row[x].getAlpha() != 0)
-                return true;
-    }
-    return false;
+    return ! everyAlphaIs (juce::Image::BitmapData (image, juce::Image::BitmapData::readOnly), area, 0);
 }
 
 // The covered places as fewer, larger rectangles, each painted in a pass of its own. Each takes

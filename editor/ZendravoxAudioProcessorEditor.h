@@ -89,9 +89,9 @@ private:
     void resetScaledImageCache (float physicalScale);
     void warmScaledImageCache();
 
-    // The static layer (EditorDrawing.cpp): the pictures that move with no parameter or
-    // animation, composed once into one opaque picture that a repaint copies before drawing
-    // what moves over it. A pass of paintPanel draws everything, nothing, only the layer's
+    // The static layer (EditorDrawing.cpp): the pictures that no parameter or animation moves,
+    // composed once into one opaque picture that a repaint copies before drawing what moves
+    // over it. A pass of paintPanel draws everything, nothing, only the layer's
     // elements, or only the others.
     enum class PaintPass
     {
@@ -209,8 +209,6 @@ private:
     ZendravoxAudioProcessor& audioProcessor;
     std::shared_ptr<quorv::Assets> assets;
     std::map<juce::String, juce::Image> scaledImageCache;
-    // How far the timer has gone through the elements resampling those not drawn yet.
-    size_t warmedElements = 0;
     float renderedScale = 0.0f;
     float pendingScale = 0.0f;
     juce::uint32 pendingScaleTimeMs = 0;
@@ -237,6 +235,8 @@ private:
     std::map<juce::String, juce::Image> glowImageCache;
     // The visible part of each picture as last drawn, by element name.
     std::map<juce::String, CroppedImage> croppedImageCache;
+    // How far the timer has gone through the elements resampling those not drawn yet.
+    size_t warmedElements = 0;
     // Glyph outlines of value texts at the origin, by text and font height.
     std::map<std::pair<juce::String, float>, juce::Path> textPathCache;
     PaintPass paintPass = PaintPass::plain;

@@ -159,3 +159,43 @@ TEST_P (StaticLayer, PaintsEveryStateAsDrawingEachElementInTurnDoes)
 INSTANTIATE_TEST_SUITE_P (EditorLayer, StaticLayer, ::testing::Values (760, 1900));
 
 } // namespace
+
+namespace
+{
+
+// On a display scaled by 1.5 the layer holds device pixels; it must still land where each
+// element drawn in turn would.
+TEST (EditorLayerScaled, PaintsAtAFractionalDisplayScaleAsDrawingEachElementInTurnDoes)
+{
+    ZendravoxAudioProcessor processor;
+    EditorWindow window (processor, 1273);
+    auto& editor = window.editor();
+    Access::stopTimer (editor);
+    constexpr float displayScale = 1.5f;
+    const auto size = (editor.getLocalBounds().toFloat() * displayScale).getSmallestIntegerContainer();
+
+    const auto paintScaled = [&] (bool layered)
+    {
+        juce::Image image (juce::Image::ARGB, size.getWidth(), size.getHeight(), true);
+        juce::Graphics g (image);
+        g.addTransform (juce::AffineTransform::scale (displayScale));
+        if (layered)
+            editor.paint (g);
+        else
+            Access::paintElementByElement (editor, g);
+        return image;
+    };
+    // The first paint at this scale records it; the pictures are then resampled for it, as the
+    // timer does once the size holds still.
+    paintScaled (true);
+    Access::rebuildScaledImageCache (editor, Access::pendingScale (editor));
+    Access::midiActivityLevel (editor) = 1.0f;
+    Access::meterLevel (editor)[0] = 0.5f;
+
+    const auto expected = paintScaled (false);
+    const auto layered = paintScaled (true);
+    const auto d = compare (layered, expected, layered.getBounds());
+    EXPECT_LE (d.largest, 1) << d.pixels << " pixels, first at " << d.first.toString();
+}
+
+} // namespace
