@@ -598,33 +598,25 @@ void ZendravoxVoice::renderSamples (BlockSettings& b, juce::AudioBuffer<float>& 
 
         // Cutoff exponent, pitch, level, pan and pulse widths of every sample
         {
-            const float* __restrict cutoffMod = mod[ModDest::cutoff];
-            const float* __restrict filterLevel = v.filterEnvelope;
-            float* __restrict exponent = v.exponent;
-            for (int s = 0; s < length; ++s)
-                exponent[s] =
-                    b.envAmount * filterLevel[s] * 5.0f + b.driftCutoff + b.keyFollow + ccCutoff + 2.0f * cutoffMod[s];
-
-            const double pitchBase = pitchBendFactor * b.tuningBase;
-            const float* __restrict pitchMod = mod[ModDest::pitch];
-            double* __restrict pitch = v.pitch;
-            if (gliding)
-                for (int s = 0; s < length; ++s)
-                    pitch[s] = pitchBase * glide[s] * (1.0 + 2.0 * pitchMod[s] * 0.057762);
-            else
-                for (int s = 0; s < length; ++s)
-                    pitch[s] = pitchBase * (1.0 + 2.0 * pitchMod[s] * 0.057762);
-
-            const float* __restrict levelMod = mod[ModDest::level];
-            float* __restrict levelFactor = v.levelFactor;
-            for (int s = 0; s < length; ++s)
-                levelFactor[s] = b.driftLevel * juce::jlimit (0.0f, 2.0f, 1.0f + levelMod[s]);
-
-            const float balanceBase = b.stackPan + ccPan;
-            const float* __restrict panMod = mod[ModDest::pan];
-            float* __restrict balance = v.balance;
-            for (int s = 0; s < length; ++s)
-                balance[s] = balanceBase + panMod[s];
+            simd::ControlPasses passes;
+            passes.filterEnvelope = v.filterEnvelope;
+            passes.cutoffMod = mod[ModDest::cutoff];
+            passes.levelMod = mod[ModDest::level];
+            passes.panMod = mod[ModDest::pan];
+            passes.pitchMod = mod[ModDest::pitch];
+            passes.glide = gliding ? glide : nullptr;
+            passes.envAmount = b.envAmount;
+            passes.driftCutoff = b.driftCutoff;
+            passes.keyFollow = b.keyFollow;
+            passes.ccCutoff = ccCutoff;
+            passes.driftLevel = b.driftLevel;
+            passes.balanceBase = b.stackPan + ccPan;
+            passes.pitchBase = pitchBendFactor * b.tuningBase;
+            passes.exponent = v.exponent;
+            passes.levelFactor = v.levelFactor;
+            passes.balance = v.balance;
+            passes.pitch = v.pitch;
+            simd::controlPasses (passes, length);
 
             if (b.perSamplePulseWidth)
                 for (int i = 0; i < numOscillators; ++i)
@@ -812,35 +804,25 @@ void ZendravoxVoice::renderSamples (BlockSettings& b, juce::AudioBuffer<float>& 
 
         // Amplitude and output
         {
-            alignas (32) float amplitude[stretch], osc1Amplitude[stretch];
-            const float* __restrict levelFactor = v.levelFactor;
-            const float* __restrict gain = v.outputGain;
-            for (int s = 0; s < length; ++s)
-                amplitude[s] = v.ampEnvelope[s] * levelFactor[s] * gain[s];
-            const float* o1 = amplitude;
-            if (b.osc1OwnEnvelope)
-            {
-                for (int s = 0; s < length; ++s)
-                    osc1Amplitude[s] = v.osc1Envelope[s] * levelFactor[s] * gain[s];
-                o1 = osc1Amplitude;
-            }
-            const float* __restrict dry = v.dry;
+            simd::VoiceOutput output;
+            output.ampEnvelope = v.ampEnvelope;
+            output.osc1Envelope = b.osc1OwnEnvelope ? v.osc1Envelope : nullptr;
+            output.levelFactor = v.levelFactor;
+            output.outputGain = v.outputGain;
             for (int side = 0; side < 2; ++side)
             {
-                float* __restrict into = out[side] + first;
-                const float* __restrict main = v.paths[side];
-                const float* __restrict osc1 = v.paths[2 + side];
-                for (int s = 0; s < length; ++s)
-                    into[s] += main[s] * amplitude[s] + osc1[s] * o1[s] + dry[s] * amplitude[s];
+                output.main[side] = v.paths[side];
+                output.osc1[side] = v.paths[2 + side];
             }
-            if (b.fxSidePaths)
-                for (int channel = 2; channel < numRenderChannels; ++channel)
-                {
-                    float* __restrict into = out[channel] + first;
-                    const float* __restrict path = v.paths[channel + 2];
-                    for (int s = 0; s < length; ++s)
-                        into[s] += path[s] * o1[s];
-                }
+            output.dry = v.dry;
+            for (int channel = 0; channel < numRenderChannels; ++channel)
+            {
+                output.out[channel] = out[channel] + first;
+                if (channel >= 2)
+                    output.side[channel - 2] = v.paths[channel + 2];
+            }
+            output.sidePaths = b.fxSidePaths;
+            simd::addVoiceOutput (output, length);
         }
 
         // A pulse width that moves leaves its latest value in the records.

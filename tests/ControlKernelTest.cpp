@@ -3,8 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <random>
 
 // The lanes must step exactly like one smoother each and stop at the first sample where no
 // lane moved: a far target, one close enough to snap, one a step cannot reach any more (it
@@ -68,4 +70,113 @@ TEST (ControlKernels, SmoothedLanesStepLikeOneSmootherEachOnEveryTarget)
         EXPECT_EQ (simd::smoothLanes (values, targets, count, coefficient, &out[0][0], stride, 64), 64);
         EXPECT_EQ (std::memcmp (values, expected[63], sizeof values), 0);
     }
+}
+
+namespace
+{
+constexpr int stretch = 64;
+
+struct ControlStretch
+{
+    float filterEnvelope[stretch], cutoffMod[stretch], levelMod[stretch], panMod[stretch], pitchMod[stretch];
+    double glide[stretch];
+    float exponent[stretch], levelFactor[stretch], balance[stretch];
+    double pitch[stretch];
+
+    explicit ControlStretch (std::mt19937& random)
+    {
+        std::uniform_real_distribution<float> mod (-1.6f, 1.6f), unit (0.0f, 1.0f);
+        for (int s = 0; s < stretch; ++s)
+        {
+            filterEnvelope[s] = unit (random);
+            cutoffMod[s] = mod (random);
+            levelMod[s] = mod (random); // past both ends of the level's clamp
+            panMod[s] = mod (random);
+            pitchMod[s] = mod (random);
+            glide[s] = 1.0 + 0.01 * mod (random);
+        }
+    }
+};
+} // namespace
+
+// The control and output passes against the per-sample code they replace: bit-equal on every
+// target, for a stretch of whole vectors and for tails shorter than one, with and without glide,
+// oscillator 1's own envelope and the side paths.
+TEST (ControlKernels, ControlAndOutputPassesEqualThePerSampleCodeOnEveryTarget)
+{
+    std::mt19937 random (11);
+    std::uniform_real_distribution<float> signal (-1.0f, 1.0f), unit (0.0f, 1.0f);
+    for (const auto target : simd::availableTargets())
+        for (const int length : { 1, 7, 37, stretch })
+            for (const bool variant : { false, true })
+            {
+                const simd::ScopedForcedTarget forced (target);
+                SCOPED_TRACE (testing::Message()
+                              << simd::targetName (target) << ", " << length << " samples, variant " << variant);
+                ControlStretch c (random);
+                simd::ControlPasses passes{ c.filterEnvelope,
+                                            c.cutoffMod,
+                                            c.levelMod,
+                                            c.panMod,
+                                            c.pitchMod,
+                                            variant ? c.glide : nullptr,
+                                            -0.6f,
+                                            0.1f,
+                                            0.25f,
+                                            0.05f,
+                                            1.07f,
+                                            -0.3f,
+                                            1.0123,
+                                            c.exponent,
+                                            c.levelFactor,
+                                            c.balance,
+                                            c.pitch };
+                simd::controlPasses (passes, length);
+                for (int s = 0; s < length; ++s)
+                {
+                    const float exponent = passes.envAmount * c.filterEnvelope[s] * 5.0f + passes.driftCutoff +
+                                           passes.keyFollow + passes.ccCutoff + 2.0f * c.cutoffMod[s];
+                    const float level = passes.driftLevel * std::clamp (1.0f + c.levelMod[s], 0.0f, 2.0f);
+                    const double glide = variant ? c.glide[s] : 1.0;
+                    const double pitch = passes.pitchBase * glide * (1.0 + 2.0 * c.pitchMod[s] * 0.057762);
+                    ASSERT_EQ (c.exponent[s], exponent) << s;
+                    ASSERT_EQ (c.levelFactor[s], level) << s;
+                    ASSERT_EQ (c.balance[s], passes.balanceBase + c.panMod[s]) << s;
+                    ASSERT_EQ (c.pitch[s], pitch) << s;
+                }
+
+                float channels[6][stretch], expected[6][stretch], paths[8][stretch], dry[stretch], gain[stretch];
+                for (int s = 0; s < stretch; ++s)
+                {
+                    for (int ch = 0; ch < 6; ++ch)
+                        channels[ch][s] = expected[ch][s] = signal (random);
+                    for (auto& path : paths)
+                        path[s] = signal (random);
+                    dry[s] = signal (random);
+                    gain[s] = unit (random);
+                }
+                simd::VoiceOutput output{ c.filterEnvelope,
+                                          variant ? c.cutoffMod : nullptr,
+                                          c.levelFactor,
+                                          gain,
+                                          { paths[0], paths[1] },
+                                          { paths[2], paths[3] },
+                                          dry,
+                                          { paths[4], paths[5], paths[6], paths[7] },
+                                          { channels[0], channels[1], channels[2], channels[3], channels[4],
+                                            channels[5] },
+                                          variant };
+                simd::addVoiceOutput (output, length);
+                for (int s = 0; s < length; ++s)
+                {
+                    const float a = c.filterEnvelope[s] * c.levelFactor[s] * gain[s];
+                    const float o1 = variant ? c.cutoffMod[s] * c.levelFactor[s] * gain[s] : a;
+                    for (int side = 0; side < 2; ++side)
+                        expected[side][s] += paths[side][s] * a + paths[2 + side][s] * o1 + dry[s] * a;
+                    if (variant)
+                        for (int ch = 2; ch < 6; ++ch)
+                            expected[ch][s] += paths[ch + 2][s] * o1;
+                }
+                ASSERT_EQ (std::memcmp (channels, expected, sizeof channels), 0);
+            }
 }

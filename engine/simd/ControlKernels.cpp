@@ -39,6 +39,106 @@ int smoothLanes (float* values, const float* targets, int count, float coefficie
     }
     return numSamples;
 }
+
+// The scalar forms, for the samples after the last whole vector
+inline float clampedLevel (float mod)
+{
+    const float x = 1.0f + mod;
+    return x < 0.0f ? 0.0f : (2.0f < x ? 2.0f : x);
+}
+
+void controlPasses (const ControlPasses& p, int numSamples)
+{
+    const hn::ScalableTag<float> d;
+    const int lanes = (int) hn::Lanes (d);
+    int s = 0;
+    for (; s + lanes <= numSamples; s += lanes)
+    {
+        const auto exponent = hn::Add (
+            hn::Add (hn::Add (hn::Add (hn::Mul (hn::Mul (hn::Set (d, p.envAmount), hn::LoadU (d, p.filterEnvelope + s)),
+                                                hn::Set (d, 5.0f)),
+                                       hn::Set (d, p.driftCutoff)),
+                              hn::Set (d, p.keyFollow)),
+                     hn::Set (d, p.ccCutoff)),
+            hn::Mul (hn::Set (d, 2.0f), hn::LoadU (d, p.cutoffMod + s)));
+        hn::StoreU (exponent, d, p.exponent + s);
+
+        const auto x = hn::Add (hn::Set (d, 1.0f), hn::LoadU (d, p.levelMod + s));
+        const auto zero = hn::Zero (d), two = hn::Set (d, 2.0f);
+        const auto clamped = hn::IfThenElse (hn::Lt (x, zero), zero, hn::IfThenElse (hn::Lt (two, x), two, x));
+        hn::StoreU (hn::Mul (hn::Set (d, p.driftLevel), clamped), d, p.levelFactor + s);
+
+        hn::StoreU (hn::Add (hn::Set (d, p.balanceBase), hn::LoadU (d, p.panMod + s)), d, p.balance + s);
+    }
+    for (; s < numSamples; ++s)
+    {
+        p.exponent[s] =
+            p.envAmount * p.filterEnvelope[s] * 5.0f + p.driftCutoff + p.keyFollow + p.ccCutoff + 2.0f * p.cutoffMod[s];
+        p.levelFactor[s] = p.driftLevel * clampedLevel (p.levelMod[s]);
+        p.balance[s] = p.balanceBase + p.panMod[s];
+    }
+
+    const hn::ScalableTag<double> dd;
+    const hn::Rebind<float, decltype (dd)> df;
+    const int doubleLanes = (int) hn::Lanes (dd);
+    const auto factor = [&] (int at)
+    {
+        const auto m = hn::PromoteTo (dd, hn::LoadU (df, p.pitchMod + at));
+        return hn::Add (hn::Set (dd, 1.0), hn::Mul (hn::Mul (hn::Set (dd, 2.0), m), hn::Set (dd, 0.057762)));
+    };
+    s = 0;
+    if (p.glide != nullptr)
+    {
+        for (; s + doubleLanes <= numSamples; s += doubleLanes)
+            hn::StoreU (hn::Mul (hn::Mul (hn::Set (dd, p.pitchBase), hn::LoadU (dd, p.glide + s)), factor (s)), dd,
+                        p.pitch + s);
+        for (; s < numSamples; ++s)
+            p.pitch[s] = p.pitchBase * p.glide[s] * (1.0 + 2.0 * p.pitchMod[s] * 0.057762);
+    }
+    else
+    {
+        for (; s + doubleLanes <= numSamples; s += doubleLanes)
+            hn::StoreU (hn::Mul (hn::Set (dd, p.pitchBase), factor (s)), dd, p.pitch + s);
+        for (; s < numSamples; ++s)
+            p.pitch[s] = p.pitchBase * (1.0 + 2.0 * p.pitchMod[s] * 0.057762);
+    }
+}
+
+void addVoiceOutput (const VoiceOutput& o, int numSamples)
+{
+    const hn::ScalableTag<float> d;
+    const int lanes = (int) hn::Lanes (d);
+    int s = 0;
+    for (; s + lanes <= numSamples; s += lanes)
+    {
+        const auto level = hn::LoadU (d, o.levelFactor + s);
+        const auto gain = hn::LoadU (d, o.outputGain + s);
+        const auto a = hn::Mul (hn::Mul (hn::LoadU (d, o.ampEnvelope + s), level), gain);
+        const auto o1 =
+            o.osc1Envelope != nullptr ? hn::Mul (hn::Mul (hn::LoadU (d, o.osc1Envelope + s), level), gain) : a;
+        const auto dry = hn::Mul (hn::LoadU (d, o.dry + s), a);
+        for (int c = 0; c < 2; ++c)
+        {
+            const auto sum = hn::Add (
+                hn::Add (hn::Mul (hn::LoadU (d, o.main[c] + s), a), hn::Mul (hn::LoadU (d, o.osc1[c] + s), o1)), dry);
+            hn::StoreU (hn::Add (hn::LoadU (d, o.out[c] + s), sum), d, o.out[c] + s);
+        }
+        if (o.sidePaths)
+            for (int c = 0; c < 4; ++c)
+                hn::StoreU (hn::Add (hn::LoadU (d, o.out[c + 2] + s), hn::Mul (hn::LoadU (d, o.side[c] + s), o1)), d,
+                            o.out[c + 2] + s);
+    }
+    for (; s < numSamples; ++s)
+    {
+        const float a = o.ampEnvelope[s] * o.levelFactor[s] * o.outputGain[s];
+        const float o1 = o.osc1Envelope != nullptr ? o.osc1Envelope[s] * o.levelFactor[s] * o.outputGain[s] : a;
+        for (int c = 0; c < 2; ++c)
+            o.out[c][s] += o.main[c][s] * a + o.osc1[c][s] * o1 + o.dry[s] * a;
+        if (o.sidePaths)
+            for (int c = 0; c < 4; ++c)
+                o.out[c + 2][s] += o.side[c][s] * o1;
+    }
+}
 } // namespace HWY_NAMESPACE
 } // namespace simd
 HWY_AFTER_NAMESPACE();
@@ -47,6 +147,18 @@ HWY_AFTER_NAMESPACE();
 namespace simd
 {
 HWY_EXPORT (smoothLanes);
+HWY_EXPORT (controlPasses);
+HWY_EXPORT (addVoiceOutput);
+
+void controlPasses (const ControlPasses& passes, int numSamples) noexcept
+{
+    HWY_DYNAMIC_DISPATCH (controlPasses) (passes, numSamples);
+}
+
+void addVoiceOutput (const VoiceOutput& output, int numSamples) noexcept
+{
+    HWY_DYNAMIC_DISPATCH (addVoiceOutput) (output, numSamples);
+}
 
 int smoothLanes (float* values, const float* targets, int count, float coefficient, float* out, int stride,
                  int numSamples) noexcept

@@ -14,4 +14,34 @@ constexpr int smootherLaneBlock = 16;
 // every lane where it was, from which the values hold for good, or numSamples.
 int smoothLanes (float* values, const float* targets, int count, float coefficient, float* out, int stride,
                  int numSamples) noexcept;
+
+// The per-sample control values of a stretch from the slots' sums (m): the cutoff exponent
+// envAmount * filterEnvelope * 5 + driftCutoff + keyFollow + ccCutoff + 2 m, the level factor
+// driftLevel * clamp (1 + m, 0, 2), the balance balanceBase + m and the pitch multiplier
+// pitchBase (* glide, where glide is given) * (1 + 2 m * 0.057762), in that order of operations.
+struct ControlPasses
+{
+    const float *filterEnvelope, *cutoffMod, *levelMod, *panMod, *pitchMod;
+    const double* glide; // nullptr: no glide
+    float envAmount, driftCutoff, keyFollow, ccCutoff, driftLevel, balanceBase;
+    double pitchBase;
+    float *exponent, *levelFactor, *balance;
+    double* pitch;
+};
+void controlPasses (const ControlPasses& passes, int numSamples) noexcept;
+
+// The amplitude a = ampEnvelope * levelFactor * outputGain, and o1 the same from osc1Envelope
+// (a itself where osc1Envelope is nullptr); adds main * a + osc1 * o1 + dry * a into the two
+// main channels and, where sidePaths, side * o1 into the other four.
+struct VoiceOutput
+{
+    const float *ampEnvelope, *osc1Envelope, *levelFactor, *outputGain;
+    const float* main[2];
+    const float* osc1[2];
+    const float* dry;
+    const float* side[4];
+    float* out[6];
+    bool sidePaths;
+};
+void addVoiceOutput (const VoiceOutput& output, int numSamples) noexcept;
 } // namespace simd
