@@ -157,6 +157,8 @@ private:
     void paintFilterSection (juce::Graphics& g);
     void paintLfoAndEffects (juce::Graphics& g);
     void paintLevelMeter (juce::Graphics& g);
+    // The pixels that differ between meters drawn at any levels between these, by channel.
+    juce::RectangleList<int> meterRepaintRegion (const float (&lowest)[2], const float (&highest)[2]) const;
     float getNormalisedValue (const juce::String& id) const;
     float oscGlowLevel (paintgeom::OscRowGlow glow, int oscIndex) const;
     juce::String getChoiceName (const juce::String& id) const;
@@ -272,6 +274,9 @@ private:
     juce::uint32 lfoSwitchFlashStartMs[2][3] = {};
     float lfoSwitchFlashLevel[2][3] = {};
     float meterLevel[2] = {};
+    // The lowest and highest level each channel held since its meter was last repainted: a
+    // repaint in between may have drawn any of them.
+    float meterLowest[2] = {}, meterHighest[2] = {};
     juce::uint64 parameterChecksum = 0;
     // The checksum is a change counter rather than a sum: it moves exactly when some
     // normalised value differs from the one seen last, so no change is lost in rounding.
