@@ -71,7 +71,7 @@ const RightHalfNames& rightHalfNames()
 
 juce::String ZendravoxAudioProcessorEditor::getChoiceName (const juce::String& id) const
 {
-    if (auto* choice = dynamic_cast<juce::AudioParameterChoice*> (audioProcessor.apvts.getParameter (id)))
+    if (auto* choice = dynamic_cast<juce::AudioParameterChoice*> (lookUpParameter (id).parameter))
         return choice->choices[choice->getIndex()];
     return {};
 }
