@@ -216,6 +216,12 @@ Assets::Assets (const void* zipData, size_t zipSize)
 
 const LayoutElement* Assets::findElement (const juce::String& name) const
 {
+    // The set is open to change after loading; the index then no longer counts it.
+    if (index.size() == elements.size())
+    {
+        const auto found = index.find (name);
+        return found != index.end() ? found->second : nullptr;
+    }
     const auto it = elements.find (name);
     return it != elements.end() ? &it->second : nullptr;
 }
@@ -271,6 +277,8 @@ void Assets::load (const void* zipData, size_t zipSize)
             elements[p.name] = { std::move (p.image), p.x, p.y, p.w, p.h };
 
     deriveElements();
+    for (const auto& [name, e] : elements)
+        index.emplace (name, &e);
 }
 
 void Assets::deriveElements()

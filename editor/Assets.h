@@ -4,6 +4,7 @@
 
 #include <map>
 #include <memory>
+#include <unordered_map>
 
 // One artwork element: its decoded image and its rectangle on the 5700 x 4200 design canvas.
 // The image's pixel size need not match w x h; users scale it to the rectangle.
@@ -50,6 +51,13 @@ public:
     juce::Typeface::Ptr typeface;
 
 private:
+    struct NameHash
+    {
+        size_t operator() (const juce::String& s) const noexcept { return s.hash(); }
+    };
+    // Every repaint looks up each element it walks: by hash, once the set is loaded.
+    std::unordered_map<juce::String, const LayoutElement*, NameHash> index;
+
     void load (const void* zipData, size_t zipSize);
     void deriveElements();
 };

@@ -172,6 +172,40 @@ void blitAt (juce::Graphics& g, const juce::Image& image, juce::Point<int> devic
                             juce::AffineTransform::scale (1.0f / pixelFactor).translated (x, y));
 }
 
+// Copies an opaque picture covering the window through the repainted regions only. The renderer
+// clips a picture to several regions by cutting every other part out of it, line by line over the
+// bounds of them all; strips of tiles that meet a region each leave little to cut.
+void blitThroughRegions (juce::Graphics& g, const juce::Image& image, float pixelFactor)
+{
+    const auto clip =
+        (g.getClipBounds().toFloat() * pixelFactor).getSmallestIntegerContainer().getIntersection (image.getBounds());
+    const auto logical = [pixelFactor] (juce::Rectangle<int> device)
+    { return (device.toFloat() / pixelFactor).getSmallestIntegerContainer(); };
+    constexpr int tile = 64;
+    for (int y = clip.getY(); y < clip.getBottom(); y += tile)
+    {
+        const int h = std::min (tile, clip.getBottom() - y);
+        for (int x = clip.getX(); x < clip.getRight();)
+        {
+            const auto tileAt = [&] (int left)
+            { return juce::Rectangle<int> (left, y, tile, h).getIntersection (clip); };
+            if (! g.clipRegionIntersects (logical (tileAt (x))))
+            {
+                x += tile;
+                continue;
+            }
+            int right = x + tile;
+            while (right < clip.getRight() && g.clipRegionIntersects (logical (tileAt (right))))
+                right += tile;
+            juce::Graphics::ScopedSaveState state (g);
+            if (g.reduceClipRegion (
+                    logical (juce::Rectangle<int>::leftTopRightBottom (x, y, right, y + h).getIntersection (clip))))
+                blitAt (g, image, {}, pixelFactor);
+            x = right;
+        }
+    }
+}
+
 juce::Rectangle<int> toDevicePixels (juce::Rectangle<float> logical, float pixelFactor)
 {
     // Interpolated and anti-aliased edges reach a pixel past the exact area.
@@ -583,7 +617,7 @@ void ZendravoxAudioProcessorEditor::paintOverStaticLayer (juce::Graphics& g, flo
     surveying = true;
     if (layerFits)
     {
-        blitAt (g, staticLayer, {}, pixelFactor);
+        blitThroughRegions (g, staticLayer, pixelFactor);
         paintPass = PaintPass::live;
         paintPanel (g);
         drawn = surveyItems == staticLayerItems;
@@ -598,7 +632,7 @@ void ZendravoxAudioProcessorEditor::paintOverStaticLayer (juce::Graphics& g, flo
     if (! drawn)
     {
         composeStaticLayer (devicePixels, pixelFactor);
-        blitAt (g, staticLayer, {}, pixelFactor);
+        blitThroughRegions (g, staticLayer, pixelFactor);
         paintPass = PaintPass::live;
         paintPanel (g);
     }

@@ -87,7 +87,7 @@ juce::Colour whiteAt (float alpha)
 
 float ZendravoxAudioProcessorEditor::getNormalisedValue (const juce::String& id) const
 {
-    if (auto* parameter = audioProcessor.apvts.getParameter (id))
+    if (auto* parameter = lookUpParameter (id).parameter)
         return parameter->getValue();
     return 0.0f;
 }

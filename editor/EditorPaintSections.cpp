@@ -71,7 +71,7 @@ const RightHalfNames& rightHalfNames()
 
 juce::String ZendravoxAudioProcessorEditor::getChoiceName (const juce::String& id) const
 {
-    if (auto* choice = dynamic_cast<juce::AudioParameterChoice*> (audioProcessor.apvts.getParameter (id)))
+    if (auto* choice = dynamic_cast<juce::AudioParameterChoice*> (lookUpParameter (id).parameter))
         return choice->choices[choice->getIndex()];
     return {};
 }
@@ -221,6 +221,36 @@ void ZendravoxAudioProcessorEditor::paintLfoAndEffects (juce::Graphics& g)
                    stackText.height, juce::Colours::white, stackText.maxWidth);
 }
 
+juce::RectangleList<int> ZendravoxAudioProcessorEditor::meterRepaintRegion (const float (&lowest)[2],
+                                                                            const float (&highest)[2]) const
+{
+    constexpr int marginPx = 4;
+    const auto pixels = [this] (juce::Rectangle<float> canvas)
+    { return canvasToPixelArea (canvas).expanded (marginPx); };
+
+    juce::RectangleList<int> region;
+    for (int c = 0; c < 2; ++c)
+    {
+        const float low = meterFraction (lowest[c]), high = meterFraction (highest[c]);
+        const bool colourChanged = (meterDb (lowest[c]) > meterRedAboveDb) != (meterDb (highest[c]) > meterRedAboveDb);
+        if (low == high && ! colourChanged)
+            continue;
+
+        // Between two heights only the top of a bar moves; its bottom and its sides stay as drawn.
+        // A bar that changes colour, or is short enough that its rounded ends meet, is drawn anew.
+        const auto& bar = meterBars[c];
+        const float shorter = low * bar.h;
+        if (colourChanged || shorter < 2.0f * bar.w)
+            return { pixels (meterArea.rect()) };
+
+        const float bottom = bar.y + bar.h;
+        const float cap = 0.6f * bar.w; // the glow's corner radius, the larger of the two
+        region.add (pixels (juce::Rectangle<float>::leftTopRightBottom (bar.x - 0.6f * bar.w, bottom - high * bar.h,
+                                                                        bar.x + 1.6f * bar.w, bottom - shorter + cap)));
+    }
+    return region;
+}
+
 void ZendravoxAudioProcessorEditor::paintLevelMeter (juce::Graphics& g)
 {
     drawElement (g, "LR_meter_blocco", 0, 0);
@@ -230,8 +260,8 @@ void ZendravoxAudioProcessorEditor::paintLevelMeter (juce::Graphics& g)
     {
         const auto& bar = meterBars[c];
         const float level = meterLevel[c];
-        const float db = level > 0.0f ? juce::jmax (meterFloorDb, 20.0f * std::log10 (level)) : meterFloorDb;
-        const float fraction = juce::jmin (1.0f, (db - meterFloorDb) / -meterFloorDb);
+        const float db = meterDb (level);
+        const float fraction = meterFraction (level);
         if (fraction <= 0.0f)
             continue;
 

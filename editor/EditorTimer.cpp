@@ -300,10 +300,17 @@ void ZendravoxAudioProcessorEditor::timerCallback()
         if (level < 0.0005f)
             level = 0.0f;
         meterChanged |= std::abs (level - meterLevel[c]) > 0.0001f;
+        meterLowest[c] = std::min ({ meterLowest[c], meterLevel[c], level });
+        meterHighest[c] = std::max ({ meterHighest[c], meterLevel[c], level });
         meterLevel[c] = level;
     }
     if (meterChanged)
-        repaintCanvasArea ({ 3468.0f, 703.0f, 121.0f, 1005.0f }, 4);
+    {
+        for (const auto& area : meterRepaintRegion (meterLowest, meterHighest))
+            repaint (area);
+        std::copy (std::begin (meterLevel), std::end (meterLevel), std::begin (meterLowest));
+        std::copy (std::begin (meterLevel), std::end (meterLevel), std::begin (meterHighest));
+    }
 
     // Parameter pick-up
     const auto checksum = computeParameterChecksum();

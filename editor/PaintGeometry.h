@@ -8,6 +8,9 @@
 
 #include <juce_graphics/juce_graphics.h>
 
+#include <algorithm>
+#include <cmath>
+
 namespace paintgeom
 {
 
@@ -183,6 +186,19 @@ inline constexpr TextAnchor stackText{ { 5421, 3850 }, 48, 66 };
 inline constexpr CanvasRect meterBars[2] = { { 3484, 719, 20, 825 }, { 3548, 719, 20, 825 } };
 inline constexpr float meterFloorDb = -60.0f;
 inline constexpr float meterRedAboveDb = -1.0f;
+// The whole meter with the glow around its bars, in canvas units.
+inline constexpr CanvasRect meterArea{ 3468, 703, 121, 1005 };
+
+inline float meterDb (float level)
+{
+    return level > 0.0f ? std::max (meterFloorDb, 20.0f * std::log10 (level)) : meterFloorDb;
+}
+
+// How much of its rectangle a bar fills, from 0 (no bar) to 1.
+inline float meterFraction (float level)
+{
+    return std::min (1.0f, (meterDb (level) - meterFloorDb) / -meterFloorDb);
+}
 
 // Sets the drawing primitives' opacity for the draws of one scope and puts it back to 1, so
 // that every painter starts and ends at full opacity.

@@ -170,9 +170,20 @@ void ZendravoxAudioProcessorEditor::resized()
     placeValueEntry();
 }
 
+const ZendravoxAudioProcessorEditor::ParameterLookup&
+ZendravoxAudioProcessorEditor::lookUpParameter (const juce::String& id) const
+{
+    if (const auto found = parameterLookups.find (id); found != parameterLookups.end())
+        return found->second;
+    return parameterLookups
+        .emplace (id, ParameterLookup{ audioProcessor.apvts.getParameter (id),
+                                       audioProcessor.apvts.getRawParameterValue (id) })
+        .first->second;
+}
+
 float ZendravoxAudioProcessorEditor::getParameterValue (const juce::String& id) const
 {
-    if (const auto* raw = audioProcessor.apvts.getRawParameterValue (id))
+    if (const auto* raw = lookUpParameter (id).raw)
         return raw->load();
     return 0.0f;
 }

@@ -15,7 +15,15 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <unordered_map>
 #include <vector>
+
+// Element and parameter names are looked up on every draw of a repaint: hashed, not compared.
+struct StringHash
+{
+    size_t operator() (const juce::String& s) const noexcept { return s.hash(); }
+};
+template <typename Value> using NameMap = std::unordered_map<juce::String, Value, StringHash>;
 
 // The bitmap editor: artwork painted from parameter values, invisible sliders and click
 // zones over it. All geometry is in units of the 5700 x 4200 design canvas.
@@ -157,6 +165,8 @@ private:
     void paintFilterSection (juce::Graphics& g);
     void paintLfoAndEffects (juce::Graphics& g);
     void paintLevelMeter (juce::Graphics& g);
+    // The pixels that differ between meters drawn at any levels between these, by channel.
+    juce::RectangleList<int> meterRepaintRegion (const float (&lowest)[2], const float (&highest)[2]) const;
     float getNormalisedValue (const juce::String& id) const;
     float oscGlowLevel (paintgeom::OscRowGlow glow, int oscIndex) const;
     juce::String getChoiceName (const juce::String& id) const;
@@ -208,7 +218,7 @@ private:
     float drawOpacity = 1.0f;
     ZendravoxAudioProcessor& audioProcessor;
     std::shared_ptr<quorv::Assets> assets;
-    std::map<juce::String, juce::Image> scaledImageCache;
+    NameMap<juce::Image> scaledImageCache;
     float renderedScale = 0.0f;
     float pendingScale = 0.0f;
     juce::uint32 pendingScaleTimeMs = 0;
@@ -232,9 +242,9 @@ private:
     float oscLabelLevel[3] = {};
     float oscFlashLevel[3] = {};
     juce::uint32 oscFlashStartMs[3] = {};
-    std::map<juce::String, juce::Image> glowImageCache;
+    NameMap<juce::Image> glowImageCache;
     // The visible part of each picture as last drawn, by element name.
-    std::map<juce::String, CroppedImage> croppedImageCache;
+    NameMap<CroppedImage> croppedImageCache;
     // How far the timer has gone through the elements resampling those not drawn yet.
     size_t warmedElements = 0;
     // Glyph outlines of value texts at the origin, by text and font height.
@@ -272,11 +282,22 @@ private:
     juce::uint32 lfoSwitchFlashStartMs[2][3] = {};
     float lfoSwitchFlashLevel[2][3] = {};
     float meterLevel[2] = {};
+    // The lowest and highest level each channel held since its meter was last repainted: a
+    // repaint in between may have drawn any of them.
+    float meterLowest[2] = {}, meterHighest[2] = {};
     juce::uint64 parameterChecksum = 0;
     // The checksum is a change counter rather than a sum: it moves exactly when some
     // normalised value differs from the one seen last, so no change is lost in rounding.
     std::vector<float> lastParameterValues;
     juce::uint64 parameterChangeCount = 0;
+    // Parameters by id as first asked for (null when there is none); they live as long as the processor.
+    struct ParameterLookup
+    {
+        juce::RangedAudioParameter* parameter;
+        std::atomic<float>* raw;
+    };
+    const ParameterLookup& lookUpParameter (const juce::String& id) const;
+    mutable NameMap<ParameterLookup> parameterLookups;
 
     // Timer, menus and typed values. The clock is replaceable so tests can step time exactly.
     std::function<juce::uint32()> millisecondClock = [] { return juce::Time::getMillisecondCounter(); };

@@ -38,6 +38,10 @@ struct EditorTestAccess
     static auto& clock (Editor& e) { return e.millisecondClock; }
     static float& midiActivityLevel (Editor& e) { return e.midiActivityLevel; }
     static float* meterLevel (Editor& e) { return e.meterLevel; }
+    static juce::RectangleList<int> meterRepaintRegion (Editor& e, const float (&lowest)[2], const float (&highest)[2])
+    {
+        return e.meterRepaintRegion (lowest, highest);
+    }
     static float* oscLabelLevel (Editor& e) { return e.oscLabelLevel; }
     static float* oscFlashLevel (Editor& e) { return e.oscFlashLevel; }
     static float& masterFlashLevel (Editor& e) { return e.masterFlashLevel; }

@@ -198,4 +198,65 @@ TEST (EditorLayerScaled, PaintsAtAFractionalDisplayScaleAsDrawingEachElementInTu
     EXPECT_LE (d.largest, 1) << d.pixels << " pixels, first at " << d.first.toString();
 }
 
+// The timer repaints only the part of the meter that a change of level moves; the panel must
+// come out as when it is drawn whole at the new levels.
+TEST (EditorMeterRepaint, RepaintsWhereTheBarsMovedAndComesOutAsAWholePaint)
+{
+    struct Case
+    {
+        const char* name;
+        float from[2], to[2];
+        bool wholeMeter;
+    };
+    const Case cases[] = {
+        { "both bars fall a tick", { 0.5f, 0.3f }, { 0.43f, 0.258f }, false },
+        { "one rises, one stands", { 0.3f, 0.6f }, { 0.8f, 0.6f }, false },
+        { "a bar turns red", { 0.8f, 0.2f }, { 1.0f, 0.172f }, true },
+        { "a bar falls silent", { 0.2f, 0.2f }, { 0.0f, 0.172f }, true },
+        { "a bar too short for its rounded ends", { 0.0015f, 0.4f }, { 0.0013f, 0.4f }, true },
+    };
+
+    ZendravoxAudioProcessor processor;
+    EditorWindow window (processor, 1900);
+    auto& editor = window.editor();
+    Access::stopTimer (editor);
+    const auto bounds = editor.getLocalBounds();
+    const auto meter = (paintgeom::meterArea.rect() * editor.canvasScale()).getSmallestIntegerContainer();
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        juce::Image frame (juce::Image::ARGB, bounds.getWidth(), bounds.getHeight(), true);
+        std::copy (std::begin (c.from), std::end (c.from), Access::meterLevel (editor));
+        {
+            juce::Graphics g (frame);
+            editor.paint (g);
+        }
+
+        std::copy (std::begin (c.to), std::end (c.to), Access::meterLevel (editor));
+        const float lowest[2] = { std::min (c.from[0], c.to[0]), std::min (c.from[1], c.to[1]) };
+        const float highest[2] = { std::max (c.from[0], c.to[0]), std::max (c.from[1], c.to[1]) };
+        const auto region = Access::meterRepaintRegion (editor, lowest, highest);
+        {
+            juce::Graphics g (frame);
+            g.reduceClipRegion (region);
+            editor.paint (g);
+        }
+        juce::Image expected (juce::Image::ARGB, bounds.getWidth(), bounds.getHeight(), true);
+        {
+            juce::Graphics g (expected);
+            Access::paintElementByElement (editor, g);
+        }
+
+        const auto d = compare (frame, expected, bounds);
+        EXPECT_EQ (d.largest, 0) << d.pixels << " pixels, first at " << d.first.toString();
+        if (c.wholeMeter)
+            EXPECT_TRUE (region.containsRectangle (meter)) << region.getBounds().toString();
+        else
+            EXPECT_LT (region.getBounds().getHeight(), meter.getHeight() / 2) << region.getBounds().toString();
+        if (d.largest > 0)
+            editortest::writePng (frame, juce::String ("meter-repaint-") + c.name);
+    }
+}
+
 } // namespace
