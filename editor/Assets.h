@@ -6,6 +6,13 @@
 #include <memory>
 #include <unordered_map>
 
+// Element and parameter names are looked up on every draw of a repaint: hashed, not compared.
+struct StringHash
+{
+    size_t operator() (const juce::String& s) const noexcept { return s.hash(); }
+};
+template <typename Value> using NameMap = std::unordered_map<juce::String, Value, StringHash>;
+
 // One artwork element: its decoded image and its rectangle on the 5700 x 4200 design canvas.
 // The image's pixel size need not match w x h; users scale it to the rectangle.
 struct LayoutElement
@@ -51,12 +58,8 @@ public:
     juce::Typeface::Ptr typeface;
 
 private:
-    struct NameHash
-    {
-        size_t operator() (const juce::String& s) const noexcept { return s.hash(); }
-    };
     // Every repaint looks up each element it walks: by hash, once the set is loaded.
-    std::unordered_map<juce::String, const LayoutElement*, NameHash> index;
+    NameMap<const LayoutElement*> index;
 
     void load (const void* zipData, size_t zipSize);
     void deriveElements();

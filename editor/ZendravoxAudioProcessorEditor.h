@@ -18,13 +18,6 @@
 #include <unordered_map>
 #include <vector>
 
-// Element and parameter names are looked up on every draw of a repaint: hashed, not compared.
-struct StringHash
-{
-    size_t operator() (const juce::String& s) const noexcept { return s.hash(); }
-};
-template <typename Value> using NameMap = std::unordered_map<juce::String, Value, StringHash>;
-
 // The bitmap editor: artwork painted from parameter values, invisible sliders and click
 // zones over it. All geometry is in units of the 5700 x 4200 design canvas.
 class ZendravoxAudioProcessorEditor : public juce::AudioProcessorEditor, private juce::Timer
