@@ -1,5 +1,6 @@
 #include "editor/ZendravoxAudioProcessorEditor.h"
 
+#include <limits>
 #include <utility>
 
 namespace
@@ -529,16 +530,13 @@ void ZendravoxAudioProcessorEditor::resetScaledImageCache (float physicalScale)
     warmedElements = 0;
 }
 
-void ZendravoxAudioProcessorEditor::warmScaledImageCache()
+void ZendravoxAudioProcessorEditor::warmScaledImageCache (int pixelsPerCall)
 {
     if (renderedScale <= 0.0f || warmedElements >= assets->elements.size())
         return;
-    // A few pictures a tick, so that a switch flipped later finds its picture ready without
-    // the opening paying for every picture at once.
-    constexpr int pixelsPerTick = 256 * 256;
     int pixels = 0;
     auto e = std::next (assets->elements.begin(), (std::ptrdiff_t) warmedElements);
-    for (; e != assets->elements.end() && pixels < pixelsPerTick; ++e, ++warmedElements)
+    for (; e != assets->elements.end() && pixels < pixelsPerCall; ++e, ++warmedElements)
     {
         if (! e->second.image.isValid() || scaledImageCache.count (e->first) != 0)
             continue;
@@ -550,9 +548,7 @@ void ZendravoxAudioProcessorEditor::warmScaledImageCache()
 void ZendravoxAudioProcessorEditor::rebuildScaledImageCache (float physicalScale)
 {
     resetScaledImageCache (physicalScale);
-    for (const auto& [name, e] : assets->elements)
-        if (e.image.isValid())
-            scaledImageCache.emplace (name, scaledPicture (e, physicalScale));
+    warmScaledImageCache (std::numeric_limits<int>::max());
 }
 
 bool ZendravoxAudioProcessorEditor::passDraws (juce::Graphics& g, bool layerable, juce::Rectangle<int> deviceBounds,

@@ -346,6 +346,8 @@ void ZendravoxAudioProcessorEditor::timerCallback()
     }
     else
     {
-        warmScaledImageCache();
+        // A few pictures a tick, so that a switch flipped later finds its picture ready without
+        // the opening paying for every picture at once.
+        warmScaledImageCache (256 * 256);
     }
 }

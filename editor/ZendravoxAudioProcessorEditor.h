@@ -88,7 +88,8 @@ private:
     // Every picture resampled to the scale at once, or (reset) each when first drawn.
     void rebuildScaledImageCache (float physicalScale);
     void resetScaledImageCache (float physicalScale);
-    void warmScaledImageCache();
+    // Resamples the pictures not yet cached at the rendered scale, up to about this many pixels.
+    void warmScaledImageCache (int pixelsPerCall);
 
     // The static layer (EditorDrawing.cpp): the pictures that no parameter or animation moves,
     // composed once into one opaque picture that a repaint copies before drawing what moves
