@@ -106,3 +106,32 @@ private:
     bool releasing = false;
     bool needsApply = false; // rates stale after a rate change
 };
+
+// Steps the amplitude and oscillator-1 envelopes for up to numSamples samples, stopping after
+// the sample where both have ended (ended is then set), and the filter envelope over the same
+// samples; returns the samples stepped. Stepped as local copies, which the compiler keeps in
+// registers (the arrays could alias the envelopes).
+inline int stepEnvelopes (VoiceEnvelope& ampEnvelope, VoiceEnvelope& osc1Envelope, VoiceEnvelope& filterEnvelope,
+                          float* __restrict ampLevel, float* __restrict osc1Level, float* __restrict filterLevel,
+                          int numSamples, bool& ended) noexcept
+{
+    auto amp = ampEnvelope, osc1 = osc1Envelope, filterEnv = filterEnvelope;
+    int length = numSamples;
+    for (int s = 0; s < length; ++s)
+    {
+        ampLevel[s] = amp.getNextSample();
+        osc1Level[s] = osc1.getNextSample();
+        if (! amp.isActive() && ! osc1.isActive())
+        {
+            length = s + 1;
+            ended = true;
+            break;
+        }
+    }
+    for (int s = 0; s < length; ++s)
+        filterLevel[s] = filterEnv.getNextSample();
+    ampEnvelope = amp;
+    osc1Envelope = osc1;
+    filterEnvelope = filterEnv;
+    return length;
+}

@@ -4,6 +4,7 @@
 #include "engine/dsp/AdaaDistortionBatch.h"
 #include "engine/FilterLanes.h"
 #include "engine/dsp/OscillatorLanes.h"
+#include "engine/VoiceGroup.h"
 #include "engine/VoiceSubBlock.h"
 #include "engine/simd/VoiceKernels.h"
 #include "engine/SmoothedGains.h"
@@ -521,31 +522,8 @@ void ZendravoxVoice::renderSamples (BlockSettings& b, juce::AudioBuffer<float>& 
         int length = std::min (stretch, numSamples - first);
         bool ended = false;
 
-        // Envelopes, up to the sample where both the amplitude and oscillator-1 envelopes end.
-        // Stepped as local copies, which the compiler keeps in registers (the arrays could alias
-        // the members), and the filter envelope after the end is known.
-        {
-            auto amp = ampEnvelope, osc1 = osc1Envelope, filterEnv = filterEnvelope;
-            float* __restrict ampLevel = v.ampEnvelope;
-            float* __restrict osc1Level = v.osc1Envelope;
-            for (int s = 0; s < length; ++s)
-            {
-                ampLevel[s] = amp.getNextSample();
-                osc1Level[s] = osc1.getNextSample();
-                if (! amp.isActive() && ! osc1.isActive())
-                {
-                    length = s + 1;
-                    ended = true;
-                    break;
-                }
-            }
-            float* __restrict filterLevel = v.filterEnvelope;
-            for (int s = 0; s < length; ++s)
-                filterLevel[s] = filterEnv.getNextSample();
-            ampEnvelope = amp;
-            osc1Envelope = osc1;
-            filterEnvelope = filterEnv;
-        }
+        length = stepEnvelopes (ampEnvelope, osc1Envelope, filterEnvelope, v.ampEnvelope, v.osc1Envelope,
+                                v.filterEnvelope, length, ended);
         ampEnvelopeValue = v.ampEnvelope[length - 1];
         filterEnvelopeValue = v.filterEnvelope[length - 1];
 
@@ -647,9 +625,16 @@ void ZendravoxVoice::renderSamples (BlockSettings& b, juce::AudioBuffer<float>& 
         }
 
         // Oscillators: the copies in lanes for the whole stretch, the others sample by sample
-        for (int i = 0; i < numOscillators; ++i)
-            if (inLanes[i])
-                oscillatorLanes[i].processSamples (b.unisonRatio, v.pitch, v.pulseWidth[i], &v.copies[i][0][0], length);
+        {
+            const auto makeJob = [&] (int i) -> OscillatorJob
+            { return { &oscillatorLanes[i], b.unisonRatio, v.pitch, v.pulseWidth[i], &v.copies[i][0][0], length }; };
+            OscillatorJob jobs[numOscillators];
+            int numJobs = 0;
+            for (int i = 0; i < numOscillators; ++i)
+                if (inLanes[i])
+                    jobs[numJobs++] = makeJob (i);
+            renderOscillatorJobs (jobs, numJobs);
+        }
         for (int s = 0; s < length; ++s)
             pitchSum += v.pitch[s];
         lastPitch = v.pitch[length - 1];
@@ -799,8 +784,18 @@ void ZendravoxVoice::renderSamples (BlockSettings& b, juce::AudioBuffer<float>& 
         // Filter the active paths
         static_assert (VoiceSubBlock::length <= simd::maxFilterSamples && VoiceSubBlock::length % 16 == 0,
                        "the filter kernel reads whole vectors of a stretch");
-        filterLanes.process (&v.paths[0][0], VoiceSubBlock::length, balanced ? v.balance : nullptr, gs, h1s, h2s, step,
-                             filter, length);
+        FilterJob filterJob;
+        filterJob.lanes = &filterLanes;
+        filterJob.paths = &v.paths[0][0];
+        filterJob.stride = VoiceSubBlock::length;
+        filterJob.balance = balanced ? v.balance : nullptr;
+        filterJob.g = gs;
+        filterJob.h1 = h1s;
+        filterJob.h2 = h2s;
+        filterJob.step = step;
+        filterJob.coefficients = &filter;
+        filterJob.numSamples = length;
+        filterJobs (&filterJob, 1);
 
         // Amplitude and output
         {
