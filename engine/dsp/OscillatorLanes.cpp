@@ -77,3 +77,19 @@ void OscillatorLanes::processSamples (const double* ratio, const double* pitch, 
     simd::oscillatorSamples (shapeOf (kind), { phase, lastIncrement, wrapped, step }, ratio, pitch, pulseWidth, gain,
                              kindGainOf (kind), output, count, numSamples);
 }
+
+simd::OscillatorLanesJob OscillatorLanes::kernelJob (const double* ratio, const double* pitch, const float* pulseWidth,
+                                                     float* output) noexcept
+{
+    return { { phase, lastIncrement, wrapped, step }, ratio, pitch, pulseWidth, output, gain, count };
+}
+
+simd::OscillatorShape OscillatorLanes::shape() const noexcept
+{
+    return shapeOf (kind);
+}
+
+float OscillatorLanes::kindGain() const noexcept
+{
+    return kindGainOf (kind);
+}

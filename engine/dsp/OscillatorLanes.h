@@ -30,4 +30,11 @@ struct OscillatorLanes
     // its output goes to output[s * maxLanes + k].
     void processSamples (const double* ratio, const double* pitch, const float* pulseWidth, float* output,
                          int numSamples) noexcept;
+
+    // The same arguments as one job of the kernels, which can run several lanes' jobs of one
+    // shape together (ratio holds maxLanes values).
+    simd::OscillatorLanesJob kernelJob (const double* ratio, const double* pitch, const float* pulseWidth,
+                                        float* output) noexcept;
+    simd::OscillatorShape shape() const noexcept;
+    float kindGain() const noexcept;
 };
