@@ -9,27 +9,30 @@ void renderOscillatorJobs (const OscillatorJob* jobs, int numJobs) noexcept
     // vectors; they are taken a window at a time so that the group fits on the stack.
     constexpr int window = 32;
     simd::OscillatorLanesJob group[window];
+    simd::OscillatorShape shapes[window];
     for (int base = 0; base < numJobs; base += window)
     {
-        const int end = std::min (numJobs, base + window);
+        const OscillatorJob* windowJobs = jobs + base;
+        const int size = std::min (numJobs - base, window);
+        for (int k = 0; k < size; ++k)
+            shapes[k] = windowJobs[k].lanes->shape();
         std::uint32_t taken = 0;
-        for (int first = base; first < end; ++first)
+        for (int first = 0; first < size; ++first)
         {
-            if ((taken >> (first - base) & 1u) != 0)
+            if ((taken >> first & 1u) != 0)
                 continue;
-            const auto& lead = jobs[first];
-            const auto shape = lead.lanes->shape();
-            int size = 0;
-            for (int k = first; k < end; ++k)
+            const auto& lead = windowJobs[first];
+            int numGrouped = 0;
+            for (int k = first; k < size; ++k)
             {
-                const auto& job = jobs[k];
-                if ((taken >> (k - base) & 1u) == 0 && job.numSamples == lead.numSamples && job.lanes->shape() == shape)
+                const auto& job = windowJobs[k];
+                if ((taken >> k & 1u) == 0 && shapes[k] == shapes[first] && job.numSamples == lead.numSamples)
                 {
-                    group[size++] = job.lanes->kernelJob (job.ratio, job.pitch, job.pulseWidth, job.output);
-                    taken |= 1u << (k - base);
+                    group[numGrouped++] = job.lanes->kernelJob (job.ratio, job.pitch, job.pulseWidth, job.output);
+                    taken |= 1u << k;
                 }
             }
-            simd::oscillatorJobSamples (shape, lead.lanes->kindGain(), group, size, lead.numSamples);
+            simd::oscillatorJobSamples (shapes[first], lead.lanes->kindGain(), group, numGrouped, lead.numSamples);
         }
     }
 }

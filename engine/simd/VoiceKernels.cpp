@@ -442,30 +442,28 @@ void oscillatorSamples (OscillatorShape shape, OscillatorLanesState state, const
 constexpr int maxPackedLanes = 64;
 constexpr int maxPackedSegments = 4;
 
-// Vector lanes from `first` on hold the job's lanes from `from` on.
+// Vector lanes from `first` on hold the job's `count` lanes from `from` on.
 struct PackedSegment
 {
-    const double* pitch;
-    const float* pulseWidth;
-    float* output;
+    const OscillatorLanesJob* job;
     int first;
     int from;
+    int count;
 };
 
 struct PackedRun
 {
-    alignas (64) double phase[maxPackedLanes];
-    alignas (64) double lastIncrement[maxPackedLanes];
-    alignas (64) double wrapped[maxPackedLanes];
-    alignas (64) double step[maxPackedLanes];
-    alignas (64) double ratio[maxPackedLanes];
-    alignas (64) float gain[maxPackedLanes];
-    int job[maxPackedLanes]; // -1 where the lane is empty
-    int jobLane[maxPackedLanes];
+    // Room for a whole vector written from the last lane.
+    alignas (64) double phase[maxPackedLanes + maxVectorLanes];
+    alignas (64) double lastIncrement[maxPackedLanes + maxVectorLanes];
+    alignas (64) double wrapped[maxPackedLanes + maxVectorLanes];
+    alignas (64) double step[maxPackedLanes + maxVectorLanes];
+    alignas (64) double ratio[maxPackedLanes + maxVectorLanes];
+    alignas (64) float gain[maxPackedLanes + maxVectorLanes];
     // Per vector; runs are packed only where a vector holds two lanes or more.
     PackedSegment segments[maxPackedLanes / 2][maxPackedSegments];
     int numSegments[maxPackedLanes / 2];
-    int numVectors = 0;
+    int numVectors;
 };
 
 // A value per lane of one vector, each segment's own from its array at sample s; later
@@ -485,7 +483,7 @@ HWY_INLINE void packedVectorSamples (PackedRun& run, int vector, float kindGain,
     const hn::ScalableTag<double> d;
     const hn::Rebind<float, decltype (d)> df;
     const hn::RebindToSigned<decltype (df)> di;
-    const int lanes = (int) hn::Lanes (d);
+    constexpr int lanes = (int) hn::MaxLanes (d);
     const int k = vector * lanes;
     const PackedSegment* segment = run.segments[vector];
 
@@ -503,9 +501,9 @@ HWY_INLINE void packedVectorSamples (PackedRun& run, int vector, float kindGain,
         // the vector repeat its last: they fall past the segment, where writing is allowed).
         shifts[g] = hn::IndicesFromVec (
             df, hn::Min (hn::Add (hn::Iota (di, 0), hn::Set (di, segment[g].first)), hn::Set (di, lanes - 1)));
-        pitch[g] = segment[g].pitch;
-        width[g] = segment[g].pulseWidth;
-        output[g] = segment[g].output + segment[g].from;
+        pitch[g] = segment[g].job->pitch;
+        width[g] = segment[g].job->pulseWidth;
+        output[g] = segment[g].job->output + segment[g].from;
     }
     // The first segment may continue a job from the vector before; its store must stay in
     // the job's rows.
@@ -565,18 +563,38 @@ HWY_INLINE void packedRunSamples (PackedRun& run, float kindGain, int numSamples
     }
 }
 
+// Copies count values from one lane array to another, a vector at a time where the source
+// holds a whole vector from `from` on (a job's arrays hold voiceLanes), else lane by lane; the
+// vectors may write past the count.
+template <typename T> HWY_INLINE void copyLanes (const T* from, int available, T* to, int count)
+{
+    const hn::ScalableTag<double> d;
+    const hn::Rebind<T, decltype (d)> dt;
+    constexpr int lanes = (int) hn::MaxLanes (d);
+    if (lanes <= available)
+        hn::StoreU (hn::LoadU (dt, from), dt, to);
+    else
+        // A bound the compiler knows, so that the loop unrolls rather than calling memcpy.
+        for (int l = 0; l < lanes; ++l)
+            if (l < count)
+                to[l] = from[l];
+}
+
 // Lays jobs [first, end) out in the run's lanes, or as many of them as fit; returns the end of
 // those taken. Lanes no job holds stand still and are never stored.
-int packJobs (PackedRun& run, const OscillatorLanesJob* jobs, int first, int end, int lanes)
+HWY_INLINE int packJobs (PackedRun& run, const OscillatorLanesJob* jobs, int first, int end)
 {
-    const auto leaveEmpty = [&run] (int from, int to)
+    const hn::ScalableTag<double> d;
+    const hn::Rebind<float, decltype (d)> df;
+    constexpr int lanes = (int) hn::MaxLanes (d);
+    // The copies write whole vectors past their lanes; where no segment follows in the
+    // vector, its lanes from `at` on stand still instead.
+    const auto closeVector = [&run, d] (int at)
     {
-        for (int lane = from; lane < to; ++lane)
-        {
-            run.phase[lane] = run.lastIncrement[lane] = run.wrapped[lane] = run.step[lane] = run.ratio[lane] = 0.0;
-            run.gain[lane] = 1.0f;
-            run.job[lane] = -1;
-        }
+        const int start = at - at % lanes;
+        const auto taken = hn::FirstN (d, (size_t) (at - start));
+        for (double* lane : { run.step + start, run.ratio + start, run.phase + start })
+            hn::Store (hn::IfThenElseZero (taken, hn::Load (d, lane)), d, lane);
     };
     run.numVectors = 0;
     int at = 0; // the next free lane
@@ -587,7 +605,7 @@ int packJobs (PackedRun& run, const OscillatorLanesJob* jobs, int first, int end
         // A vector with all its segments taken gets no more jobs.
         if (at % lanes != 0 && run.numSegments[at / lanes] == maxPackedSegments)
         {
-            leaveEmpty (at, at + lanes - at % lanes);
+            closeVector (at);
             at += lanes - at % lanes;
         }
         if (at + job.count > maxPackedLanes)
@@ -601,38 +619,38 @@ int packJobs (PackedRun& run, const OscillatorLanesJob* jobs, int first, int end
                 run.numSegments[vector] = 0;
                 run.numVectors = vector + 1;
             }
-            run.segments[vector][run.numSegments[vector]++] = { job.pitch, job.pulseWidth, job.output, firstLane,
-                                                                from };
-            for (int l = 0; l < n; ++l)
-            {
-                const int lane = at + l, jobLane = from + l;
-                run.phase[lane] = job.lanes.phase[jobLane];
-                run.lastIncrement[lane] = job.lanes.lastIncrement[jobLane];
-                run.wrapped[lane] = job.lanes.wrapped[jobLane];
-                run.step[lane] = job.lanes.step[jobLane];
-                run.ratio[lane] = job.ratio[jobLane];
-                run.gain[lane] = job.gain;
-                run.job[lane] = j;
-                run.jobLane[lane] = jobLane;
-            }
+            run.segments[vector][run.numSegments[vector]++] = { &job, firstLane, from, n };
+            const int available = voiceLanes - from;
+            copyLanes (job.lanes.phase + from, available, run.phase + at, n);
+            copyLanes (job.lanes.lastIncrement + from, available, run.lastIncrement + at, n);
+            copyLanes (job.lanes.wrapped + from, available, run.wrapped + at, n);
+            copyLanes (job.lanes.step + from, available, run.step + at, n);
+            copyLanes (job.ratio + from, available, run.ratio + at, n);
+            hn::StoreU (hn::Set (df, job.gain), df, run.gain + at);
             at += n;
             from += n;
         }
     }
-    leaveEmpty (at, run.numVectors * lanes);
+    if (at % lanes != 0)
+        closeVector (at);
     return j;
 }
 
-void unpackJobs (const PackedRun& run, const OscillatorLanesJob* jobs, int lanes)
+// Each segment's lanes back to its job.
+HWY_INLINE void unpackJobs (const PackedRun& run)
 {
-    for (int lane = 0; lane < run.numVectors * lanes; ++lane)
-        if (run.job[lane] >= 0)
+    const hn::ScalableTag<double> d;
+    constexpr int lanes = (int) hn::MaxLanes (d);
+    for (int v = 0; v < run.numVectors; ++v)
+        for (int g = 0; g < run.numSegments[v]; ++g)
         {
-            const auto& state = jobs[run.job[lane]].lanes;
-            const int jobLane = run.jobLane[lane];
-            state.phase[jobLane] = run.phase[lane];
-            state.lastIncrement[jobLane] = run.lastIncrement[lane];
-            state.wrapped[jobLane] = run.wrapped[lane];
+            const auto& segment = run.segments[v][g];
+            const auto& state = segment.job->lanes;
+            const int at = v * lanes + segment.first;
+            const auto taken = hn::FirstN (d, (size_t) segment.count);
+            hn::BlendedStore (hn::LoadU (d, run.phase + at), taken, d, state.phase + segment.from);
+            hn::BlendedStore (hn::LoadU (d, run.lastIncrement + at), taken, d, state.lastIncrement + segment.from);
+            hn::BlendedStore (hn::LoadU (d, run.wrapped + at), taken, d, state.wrapped + segment.from);
         }
 }
 
@@ -664,12 +682,12 @@ HWY_INLINE void jobSamplesOf (const OscillatorLanesJob* jobs, int numJobs, float
     PackedRun run;
     for (int first = 0; first < numJobs;)
     {
-        const int end = packJobs (run, jobs, first, numJobs, lanes);
+        const int end = packJobs (run, jobs, first, numJobs);
         if (scaled)
             packedRunSamples<shape, true> (run, kindGain, numSamples);
         else
             packedRunSamples<shape, false> (run, kindGain, numSamples);
-        unpackJobs (run, jobs, lanes);
+        unpackJobs (run);
         first = end;
     }
 }
