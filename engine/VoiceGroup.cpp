@@ -7,7 +7,7 @@ void renderOscillatorJobs (const OscillatorJob* jobs, int numJobs) noexcept
 {
     // The jobs of one shape and length go to the kernel together, so that their lanes can share
     // vectors; they are taken a window at a time so that the group fits on the stack.
-    constexpr int window = 32;
+    constexpr int window = 64;
     simd::OscillatorLanesJob group[window];
     simd::OscillatorShape shapes[window];
     for (int base = 0; base < numJobs; base += window)
@@ -16,7 +16,7 @@ void renderOscillatorJobs (const OscillatorJob* jobs, int numJobs) noexcept
         const int size = std::min (numJobs - base, window);
         for (int k = 0; k < size; ++k)
             shapes[k] = windowJobs[k].lanes->shape();
-        std::uint32_t taken = 0;
+        std::uint64_t taken = 0;
         for (int first = 0; first < size; ++first)
         {
             if ((taken >> first & 1u) != 0)
@@ -29,7 +29,7 @@ void renderOscillatorJobs (const OscillatorJob* jobs, int numJobs) noexcept
                 if ((taken >> k & 1u) == 0 && shapes[k] == shapes[first] && job.numSamples == lead.numSamples)
                 {
                     group[numGrouped++] = job.lanes->kernelJob (job.ratio, job.pitch, job.pulseWidth, job.output);
-                    taken |= 1u << k;
+                    taken |= std::uint64_t { 1 } << k;
                 }
             }
             simd::oscillatorJobSamples (shapes[first], lead.lanes->kindGain(), group, numGrouped, lead.numSamples);

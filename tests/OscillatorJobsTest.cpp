@@ -55,7 +55,7 @@ void setUp (JobUnderTest& job, int index, juce::Random& random)
         auto& osc = records[k];
         osc.kind = job.kind;
         osc.sampleRate = 96000.0;
-        osc.frequency = 2000.0 + 1500.0 * index + 10.0 * k;
+        osc.frequency = 2000.0 + 1500.0 * (index % 12) + 10.0 * k;
         osc.increment = osc.frequency / osc.sampleRate;
         osc.detuneFactor = std::exp2 ((k - 3) * 5.0 / 1200.0);
         osc.octaveFactor = index % 3 == 0 ? 2.0 : 1.0;
@@ -124,8 +124,8 @@ struct Layout
 
 // Jobs handed over together, as the voices stepped together do, against each job through its
 // own lanes alone: every shape, 1 to 8 copies a job, 1 to 8 jobs (and 12, more lanes than one
-// packed run holds), all jobs alike or of mixed sizes. Every call also carries a job of the
-// length of the others but another shape, and one shorter job of the same shape.
+// packed run holds, and 70, more jobs than one group), all jobs alike or of mixed sizes. Every call also carries a job
+// of the length of the others but another shape, and one shorter job of the same shape.
 TEST (OscillatorJobs, TogetherMatchEachJobAlone)
 {
     const int kinds[] = { PolyBlepOscillator::triangle, PolyBlepOscillator::saw, PolyBlepOscillator::square,
@@ -137,7 +137,7 @@ TEST (OscillatorJobs, TogetherMatchEachJobAlone)
         for (const int kind : kinds)
             for (const auto& layout : layouts)
                 for (int copies = 1; copies <= lanesPerRow; ++copies)
-                    for (const int numJobs : { 1, 2, 3, 4, 5, 6, 7, 8, 12 })
+                    for (const int numJobs : { 1, 2, 3, 4, 5, 6, 7, 8, 12, 70 })
                     {
                         SCOPED_TRACE (testing::Message()
                                       << simd::targetName (target) << ", kind " << kind << ", " << layout.name << ", "
