@@ -362,6 +362,21 @@ template <OscillatorShape shape, class D, class V> HWY_INLINE V rawSample (D d, 
     }
 }
 
+// One sample of every lane at step dt: the output, the float of the raw value (times the
+// gains where scaled), with the phase moved on.
+template <OscillatorShape shape, bool scaled, class D, class V, class VF>
+HWY_INLINE VF nextSamples (D d, V& t, V& lastIncrement, V& wrapped, V dt, V w, VF gains, VF kindGains)
+{
+    const hn::Rebind<float, D> df;
+    const auto raw = rawSample<shape> (d, t, dt, w);
+    lastIncrement = dt;
+    t = advancePhase (d, hn::Add (t, dt), wrapped);
+    auto value = hn::DemoteTo (df, raw);
+    if constexpr (scaled)
+        value = hn::Mul (hn::Mul (value, gains), kindGains);
+    return value;
+}
+
 // The shape and whether the gains differ from 1 (a product with 1 changes no bit) are fixed
 // for the whole call, so that no sample branches on them.
 template <OscillatorShape shape, bool scaled>
@@ -388,14 +403,7 @@ HWY_INLINE void oscillatorSamplesOf (OscillatorLanesState state, const double* r
             auto w = hn::Zero (d);
             if constexpr (shape == OscillatorShape::pulse)
                 w = hn::Set (d, (double) pulseWidth[s]);
-            const auto raw = rawSample<shape> (d, t, dt, w);
-
-            lastIncrement = dt;
-            t = advancePhase (d, hn::Add (t, dt), wrapped);
-
-            auto value = hn::DemoteTo (df, raw);
-            if constexpr (scaled)
-                value = hn::Mul (hn::Mul (value, gains), kindGains);
+            const auto value = nextSamples<shape, scaled> (d, t, lastIncrement, wrapped, dt, w, gains, kindGains);
             hn::StoreU (value, df, output + s * voiceLanes + k);
         }
 
@@ -522,14 +530,7 @@ HWY_INLINE void packedVectorSamples (PackedRun& run, int vector, float kindGain,
         auto w = hn::Zero (d);
         if constexpr (shape == OscillatorShape::pulse)
             w = perSegment (d, starts, width, s);
-        const auto raw = rawSample<shape> (d, t, dt, w);
-
-        lastIncrement = dt;
-        t = advancePhase (d, hn::Add (t, dt), wrapped);
-
-        auto value = hn::DemoteTo (df, raw);
-        if constexpr (scaled)
-            value = hn::Mul (hn::Mul (value, gains), kindGains);
+        const auto value = nextSamples<shape, scaled> (d, t, lastIncrement, wrapped, dt, w, gains, kindGains);
         hn::BlendedStore (value, inRow, df, output[0] + s * voiceLanes);
         for (int g = 1; g < numSegments; ++g)
             hn::StoreU (hn::TableLookupLanes (value, shifts[g]), df, output[g] + s * voiceLanes);
