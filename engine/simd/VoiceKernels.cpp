@@ -300,14 +300,18 @@ void distortionQuotients (double* lastInput, double* lastAntiderivative, double*
     }
 }
 
-// polyBlep on a vector: both branches where any lane is near a step, else nothing.
-template <class D, class V> V polyBlep (D d, V t, V dt)
+// The lanes where polyBlep (t, dt) is not 0: t within a step of either end of the cycle.
+template <class D, class V> HWY_INLINE auto nearStep (D d, V t, V dt)
+{
+    return hn::Or (hn::Lt (t, dt), hn::Gt (t, hn::Sub (hn::Set (d, 1.0), dt)));
+}
+
+// polyBlep on a vector, both branches, 0 in the lanes away from a step.
+template <class D, class V> HWY_INLINE V polyBlep (D d, V t, V dt)
 {
     const auto one = hn::Set (d, 1.0), two = hn::Set (d, 2.0);
     const auto early = hn::Lt (t, dt);
     const auto late = hn::Gt (t, hn::Sub (one, dt));
-    if (hn::AllFalse (d, hn::Or (early, late)))
-        return hn::Zero (d);
     const auto x1 = hn::Div (t, dt);
     const auto rising = hn::Sub (hn::Sub (hn::Mul (two, x1), hn::Mul (x1, x1)), one);
     const auto x2 = hn::Div (hn::Sub (t, one), dt);
@@ -346,6 +350,9 @@ template <OscillatorShape shape, class D, class V> HWY_INLINE V rawSample (D d, 
         auto halfCycle = hn::Add (t, half);
         halfCycle = hn::IfThenElse (hn::Ge (halfCycle, one), hn::Sub (halfCycle, one), halfCycle);
         const auto level = hn::IfThenElse (hn::Lt (t, half), one, minusOne);
+        // Most samples are near no step in any lane, and adding and taking away 0 changes no bit.
+        if (hn::AllFalse (d, hn::Or (nearStep (d, t, dt), nearStep (d, halfCycle, dt))))
+            return level;
         return hn::Sub (hn::Add (level, polyBlep (d, t, dt)), polyBlep (d, halfCycle, dt));
     }
     else if constexpr (shape == OscillatorShape::pulse)
@@ -353,12 +360,17 @@ template <OscillatorShape shape, class D, class V> HWY_INLINE V rawSample (D d, 
         auto fall = hn::Sub (t, w);
         fall = hn::IfThenElse (hn::Lt (fall, zero), hn::Add (fall, one), fall);
         const auto level = hn::IfThenElse (hn::Lt (t, w), one, minusOne);
-        return hn::Sub (hn::Sub (hn::Add (level, polyBlep (d, t, dt)), polyBlep (d, fall, dt)),
-                        hn::Sub (hn::Mul (two, w), one));
+        const auto dc = hn::Sub (hn::Mul (two, w), one);
+        if (hn::AllFalse (d, hn::Or (nearStep (d, t, dt), nearStep (d, fall, dt))))
+            return hn::Sub (level, dc);
+        return hn::Sub (hn::Sub (hn::Add (level, polyBlep (d, t, dt)), polyBlep (d, fall, dt)), dc);
     }
     else
     {
-        return hn::Sub (hn::Sub (hn::Mul (two, t), one), polyBlep (d, t, dt));
+        const auto ramp = hn::Sub (hn::Mul (two, t), one);
+        if (hn::AllFalse (d, nearStep (d, t, dt)))
+            return ramp;
+        return hn::Sub (ramp, polyBlep (d, t, dt));
     }
 }
 
