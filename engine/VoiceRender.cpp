@@ -785,8 +785,12 @@ FilterJob ZendravoxVoice::renderShape() noexcept
     const float fxWeights[3] = { b.fxMain, b.fxPlus, b.fxMinus };
     simd::mixPaths (pathSources, fxWeights, v.unisonGain, &v.paths[0][0], VoiceSubBlock::length, numPaths, length);
 
-    // Sub oscillator
-    std::fill_n (v.dry, length, 0.0f);
+    // Sub oscillator; where it goes through the filter, or is off, the dry array stays silent from
+    // one stretch to the next and is cleared only once.
+    const bool dryHeard = b.subOn && ! b.subToFilter;
+    if (! dryHeard && ! r.drySilent)
+        std::fill_n (v.dry, VoiceSubBlock::length, 0.0f);
+    r.drySilent = ! dryHeard;
     if (b.subOn)
     {
         float* const sub = v.sub;
