@@ -11,6 +11,7 @@
 #include "engine/SmoothedGains.h"
 
 #include <algorithm>
+#include <emmintrin.h>
 #include <xmmintrin.h>
 
 #include <cmath>
@@ -40,13 +41,35 @@ inline bool readSwitch (const std::atomic<float>* value) noexcept
     return value->load (std::memory_order_relaxed) > 0.5f;
 }
 
-// Whether any of the values differs from one, without an early exit, so that the loop runs in vectors.
+// Whether any of the values differs from one (a NaN differs from everything), four at a time:
+// the compiler leaves the plain loop scalar.
 inline bool anyDiffers (const float* values, int count, float from) noexcept
 {
-    int differs = 0;
-    for (int k = 0; k < count; ++k)
-        differs |= values[k] != from ? 1 : 0;
-    return differs != 0;
+    const __m128 reference = _mm_set1_ps (from);
+    __m128 differs = _mm_setzero_ps();
+    int k = 0;
+    for (; k + 4 <= count; k += 4)
+        differs = _mm_or_ps (differs, _mm_cmpneq_ps (_mm_loadu_ps (values + k), reference));
+    bool any = _mm_movemask_ps (differs) != 0;
+    for (; k < count; ++k)
+        any = any || values[k] != from;
+    return any;
+}
+
+// How many of the values are above 0, four at a time.
+inline int countPositive (const float* values, int count) noexcept
+{
+    const __m128 zero = _mm_setzero_ps();
+    __m128i counts = _mm_setzero_si128();
+    int k = 0;
+    for (; k + 4 <= count; k += 4)
+        counts = _mm_sub_epi32 (counts, _mm_castps_si128 (_mm_cmpgt_ps (_mm_loadu_ps (values + k), zero)));
+    alignas (16) int lanes[4];
+    _mm_store_si128 ((__m128i*) lanes, counts);
+    int total = lanes[0] + lanes[1] + lanes[2] + lanes[3];
+    for (; k < count; ++k)
+        total += values[k] > 0.0f ? 1 : 0;
+    return total;
 }
 
 enum OscParam
@@ -149,9 +172,14 @@ void ZendravoxVoice::prepareBlock (BlockSettings& b, int numSamples) noexcept
     }
     b.slots = slots;
 
+    // Each destination's sum in slot order, as sumModulation gives it, in one pass over the slots.
     auto& m = b.m;
-    for (int d = 0; d < numModDestinations; ++d)
-        m[d] = (d == ModDest::none || isProcessorModDestination (d)) ? 0.0f : sumModulation (slots, src, d);
+    for (const auto& slot : slots)
+    {
+        const int d = slot.destination;
+        if (slot.source != ModSource::none && d != ModDest::none && ! isProcessorModDestination (d))
+            m[d] += src[(size_t) slot.source] * slot.amount;
+    }
 
     // Times and drives scale by 1 + m, never below a tenth.
     const auto floorTenth = [] (float mod) { return juce::jmax (1.0f + mod, 0.1f); };
@@ -346,7 +374,6 @@ void ZendravoxVoice::renderTogether (ZendravoxVoice* const* voices, int count, j
                                      int startSample, int numSamples) noexcept
 {
     juce::ScopedNoDenormals noDenormals;
-    constexpr int maxGroup = 16;
     ZendravoxVoice* group[maxGroup];
     OscillatorJob oscillatorJobs[maxGroup * numOscillators];
     FilterJob filters[maxGroup];
@@ -370,6 +397,7 @@ void ZendravoxVoice::renderTogether (ZendravoxVoice* const* voices, int count, j
                 numJobs += group[k]->addOscillatorJobs (oscillatorJobs + numJobs);
             }
             renderOscillatorJobs (oscillatorJobs, numJobs);
+            sumPitches (group, size);
 
             for (int k = 0; k < size; ++k)
                 filters[k] = group[k]->renderShape();
@@ -382,6 +410,54 @@ void ZendravoxVoice::renderTogether (ZendravoxVoice* const* voices, int count, j
                     group[kept++] = group[k];
             size = kept;
         }
+    }
+}
+
+void ZendravoxVoice::sumPitches (ZendravoxVoice* const* voices, int count) noexcept
+{
+    // Only the voices whose silent oscillators advance by the sum at the block's end. Each sum
+    // goes in sample order, one voice's chain beside the others' so that they overlap.
+    double sums[maxGroup];
+    const double* pitches[maxGroup];
+    RenderState* states[maxGroup];
+    int summed = 0, shortest = VoiceSubBlock::length;
+    for (int k = 0; k < count; ++k)
+    {
+        auto& r = *voices[k]->renderState;
+        if (! r.advanceAfter)
+            continue;
+        const double* pitch = voices[k]->subBlock->pitch;
+        r.lastPitch = pitch[r.length - 1];
+        states[summed] = &r;
+        pitches[summed] = pitch;
+        sums[summed++] = r.pitchSum;
+        shortest = std::min (shortest, r.length);
+    }
+    int k = 0;
+    for (; k + 4 <= summed; k += 4)
+    {
+        double a = sums[k], b = sums[k + 1], c = sums[k + 2], d = sums[k + 3];
+        const double *pa = pitches[k], *pb = pitches[k + 1], *pc = pitches[k + 2], *pd = pitches[k + 3];
+        for (int s = 0; s < shortest; ++s)
+        {
+            a += pa[s];
+            b += pb[s];
+            c += pc[s];
+            d += pd[s];
+        }
+        sums[k] = a;
+        sums[k + 1] = b;
+        sums[k + 2] = c;
+        sums[k + 3] = d;
+    }
+    for (; k < summed; ++k)
+        for (int s = 0; s < shortest; ++s)
+            sums[k] += pitches[k][s];
+    for (k = 0; k < summed; ++k)
+    {
+        for (int s = shortest; s < states[k]->length; ++s)
+            sums[k] += pitches[k][s];
+        states[k]->pitchSum = sums[k];
     }
 }
 
@@ -628,9 +704,6 @@ FilterJob ZendravoxVoice::renderShape() noexcept
     const bool* const inLanes = r.inLanes;
     auto& filter = r.filter;
 
-    for (int s = 0; s < length; ++s)
-        r.pitchSum += v.pitch[s];
-    r.lastPitch = v.pitch[length - 1];
     if (r.stepRecords)
         for (int s = 0; s < length; ++s)
             for (int j = 0; j < n; ++j)
@@ -663,9 +736,7 @@ FilterJob ZendravoxVoice::renderShape() noexcept
         if (! b.runOscillator[i])
             continue;
         const float* send = v.send[i];
-        int sending = 0;
-        for (int s = 0; s < length; ++s)
-            sending += send[s] > 0.0f ? 1 : 0;
+        const int sending = countPositive (send, length);
         if (sending == 0)
             continue;
 
@@ -714,8 +785,12 @@ FilterJob ZendravoxVoice::renderShape() noexcept
     const float fxWeights[3] = { b.fxMain, b.fxPlus, b.fxMinus };
     simd::mixPaths (pathSources, fxWeights, v.unisonGain, &v.paths[0][0], VoiceSubBlock::length, numPaths, length);
 
-    // Sub oscillator
-    std::fill_n (v.dry, length, 0.0f);
+    // Sub oscillator; where it goes through the filter, or is off, the dry array stays silent from
+    // one stretch to the next and is cleared only once.
+    const bool dryHeard = b.subOn && ! b.subToFilter;
+    if (! dryHeard && ! r.drySilent)
+        std::fill_n (v.dry, VoiceSubBlock::length, 0.0f);
+    r.drySilent = ! dryHeard;
     if (b.subOn)
     {
         float* const sub = v.sub;

@@ -3,7 +3,6 @@
 #include "engine/ZendravoxVoice.h"
 #include "engine/FilterLanes.h"
 #include "engine/SmoothedGains.h"
-#include "engine/VoiceGroup.h"
 #include "engine/VoiceSubBlock.h"
 #include "engine/dsp/AdaaDistortionBatch.h"
 #include "engine/dsp/OscillatorLanes.h"
@@ -107,11 +106,11 @@ struct ZendravoxVoice::RenderState
     const float* sourceSamples[numModSources]{};
 
     alignas (32) double glide[VoiceSubBlock::length];
-    bool gliding = false;
 
-    // The stretch's filter coefficients where its exponent moves, and its filter job.
+    // The stretch's filter coefficients where its exponent moves, read by the group's filter pass.
     alignas (32) float g[VoiceSubBlock::length];
     alignas (32) float h1[VoiceSubBlock::length];
     alignas (32) float h2[VoiceSubBlock::length];
-    FilterJob filterJob{};
+
+    bool drySilent = false; // the voice's dry array holds zeros in every sample of a stretch
 };

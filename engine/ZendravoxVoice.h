@@ -156,6 +156,8 @@ private:
     int addOscillatorJobs (OscillatorJob* jobs) noexcept;
     FilterJob renderShape() noexcept;
     bool renderOutput() noexcept;
+    static void sumPitches (ZendravoxVoice* const* voices, int count) noexcept;
+    static constexpr int maxGroup = 16;          // voices stepped together at once
     void finishBlock (int samplesDone) noexcept; // lanes stored, silent oscillators advanced
     void finishHardStop() noexcept;
 
