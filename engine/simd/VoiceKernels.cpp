@@ -409,6 +409,8 @@ HWY_INLINE void oscillatorSamplesOf (OscillatorLanesState state, const double* r
         const auto step = hn::LoadU (d, state.step + k);
         const auto copyRatio = hn::LoadU (d, ratio + k);
 
+        // Two samples a turn: the loop's own counting is a tenth of a sample's work.
+#pragma GCC unroll 2
         for (int s = 0; s < numSamples; ++s)
         {
             const auto dt = hn::Mul (step, hn::Mul (copyRatio, hn::Set (d, pitch[s])));
@@ -536,6 +538,8 @@ HWY_INLINE void packedVectorSamples (PackedRun& run, int vector, float kindGain,
     const auto copyRatio = hn::Load (d, run.ratio + k);
     const auto gains = hn::Load (df, run.gain + k), kindGains = hn::Set (df, kindGain);
 
+    // Two samples a turn, as for a job alone.
+#pragma GCC unroll 2
     for (int s = 0; s < numSamples; ++s)
     {
         const auto dt = hn::Mul (step, hn::Mul (copyRatio, perSegment (d, starts, pitch, s)));
