@@ -332,6 +332,51 @@ template <class D, class V> HWY_INLINE V advancePhase (D d, V next, V& wrapped)
     return hn::IfThenElse (inside, next, hn::IfThenElseZero (hn::Lt (fraction, one), fraction));
 }
 
+// The raw value of one sample of a shape at phase t and step dt (w the pulse width).
+template <OscillatorShape shape, class D, class V> HWY_INLINE V rawSample (D d, V t, V dt, V w)
+{
+    const auto zero = hn::Zero (d), one = hn::Set (d, 1.0), two = hn::Set (d, 2.0), half = hn::Set (d, 0.5);
+    const auto minusOne = hn::Set (d, -1.0);
+    if constexpr (shape == OscillatorShape::triangle)
+    {
+        return hn::Sub (hn::Mul (two, hn::Abs (hn::Sub (hn::Mul (two, t), one))), one);
+    }
+    else if constexpr (shape == OscillatorShape::square)
+    {
+        auto halfCycle = hn::Add (t, half);
+        halfCycle = hn::IfThenElse (hn::Ge (halfCycle, one), hn::Sub (halfCycle, one), halfCycle);
+        const auto level = hn::IfThenElse (hn::Lt (t, half), one, minusOne);
+        return hn::Sub (hn::Add (level, polyBlep (d, t, dt)), polyBlep (d, halfCycle, dt));
+    }
+    else if constexpr (shape == OscillatorShape::pulse)
+    {
+        auto fall = hn::Sub (t, w);
+        fall = hn::IfThenElse (hn::Lt (fall, zero), hn::Add (fall, one), fall);
+        const auto level = hn::IfThenElse (hn::Lt (t, w), one, minusOne);
+        return hn::Sub (hn::Sub (hn::Add (level, polyBlep (d, t, dt)), polyBlep (d, fall, dt)),
+                        hn::Sub (hn::Mul (two, w), one));
+    }
+    else
+    {
+        return hn::Sub (hn::Sub (hn::Mul (two, t), one), polyBlep (d, t, dt));
+    }
+}
+
+// One sample of every lane at step dt: the output, the float of the raw value (times the
+// gains where scaled), with the phase moved on.
+template <OscillatorShape shape, bool scaled, class D, class V, class VF>
+HWY_INLINE VF nextSamples (D d, V& t, V& lastIncrement, V& wrapped, V dt, V w, VF gains, VF kindGains)
+{
+    const hn::Rebind<float, D> df;
+    const auto raw = rawSample<shape> (d, t, dt, w);
+    lastIncrement = dt;
+    t = advancePhase (d, hn::Add (t, dt), wrapped);
+    auto value = hn::DemoteTo (df, raw);
+    if constexpr (scaled)
+        value = hn::Mul (hn::Mul (value, gains), kindGains);
+    return value;
+}
+
 // The shape and whether the gains differ from 1 (a product with 1 changes no bit) are fixed
 // for the whole call, so that no sample branches on them.
 template <OscillatorShape shape, bool scaled>
@@ -342,8 +387,6 @@ HWY_INLINE void oscillatorSamplesOf (OscillatorLanesState state, const double* r
     const hn::ScalableTag<double> d;
     const hn::Rebind<float, decltype (d)> df;
     const int lanes = (int) hn::Lanes (d);
-    const auto zero = hn::Zero (d), one = hn::Set (d, 1.0), two = hn::Set (d, 2.0), half = hn::Set (d, 0.5);
-    const auto minusOne = hn::Set (d, -1.0);
     const auto gains = hn::Set (df, gain), kindGains = hn::Set (df, kindGain);
 
     for (int k = 0; k < count; k += lanes)
@@ -357,39 +400,10 @@ HWY_INLINE void oscillatorSamplesOf (OscillatorLanesState state, const double* r
         for (int s = 0; s < numSamples; ++s)
         {
             const auto dt = hn::Mul (step, hn::Mul (copyRatio, hn::Set (d, pitch[s])));
-
-            hn::Vec<decltype (d)> raw;
-            if constexpr (shape == OscillatorShape::triangle)
-            {
-                raw = hn::Sub (hn::Mul (two, hn::Abs (hn::Sub (hn::Mul (two, t), one))), one);
-            }
-            else if constexpr (shape == OscillatorShape::square)
-            {
-                auto halfCycle = hn::Add (t, half);
-                halfCycle = hn::IfThenElse (hn::Ge (halfCycle, one), hn::Sub (halfCycle, one), halfCycle);
-                const auto level = hn::IfThenElse (hn::Lt (t, half), one, minusOne);
-                raw = hn::Sub (hn::Add (level, polyBlep (d, t, dt)), polyBlep (d, halfCycle, dt));
-            }
-            else if constexpr (shape == OscillatorShape::pulse)
-            {
-                const auto w = hn::Set (d, (double) pulseWidth[s]);
-                auto fall = hn::Sub (t, w);
-                fall = hn::IfThenElse (hn::Lt (fall, zero), hn::Add (fall, one), fall);
-                const auto level = hn::IfThenElse (hn::Lt (t, w), one, minusOne);
-                raw = hn::Sub (hn::Sub (hn::Add (level, polyBlep (d, t, dt)), polyBlep (d, fall, dt)),
-                               hn::Sub (hn::Mul (two, w), one));
-            }
-            else
-            {
-                raw = hn::Sub (hn::Sub (hn::Mul (two, t), one), polyBlep (d, t, dt));
-            }
-
-            lastIncrement = dt;
-            t = advancePhase (d, hn::Add (t, dt), wrapped);
-
-            auto value = hn::DemoteTo (df, raw);
-            if constexpr (scaled)
-                value = hn::Mul (hn::Mul (value, gains), kindGains);
+            auto w = hn::Zero (d);
+            if constexpr (shape == OscillatorShape::pulse)
+                w = hn::Set (d, (double) pulseWidth[s]);
+            const auto value = nextSamples<shape, scaled> (d, t, lastIncrement, wrapped, dt, w, gains, kindGains);
             hn::StoreU (value, df, output + s * voiceLanes + k);
         }
 
@@ -427,6 +441,271 @@ void oscillatorSamples (OscillatorShape shape, OscillatorLanesState state, const
     default:
         return oscillatorSamplesOf<OscillatorShape::saw> (state, ratio, pitch, pulseWidth, gain, kindGain, output,
                                                           count, numSamples);
+    }
+}
+
+// Several jobs' lanes packed into whole vectors. A packed run holds up to maxPackedLanes lanes
+// copied from the jobs; each of its vectors holds up to maxPackedSegments pieces of jobs, and
+// each piece takes its own job's pitch and pulse width and goes back to its own job's rows.
+constexpr int maxPackedLanes = 64;
+constexpr int maxPackedSegments = 4;
+
+// Vector lanes from `first` on hold the job's `count` lanes from `from` on.
+struct PackedSegment
+{
+    const OscillatorLanesJob* job;
+    int first;
+    int from;
+    int count;
+};
+
+struct PackedRun
+{
+    // Room for a whole vector written from the last lane.
+    alignas (64) double phase[maxPackedLanes + maxVectorLanes];
+    alignas (64) double lastIncrement[maxPackedLanes + maxVectorLanes];
+    alignas (64) double wrapped[maxPackedLanes + maxVectorLanes];
+    alignas (64) double step[maxPackedLanes + maxVectorLanes];
+    alignas (64) double ratio[maxPackedLanes + maxVectorLanes];
+    alignas (64) float gain[maxPackedLanes + maxVectorLanes];
+    // Per vector; runs are packed only where a vector holds two lanes or more.
+    PackedSegment segments[maxPackedLanes / 2][maxPackedSegments];
+    int numSegments[maxPackedLanes / 2];
+    int numVectors;
+};
+
+// A value per lane of one vector, each segment's own from its array at sample s; later
+// segments start further on, so each overrides the lanes from its first on.
+template <int numSegments, class D, class M, typename T>
+HWY_INLINE hn::Vec<D> perSegment (D d, const M (&starts)[numSegments], const T* const (&values)[numSegments], int s)
+{
+    auto v = hn::Set (d, (double) values[0][s]);
+    for (int g = 1; g < numSegments; ++g)
+        v = hn::IfThenElse (starts[g], hn::Set (d, (double) values[g][s]), v);
+    return v;
+}
+
+template <OscillatorShape shape, bool scaled, int numSegments>
+HWY_INLINE void packedVectorSamples (PackedRun& run, int vector, float kindGain, int numSamples)
+{
+    const hn::ScalableTag<double> d;
+    const hn::Rebind<float, decltype (d)> df;
+    const hn::RebindToSigned<decltype (df)> di;
+    constexpr int lanes = (int) hn::MaxLanes (d);
+    const int k = vector * lanes;
+    const PackedSegment* segment = run.segments[vector];
+
+    using Mask = decltype (hn::FirstN (d, 0));
+    using Indices = decltype (hn::IndicesFromVec (df, hn::Zero (di)));
+    Mask starts[numSegments];
+    Indices shifts[numSegments];
+    const double* pitch[numSegments];
+    const float* width[numSegments];
+    float* output[numSegments];
+    for (int g = 0; g < numSegments; ++g)
+    {
+        starts[g] = hn::Ge (hn::Iota (d, 0.0), hn::Set (d, (double) segment[g].first));
+        // Lane l of the stored vector is lane l + first of the computed one (the lanes past
+        // the vector repeat its last: they fall past the segment, where writing is allowed).
+        shifts[g] = hn::IndicesFromVec (
+            df, hn::Min (hn::Add (hn::Iota (di, 0), hn::Set (di, segment[g].first)), hn::Set (di, lanes - 1)));
+        pitch[g] = segment[g].job->pitch;
+        width[g] = segment[g].job->pulseWidth;
+        output[g] = segment[g].job->output + segment[g].from;
+    }
+    // The first segment may continue a job from the vector before; its store must stay in
+    // the job's rows.
+    const auto inRow = hn::FirstN (df, (size_t) (voiceLanes - segment[0].from));
+
+    auto t = hn::Load (d, run.phase + k);
+    auto lastIncrement = hn::Load (d, run.lastIncrement + k);
+    auto wrapped = hn::Load (d, run.wrapped + k);
+    const auto step = hn::Load (d, run.step + k);
+    const auto copyRatio = hn::Load (d, run.ratio + k);
+    const auto gains = hn::Load (df, run.gain + k), kindGains = hn::Set (df, kindGain);
+
+    for (int s = 0; s < numSamples; ++s)
+    {
+        const auto dt = hn::Mul (step, hn::Mul (copyRatio, perSegment (d, starts, pitch, s)));
+        auto w = hn::Zero (d);
+        if constexpr (shape == OscillatorShape::pulse)
+            w = perSegment (d, starts, width, s);
+        const auto value = nextSamples<shape, scaled> (d, t, lastIncrement, wrapped, dt, w, gains, kindGains);
+        hn::BlendedStore (value, inRow, df, output[0] + s * voiceLanes);
+        for (int g = 1; g < numSegments; ++g)
+            hn::StoreU (hn::TableLookupLanes (value, shifts[g]), df, output[g] + s * voiceLanes);
+    }
+
+    hn::Store (t, d, run.phase + k);
+    hn::Store (lastIncrement, d, run.lastIncrement + k);
+    hn::Store (wrapped, d, run.wrapped + k);
+}
+
+template <OscillatorShape shape, bool scaled>
+HWY_INLINE void packedRunSamples (PackedRun& run, float kindGain, int numSamples)
+{
+    for (int v = 0; v < run.numVectors; ++v)
+    {
+        switch (run.numSegments[v])
+        {
+        case 1:
+            packedVectorSamples<shape, scaled, 1> (run, v, kindGain, numSamples);
+            break;
+        case 2:
+            packedVectorSamples<shape, scaled, 2> (run, v, kindGain, numSamples);
+            break;
+        case 3:
+            packedVectorSamples<shape, scaled, 3> (run, v, kindGain, numSamples);
+            break;
+        default:
+            packedVectorSamples<shape, scaled, maxPackedSegments> (run, v, kindGain, numSamples);
+            break;
+        }
+    }
+}
+
+// Copies count values from one lane array to another, a vector at a time where the source
+// holds a whole vector from `from` on (a job's arrays hold voiceLanes), else lane by lane; the
+// vectors may write past the count.
+template <typename T> HWY_INLINE void copyLanes (const T* from, int available, T* to, int count)
+{
+    const hn::ScalableTag<double> d;
+    const hn::Rebind<T, decltype (d)> dt;
+    constexpr int lanes = (int) hn::MaxLanes (d);
+    if (lanes <= available)
+        hn::StoreU (hn::LoadU (dt, from), dt, to);
+    else
+        // A bound the compiler knows, so that the loop unrolls rather than calling memcpy.
+        for (int l = 0; l < lanes; ++l)
+            if (l < count)
+                to[l] = from[l];
+}
+
+// Lays jobs [first, end) out in the run's lanes, or as many of them as fit; returns the end of
+// those taken. Lanes no job holds stand still and are never stored.
+HWY_INLINE int packJobs (PackedRun& run, const OscillatorLanesJob* jobs, int first, int end)
+{
+    const hn::ScalableTag<double> d;
+    const hn::Rebind<float, decltype (d)> df;
+    constexpr int lanes = (int) hn::MaxLanes (d);
+    // The copies write whole vectors past their lanes; where no segment follows in the
+    // vector, its lanes from `at` on stand still instead.
+    const auto closeVector = [&run, d] (int at)
+    {
+        const int start = at - at % lanes;
+        const auto taken = hn::FirstN (d, (size_t) (at - start));
+        for (double* lane : { run.step + start, run.ratio + start, run.phase + start })
+            hn::Store (hn::IfThenElseZero (taken, hn::Load (d, lane)), d, lane);
+    };
+    run.numVectors = 0;
+    int at = 0; // the next free lane
+    int j = first;
+    for (; j < end; ++j)
+    {
+        const auto& job = jobs[j];
+        // A vector with all its segments taken gets no more jobs.
+        if (at % lanes != 0 && run.numSegments[at / lanes] == maxPackedSegments)
+        {
+            closeVector (at);
+            at += lanes - at % lanes;
+        }
+        if (at + job.count > maxPackedLanes)
+            break;
+        for (int from = 0; from < job.count;)
+        {
+            const int vector = at / lanes, firstLane = at % lanes;
+            const int n = std::min (job.count - from, lanes - firstLane);
+            if (firstLane == 0)
+            {
+                run.numSegments[vector] = 0;
+                run.numVectors = vector + 1;
+            }
+            run.segments[vector][run.numSegments[vector]++] = { &job, firstLane, from, n };
+            const int available = voiceLanes - from;
+            copyLanes (job.lanes.phase + from, available, run.phase + at, n);
+            copyLanes (job.lanes.lastIncrement + from, available, run.lastIncrement + at, n);
+            copyLanes (job.lanes.wrapped + from, available, run.wrapped + at, n);
+            copyLanes (job.lanes.step + from, available, run.step + at, n);
+            copyLanes (job.ratio + from, available, run.ratio + at, n);
+            hn::StoreU (hn::Set (df, job.gain), df, run.gain + at);
+            at += n;
+            from += n;
+        }
+    }
+    if (at % lanes != 0)
+        closeVector (at);
+    return j;
+}
+
+// Each segment's lanes back to its job.
+HWY_INLINE void unpackJobs (const PackedRun& run)
+{
+    const hn::ScalableTag<double> d;
+    constexpr int lanes = (int) hn::MaxLanes (d);
+    for (int v = 0; v < run.numVectors; ++v)
+        for (int g = 0; g < run.numSegments[v]; ++g)
+        {
+            const auto& segment = run.segments[v][g];
+            const auto& state = segment.job->lanes;
+            const int at = v * lanes + segment.first;
+            const auto taken = hn::FirstN (d, (size_t) segment.count);
+            hn::BlendedStore (hn::LoadU (d, run.phase + at), taken, d, state.phase + segment.from);
+            hn::BlendedStore (hn::LoadU (d, run.lastIncrement + at), taken, d, state.lastIncrement + segment.from);
+            hn::BlendedStore (hn::LoadU (d, run.wrapped + at), taken, d, state.wrapped + segment.from);
+        }
+}
+
+template <OscillatorShape shape>
+HWY_INLINE void jobSamplesOf (const OscillatorLanesJob* jobs, int numJobs, float kindGain, int numSamples)
+{
+    const hn::ScalableTag<double> d;
+    const int lanes = (int) hn::Lanes (d);
+    // Packing pays where it saves whole vectors.
+    int vectorsAlone = 0, totalLanes = 0;
+    bool scaled = kindGain != 1.0f;
+    for (int j = 0; j < numJobs; ++j)
+    {
+        vectorsAlone += (jobs[j].count + lanes - 1) / lanes;
+        totalLanes += jobs[j].count;
+        scaled = scaled || jobs[j].gain != 1.0f;
+    }
+    if (lanes < 2 || (totalLanes + lanes - 1) / lanes >= vectorsAlone)
+    {
+        for (int j = 0; j < numJobs; ++j)
+        {
+            const auto& job = jobs[j];
+            oscillatorSamplesOf<shape> (job.lanes, job.ratio, job.pitch, job.pulseWidth, job.gain, kindGain, job.output,
+                                        job.count, numSamples);
+        }
+        return;
+    }
+
+    PackedRun run;
+    for (int first = 0; first < numJobs;)
+    {
+        const int end = packJobs (run, jobs, first, numJobs);
+        if (scaled)
+            packedRunSamples<shape, true> (run, kindGain, numSamples);
+        else
+            packedRunSamples<shape, false> (run, kindGain, numSamples);
+        unpackJobs (run);
+        first = end;
+    }
+}
+
+void oscillatorJobSamples (OscillatorShape shape, float kindGain, const OscillatorLanesJob* jobs, int numJobs,
+                           int numSamples)
+{
+    switch (shape)
+    {
+    case OscillatorShape::triangle:
+        return jobSamplesOf<OscillatorShape::triangle> (jobs, numJobs, kindGain, numSamples);
+    case OscillatorShape::square:
+        return jobSamplesOf<OscillatorShape::square> (jobs, numJobs, kindGain, numSamples);
+    case OscillatorShape::pulse:
+        return jobSamplesOf<OscillatorShape::pulse> (jobs, numJobs, kindGain, numSamples);
+    default:
+        return jobSamplesOf<OscillatorShape::saw> (jobs, numJobs, kindGain, numSamples);
     }
 }
 
@@ -527,6 +806,7 @@ HWY_EXPORT (distortionAntiderivatives);
 HWY_EXPORT (distortionAntiderivativesAlong);
 HWY_EXPORT (distortionQuotients);
 HWY_EXPORT (oscillatorSamples);
+HWY_EXPORT (oscillatorJobSamples);
 HWY_EXPORT (sineOfCycles);
 HWY_EXPORT (mixCopies);
 
@@ -567,6 +847,12 @@ void oscillatorSamples (OscillatorShape shape, OscillatorLanesState lanes, const
 {
     HWY_DYNAMIC_DISPATCH (oscillatorSamples)
     (shape, lanes, ratio, pitch, pulseWidth, gain, kindGain, output, count, numSamples);
+}
+
+void oscillatorJobSamples (OscillatorShape shape, float kindGain, const OscillatorLanesJob* jobs, int numJobs,
+                           int numSamples) noexcept
+{
+    HWY_DYNAMIC_DISPATCH (oscillatorJobSamples) (shape, kindGain, jobs, numJobs, numSamples);
 }
 } // namespace simd
 #endif
