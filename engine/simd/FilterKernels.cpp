@@ -30,10 +30,17 @@ struct StretchGroup
 {
     float* bySample; // quad q's samples from bySample + q * groupFloats on
     float* state[4]; // s1 to s4, lane l of quad q at state[i][q * groupPaths + l]
+    // Each quad's first path row (null for a silent quad), its stride and its balance row.
+    float* rows[maxGroupQuads];
+    int stride[maxGroupQuads];
+    const float* balance[maxGroupQuads];
     const float* g[maxGroupQuads];
     const float* h1[maxGroupQuads];
     const float* h2[maxGroupQuads];
     const float* k[maxGroupQuads];
+    // Where a vector spans several quads and the coefficients move: g, h1 and h2 of each vector's
+    // quads side by side per sample, the vector from quad q on at spread[i] + q * maxFilterSamples.
+    float* spread[3];
     int numQuads; // padded
     int numSamples;
 };
@@ -96,6 +103,13 @@ template <class D> HWY_INLINE hn::Vec<D> quadValues (D d, const float* const* ro
 #endif
 }
 
+// Quad q's lanes all values[q]: the values of a vector's quads side by side, spread by one
+// permutation (the 16 bytes from values on must be readable).
+template <class D, class Indices> HWY_INLINE hn::Vec<D> spreadQuads (D d, const float* values, Indices byQuad)
+{
+    return hn::TableLookupLanes (hn::LoadDup128 (d, values), byQuad);
+}
+
 // voice_filter::svfStage on a vector of paths.
 template <bool highPass, class V> HWY_INLINE V stage (V input, V& s1, V& s2, V g, V kPlusG, V h)
 {
@@ -109,57 +123,171 @@ template <bool highPass, class V> HWY_INLINE V stage (V input, V& s1, V& s2, V g
     return highPass ? hp : lp;
 }
 
+// Samples from to to of quads first to end, times the balance pan where a quad has one,
+// sample-major into the group's buffer.
+HWY_INLINE void transposeIn (const StretchGroup& group, int first, int end, int from, int to)
+{
+    const hn::ScalableTag<float> d;
+    const int lanes = (int) hn::Lanes (d);
+    const auto one = hn::Set (d, 1.0f), zero = hn::Zero (d), minusOne = hn::Set (d, -1.0f);
+    for (int q = first; q < end; ++q)
+    {
+        const float* row = group.rows[q];
+        if (row == nullptr)
+            continue;
+        const int stride = group.stride[q];
+        const float* balance = group.balance[q];
+        float* into = group.bySample + q * groupFloats;
+        for (int s = from; s < to; s += lanes)
+        {
+            auto r0 = hn::LoadU (d, row + s), r1 = hn::LoadU (d, row + stride + s);
+            auto r2 = hn::LoadU (d, row + 2 * stride + s), r3 = hn::LoadU (d, row + 3 * stride + s);
+            if (balance != nullptr)
+            {
+                const auto position = hn::Min (hn::Max (hn::LoadU (d, balance + s), minusOne), one);
+                const auto left = hn::IfThenElse (hn::Gt (position, zero), hn::Sub (one, position), one);
+                const auto right = hn::IfThenElse (hn::Lt (position, zero), hn::Add (one, position), one);
+                r0 = hn::Mul (r0, left);
+                r1 = hn::Mul (r1, right);
+                r2 = hn::Mul (r2, left);
+                r3 = hn::Mul (r3, right);
+            }
+            hn::StoreInterleaved4 (r0, r1, r2, r3, d, into + s * groupPaths);
+        }
+    }
+}
+
+HWY_INLINE void transposeOut (const StretchGroup& group, int first, int end, int from, int to)
+{
+    const hn::ScalableTag<float> d;
+    const int lanes = (int) hn::Lanes (d);
+    for (int q = first; q < end; ++q)
+    {
+        float* row = group.rows[q];
+        if (row == nullptr)
+            continue;
+        const int stride = group.stride[q];
+        const float* samples = group.bySample + q * groupFloats;
+        for (int s = from; s < to; s += lanes)
+        {
+            hn::Vec<decltype (d)> r0, r1, r2, r3;
+            hn::LoadInterleaved4 (d, samples + s * groupPaths, r0, r1, r2, r3);
+            storeBelow (d, r0, row, s, to);
+            storeBelow (d, r1, row + stride, s, to);
+            storeBelow (d, r2, row + 2 * stride, s, to);
+            storeBelow (d, r3, row + 3 * stride, s, to);
+        }
+    }
+}
+
+// The moving coefficients of the vectors of quads first to end side by side (see
+// StretchGroup::spread), `spanned` quads a vector, for samples from to to.
+template <int spanned>
+HWY_INLINE void spreadCoefficients (const StretchGroup& group, int numCoefficients, int first, int end, int from,
+                                    int to)
+{
+    const hn::ScalableTag<float> d;
+    const int lanes = (int) hn::Lanes (d);
+    const float* const* rows[3] = { group.g, group.h1, group.h2 };
+    for (int q = first; q < end; q += spanned)
+        for (int i = 0; i < numCoefficients; ++i)
+        {
+            const float* const* row = rows[i] + q;
+            float* into = group.spread[i] + q * maxFilterSamples;
+            for (int s = from; s < to; s += lanes)
+                if constexpr (spanned == 2)
+                    hn::StoreInterleaved2 (hn::LoadU (d, row[0] + s), hn::LoadU (d, row[1] + s), d, into + 2 * s);
+                else
+                    hn::StoreInterleaved4 (hn::LoadU (d, row[0] + s), hn::LoadU (d, row[1] + s),
+                                           hn::LoadU (d, row[2] + s), hn::LoadU (d, row[3] + s), d, into + 4 * s);
+        }
+}
+
+// The stretch is filtered a block of this many samples at a time, each block's turning back
+// and the next one's turning sample-major placed after its recurrence: they do not wait for
+// it, so the processor runs them in the recurrence's latency.
+constexpr int pipelineSamples = 16;
+
 // The recurrence of `chains` vectors of the group's lanes from vector `first` on, side by side
-// so that their chains overlap; the states stay in registers for the whole stretch.
+// so that their chains overlap, their states in registers for the whole stretch, with the
+// turning of their quads in and out between the blocks.
 template <bool highPass, bool slope24, bool held, int chains, class D>
 void filterChains (D d, const StretchGroup& group, int first)
 {
     using V = hn::Vec<D>;
+    constexpr int spanned = quadsPerVector<D>();
+    constexpr bool spreadLanes = spanned > 1 && ! held;
     const int lanes = (int) hn::Lanes (d);
-    float* at[chains];
-    int quad[chains];
-    V s1[chains], s2[chains], s3[chains], s4[chains], k[chains];
-    V g[chains], h1[chains], h2[chains], kPlusG1[chains], kPlusG2[chains];
-    const V secondDamping = hn::Set (d, sqrt2Damping);
+    const int numSamples = group.numSamples;
+    const int firstQuad = first * lanes / groupPaths;
+    const int endQuad = ((first + chains) * lanes + groupPaths - 1) / groupPaths;
 
-    const auto coefficientsAt = [&] (int c, int s) HWY_ATTR
+    const auto prepare = [&] (int from, int to) HWY_ATTR
     {
-        g[c] = quadValues (d, group.g + quad[c], s);
-        h1[c] = quadValues (d, group.h1 + quad[c], s);
-        kPlusG1[c] = hn::Add (k[c], g[c]);
-        if (slope24)
-        {
-            h2[c] = quadValues (d, group.h2 + quad[c], s);
-            kPlusG2[c] = hn::Add (secondDamping, g[c]);
-        }
+        transposeIn (group, firstQuad, endQuad, from, to);
+        if constexpr (spreadLanes)
+            spreadCoefficients<spanned> (group, slope24 ? 3 : 2, firstQuad, endQuad, from, to);
     };
+    prepare (0, std::min (pipelineSamples, numSamples));
 
+    V s1[chains], s2[chains], s3[chains], s4[chains], k[chains];
+    V g[chains], h1[chains], h2[chains];
+    const V secondDamping = hn::Set (d, sqrt2Damping);
+    static constexpr int32_t laneQuads[16] = { 0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2, 2, 3, 3, 3, 3 };
+    const auto byQuad = hn::SetTableIndices (d, laneQuads);
+    const float* spreadG = group.spread[0] + firstQuad * maxFilterSamples;
+    const float* spreadH1 = group.spread[1] + firstQuad * maxFilterSamples;
+    const float* spreadH2 = group.spread[2] + firstQuad * maxFilterSamples;
+    float* at[chains];
+    int quads[chains];
     for (int c = 0; c < chains; ++c)
     {
-        const int lane = (first + c) * lanes;
-        quad[c] = lane / groupPaths;
-        at[c] = group.bySample + quad[c] * groupFloats + lane % groupPaths;
+        const int lane = (first + c) * lanes, quad = lane / groupPaths;
+        at[c] = group.bySample + quad * groupFloats + lane % groupPaths;
+        quads[c] = quad;
         s1[c] = hn::LoadU (d, group.state[0] + lane);
         s2[c] = hn::LoadU (d, group.state[1] + lane);
         s3[c] = hn::LoadU (d, group.state[2] + lane);
         s4[c] = hn::LoadU (d, group.state[3] + lane);
-        k[c] = quadValues (d, group.k + quad[c], 0);
+        k[c] = quadValues (d, group.k + quad, 0);
         // A held set is read once; the compiler keeps it in registers where they suffice.
-        if (held)
-            coefficientsAt (c, 0);
+        g[c] = quadValues (d, group.g + quad, 0);
+        h1[c] = quadValues (d, group.h1 + quad, 0);
+        h2[c] = slope24 ? quadValues (d, group.h2 + quad, 0) : h1[c];
     }
 
-    for (int s = 0; s < group.numSamples; ++s)
-        for (int c = 0; c < chains; ++c)
-        {
-            if (! held)
-                coefficientsAt (c, s);
-            float* sample = at[c] + s * groupPaths;
-            V y = stage<highPass> (loadQuads (d, sample), s1[c], s2[c], g[c], kPlusG1[c], h1[c]);
-            if (slope24)
-                y = stage<highPass> (y, s3[c], s4[c], g[c], kPlusG2[c], h2[c]);
-            storeQuads (d, y, sample);
-        }
+    for (int from = 0; from < numSamples; from += pipelineSamples)
+    {
+        const int to = std::min (from + pipelineSamples, numSamples);
+        for (int s = from; s < to; ++s)
+            for (int c = 0; c < chains; ++c)
+            {
+                if constexpr (spreadLanes)
+                {
+                    const int at = c * spanned * maxFilterSamples + s * spanned;
+                    g[c] = spreadQuads (d, spreadG + at, byQuad);
+                    h1[c] = spreadQuads (d, spreadH1 + at, byQuad);
+                    if (slope24)
+                        h2[c] = spreadQuads (d, spreadH2 + at, byQuad);
+                }
+                else if (! held)
+                {
+                    g[c] = quadValues (d, group.g + quads[c], s);
+                    h1[c] = quadValues (d, group.h1 + quads[c], s);
+                    if (slope24)
+                        h2[c] = quadValues (d, group.h2 + quads[c], s);
+                }
+                const V kPlusG1 = hn::Add (k[c], g[c]);
+                float* sample = at[c] + s * groupPaths;
+                V y = stage<highPass> (loadQuads (d, sample), s1[c], s2[c], g[c], kPlusG1, h1[c]);
+                if (slope24)
+                    y = stage<highPass> (y, s3[c], s4[c], g[c], hn::Add (secondDamping, g[c]), h2[c]);
+                storeQuads (d, y, sample);
+            }
+        if (to < numSamples)
+            prepare (to, std::min (to + pipelineSamples, numSamples));
+        transposeOut (group, firstQuad, endQuad, from, to);
+    }
 
     for (int c = 0; c < chains; ++c)
     {
@@ -200,58 +328,9 @@ template <int width, bool highPass, bool slope24, bool held> void filterGroup (c
     static_assert (maxChains == 4, "the remainder's cases above");
 }
 
-// The stretch's paths, times the balance pan where it has one, sample-major into its quads.
-void transposeIn (const FilterStretch& stretch, float* into)
-{
-    const hn::ScalableTag<float> d;
-    const int lanes = (int) hn::Lanes (d);
-    const auto one = hn::Set (d, 1.0f), zero = hn::Zero (d), minusOne = hn::Set (d, -1.0f);
-    const int stride = stretch.stride;
-    for (int q = 0; q < stretch.count / groupPaths; ++q, into += groupFloats)
-    {
-        const float* row = stretch.paths + q * groupPaths * stride;
-        for (int s = 0; s < stretch.numSamples; s += lanes)
-        {
-            auto r0 = hn::LoadU (d, row + s), r1 = hn::LoadU (d, row + stride + s);
-            auto r2 = hn::LoadU (d, row + 2 * stride + s), r3 = hn::LoadU (d, row + 3 * stride + s);
-            if (stretch.balance != nullptr)
-            {
-                const auto position = hn::Min (hn::Max (hn::LoadU (d, stretch.balance + s), minusOne), one);
-                const auto left = hn::IfThenElse (hn::Gt (position, zero), hn::Sub (one, position), one);
-                const auto right = hn::IfThenElse (hn::Lt (position, zero), hn::Add (one, position), one);
-                r0 = hn::Mul (r0, left);
-                r1 = hn::Mul (r1, right);
-                r2 = hn::Mul (r2, left);
-                r3 = hn::Mul (r3, right);
-            }
-            hn::StoreInterleaved4 (r0, r1, r2, r3, d, into + s * groupPaths);
-        }
-    }
-}
-
-void transposeOut (const FilterStretch& stretch, const float* from)
-{
-    const hn::ScalableTag<float> d;
-    const int lanes = (int) hn::Lanes (d);
-    const int stride = stretch.stride, numSamples = stretch.numSamples;
-    for (int q = 0; q < stretch.count / groupPaths; ++q, from += groupFloats)
-    {
-        float* row = stretch.paths + q * groupPaths * stride;
-        for (int s = 0; s < numSamples; s += lanes)
-        {
-            hn::Vec<decltype (d)> r0, r1, r2, r3;
-            hn::LoadInterleaved4 (d, from + s * groupPaths, r0, r1, r2, r3);
-            storeBelow (d, r0, row, s, numSamples);
-            storeBelow (d, r1, row + stride, s, numSamples);
-            storeBelow (d, r2, row + 2 * stride, s, numSamples);
-            storeBelow (d, r3, row + 3 * stride, s, numSamples);
-        }
-    }
-}
-
 using GroupFilter = void (*) (const StretchGroup&);
 
-// [width: one, two or four quads][highPass][slope24][held]
+// [highPass][slope24][held] for vectors of `width` floats.
 template <int width> struct GroupFilters
 {
     static constexpr GroupFilter table[2][2][2] = {
@@ -269,36 +348,50 @@ void filterStretchSet (const FilterStretch* stretches, int numStretches)
     alignas (64) float state[4][maxGroupQuads * groupPaths];
     // A held stretch in a group whose others move reads its one set from rows of copies.
     alignas (64) float heldRows[maxFilterStretches][3][maxFilterSamples];
+    // Four floats more: the last sample's side-by-side values load as 16 bytes.
+    alignas (64) float spread[3][maxGroupQuads * maxFilterSamples + groupPaths];
     const hn::ScalableTag<float> d;
     const int lanes = (int) hn::Lanes (d);
     const int widestQuads = std::max (1, lanes / groupPaths);
 
     StretchGroup group;
     group.bySample = bySample;
-    for (int i = 0; i < 4; ++i)
-        group.state[i] = state[i];
-    int members[maxFilterStretches];
-    bool done[maxFilterStretches] = {};
+    for (int i = 0; i < 3; ++i)
+        group.spread[i] = spread[i];
 
+    // Stretches group where type, slope and length agree.
+    int keys[maxFilterStretches];
+    for (int j = 0; j < numStretches; ++j)
+    {
+        const auto& c = stretches[j].coefficients;
+        keys[j] = stretches[j].numSamples * 4 + (c.highPass ? 2 : 0) + (c.slope24 ? 1 : 0);
+    }
+
+    int members[maxFilterStretches];
     for (int first = 0; first < numStretches; ++first)
     {
-        if (done[first])
+        if (keys[first] < 0)
             continue;
-        const FilterStretchCoefficients& key = stretches[first].coefficients;
-        const int numSamples = stretches[first].numSamples;
+        const int key = keys[first];
         int numMembers = 0;
         bool held = true;
         for (int j = first; j < numStretches; ++j)
-        {
-            const FilterStretchCoefficients& c = stretches[j].coefficients;
-            if (! done[j] && c.highPass == key.highPass && c.slope24 == key.slope24 &&
-                stretches[j].numSamples == numSamples)
+            if (keys[j] == key)
             {
-                done[j] = true;
+                keys[j] = -1;
                 members[numMembers++] = j;
-                held = held && c.step == 0;
+                held = held && stretches[j].coefficients.step == 0;
             }
-        }
+        const FilterStretchCoefficients& shared = stretches[first].coefficients;
+        const int numSamples = stretches[first].numSamples;
+        group.numSamples = numSamples;
+
+        // A stretch alone keeps its states where they are: its paths are the group's lanes.
+        const bool statesInPlace = numMembers == 1;
+        const FilterPathStates& own = stretches[first].states;
+        float* const states[4] = { own.s1, own.s2, own.s3, own.s4 };
+        for (int i = 0; i < 4; ++i)
+            group.state[i] = statesInPlace ? states[i] : state[i];
 
         int numQuads = 0;
         for (int m = 0; m < numMembers; ++m)
@@ -321,14 +414,17 @@ void filterStretchSet (const FilterStretch* stretches, int numStretches)
                 h1 = rows + maxFilterSamples;
                 h2 = rows + 2 * maxFilterSamples;
             }
-
-            transposeIn (stretch, bySample + numQuads * groupFloats);
             for (int q = 0; q < stretch.count / groupPaths; ++q, ++numQuads)
             {
+                group.rows[numQuads] = stretch.paths + q * groupPaths * stretch.stride;
+                group.stride[numQuads] = stretch.stride;
+                group.balance[numQuads] = stretch.balance;
                 group.g[numQuads] = g;
                 group.h1[numQuads] = h1;
                 group.h2[numQuads] = h2;
                 group.k[numQuads] = &c.k;
+                if (statesInPlace)
+                    continue;
                 const int path = q * groupPaths, lane = numQuads * groupPaths;
                 std::copy_n (stretch.states.s1 + path, groupPaths, state[0] + lane);
                 std::copy_n (stretch.states.s2 + path, groupPaths, state[1] + lane);
@@ -341,32 +437,28 @@ void filterStretchSet (const FilterStretch* stretches, int numStretches)
         // the last vector's spare quads run silent, with the first quad's coefficients.
         const int widthQuads = std::min (widestQuads, numQuads >= 3 ? 4 : numQuads);
         group.numQuads = (numQuads + widthQuads - 1) / widthQuads * widthQuads;
-        group.numSamples = numSamples;
         for (int q = numQuads; q < group.numQuads; ++q)
         {
             std::fill_n (bySample + q * groupFloats, numSamples * groupPaths, 0.0f);
-            for (auto& s : state)
+            for (float* s : group.state)
                 std::fill_n (s + q * groupPaths, groupPaths, 0.0f);
+            group.rows[q] = nullptr;
             group.g[q] = group.g[0];
             group.h1[q] = group.h1[0];
             group.h2[q] = group.h2[0];
             group.k[q] = group.k[0];
         }
+        const GroupFilter filter = widthQuads == 1   ? GroupFilters<4>::table[shared.highPass][shared.slope24][held]
+                                   : widthQuads == 2 ? GroupFilters<8>::table[shared.highPass][shared.slope24][held]
+                                                     : GroupFilters<16>::table[shared.highPass][shared.slope24][held];
+        filter (group);
 
-        const int width = widthQuads == 4 ? 2 : widthQuads - 1;
-        const GroupFilter filters[3] = { GroupFilters<4>::table[key.highPass][key.slope24][held],
-                                         GroupFilters<8>::table[key.highPass][key.slope24][held],
-                                         GroupFilters<16>::table[key.highPass][key.slope24][held] };
-        filters[width](group);
-
-        numQuads = 0;
-        for (int m = 0; m < numMembers; ++m)
+        for (int m = 0, quad = 0; m < numMembers && ! statesInPlace; ++m)
         {
             const FilterStretch& stretch = stretches[members[m]];
-            transposeOut (stretch, bySample + numQuads * groupFloats);
-            for (int q = 0; q < stretch.count / groupPaths; ++q, ++numQuads)
+            for (int q = 0; q < stretch.count / groupPaths; ++q, ++quad)
             {
-                const int path = q * groupPaths, lane = numQuads * groupPaths;
+                const int path = q * groupPaths, lane = quad * groupPaths;
                 std::copy_n (state[0] + lane, groupPaths, stretch.states.s1 + path);
                 std::copy_n (state[1] + lane, groupPaths, stretch.states.s2 + path);
                 std::copy_n (state[2] + lane, groupPaths, stretch.states.s3 + path);
