@@ -68,8 +68,9 @@ TEST (SimdKernels, VoiceSumAndWidenerEqualTheScalarLawsOnEveryTarget)
     }
 }
 
-// The copies' mix transposes them in registers, which must not change a bit of the plain sum in
-// copy order: any number of copies, stretches shorter than a vector and no multiple of one.
+// The copies' mix transposes them in registers, a different share of the lanes for each number
+// of copies, which must not change a bit of the plain sum in copy order: every number of copies,
+// stretches shorter than a vector and no multiple of one.
 TEST (SimdKernels, CopyMixEqualsThePlainSumInCopyOrderOnEveryTarget)
 {
     constexpr int lanes = simd::voiceLanes, length = 64, panStride = 3 * length;
@@ -85,7 +86,7 @@ TEST (SimdKernels, CopyMixEqualsThePlainSumInCopyOrderOnEveryTarget)
         for (auto& x : side)
             x = value (random);
 
-    for (const int count : { 1, 3, 5, 8 })
+    for (int count = 1; count <= lanes; ++count)
         for (const int numSamples : { 64, 37, 3 })
         {
             float expectedLeft[length]{}, expectedRight[length]{};
