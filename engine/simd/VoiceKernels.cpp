@@ -709,74 +709,116 @@ void oscillatorJobSamples (OscillatorShape shape, float kindGain, const Oscillat
     }
 }
 
-// rows[t] holds lanes j0.. of sample t; afterwards rows[q] holds lane j0 + q of samples 0.., in
-// blocks of four lanes (two 128-bit blocks side by side for eight).
-#if HWY_TARGET == HWY_SCALAR
-template <class D, class V, size_t N> HWY_INLINE void transposeRows (D, V (&)[N])
+#if HWY_TARGET != HWY_SCALAR
+// Four rows to their first k columns within every 128-bit block: rows[t] holds four lanes of
+// sample t; afterwards columns[q] holds lane q of samples 0..3. Columns past k cost nothing.
+template <size_t k, class D, class V> HWY_INLINE void columnsOfFour (D d, const V (&rows)[4], V* columns)
 {
-    static_assert (N == 1, "one lane is its own transpose");
-}
-#else
-template <class D, class V, size_t N> HWY_INLINE void transposeRows (D d, V (&rows)[N])
-{
+    static_assert (k >= 1 && k <= 4, "a block holds four lanes");
     const hn::Repartition<double, D> dd;
     const auto lower64 = [&] (V a, V b)
     { return hn::BitCast (d, hn::InterleaveLower (dd, hn::BitCast (dd, a), hn::BitCast (dd, b))); };
     const auto upper64 = [&] (V a, V b)
     { return hn::BitCast (d, hn::InterleaveUpper (dd, hn::BitCast (dd, a), hn::BitCast (dd, b))); };
-    // Each four rows to four columns, within every 128-bit block.
-    V columns[N];
-    for (size_t t = 0; t < N; t += 4)
+    const auto a = hn::InterleaveLower (d, rows[0], rows[1]);
+    const auto c = hn::InterleaveLower (d, rows[2], rows[3]);
+    columns[0] = lower64 (a, c);
+    if constexpr (k > 1)
+        columns[1] = upper64 (a, c);
+    if constexpr (k > 2)
     {
-        const auto a = hn::InterleaveLower (d, rows[t], rows[t + 1]);
-        const auto b = hn::InterleaveUpper (d, rows[t], rows[t + 1]);
-        const auto c = hn::InterleaveLower (d, rows[t + 2], rows[t + 3]);
-        const auto e = hn::InterleaveUpper (d, rows[t + 2], rows[t + 3]);
-        columns[t] = lower64 (a, c);
-        columns[t + 1] = upper64 (a, c);
-        columns[t + 2] = lower64 (b, e);
-        columns[t + 3] = upper64 (b, e);
+        const auto b = hn::InterleaveUpper (d, rows[0], rows[1]);
+        const auto e = hn::InterleaveUpper (d, rows[2], rows[3]);
+        columns[2] = lower64 (b, e);
+        if constexpr (k > 3)
+            columns[3] = upper64 (b, e);
     }
-    if constexpr (N == 8)
-        for (size_t q = 0; q < 4; ++q)
-        {
-            rows[q] = hn::ConcatLowerLower (d, columns[q + 4], columns[q]);
-            rows[q + 4] = hn::ConcatUpperUpper (d, columns[q + 4], columns[q]);
-        }
-    else
-        for (size_t q = 0; q < N; ++q)
-            rows[q] = columns[q];
 }
 #endif
 
+// Lanes first.. of the samples' rows (voiceLanes apart) to one vector per copy, for the copies
+// below count, four lanes at a time. Eight lanes take samples 0..3 and 4..7 as the two 128-bit
+// blocks, so that a single in-block transpose gives whole columns and only the lanes the mix
+// reads are moved.
+template <int first, int count, class D> HWY_INLINE void copyColumns (D d, const float* rows, hn::Vec<D>* columns)
+{
+#if HWY_TARGET == HWY_SCALAR
+    // One sample: a copy is a lane of its own.
+    for (int j = 0; j < count; ++j)
+        columns[j] = hn::LoadU (d, rows + j);
+#else
+    using V = hn::Vec<D>;
+    constexpr size_t lanes = hn::MaxLanes (d);
+    static_assert (lanes == 4 || lanes == 8, "a sample's lanes in blocks of four");
+    V four[4];
+    if constexpr (lanes == 8)
+    {
+        const hn::Half<D> dh;
+        for (int t = 0; t < 4; ++t)
+            four[t] = hn::Combine (d, hn::LoadU (dh, rows + (t + 4) * voiceLanes + first),
+                                   hn::LoadU (dh, rows + t * voiceLanes + first));
+    }
+    else
+    {
+        for (int t = 0; t < 4; ++t)
+            four[t] = hn::LoadU (d, rows + t * voiceLanes + first);
+    }
+    columnsOfFour<(size_t) std::min (4, count - first)> (d, four, columns + first);
+    if constexpr (first + 4 < count)
+        copyColumns<first + 4, count> (d, rows, columns);
+#endif
+}
+
+template <int count, class D>
+HWY_INLINE void mixCopiesOf (D d, const float* copies, const float* level, const float* panLeft, const float* panRight,
+                             int panStride, float* left, float* right, int numSamples)
+{
+    constexpr int lanes = (int) hn::MaxLanes (d);
+    for (int s = 0; s < numSamples; s += lanes)
+    {
+        hn::Vec<D> copy[count > 0 ? count : 1];
+        if constexpr (count > 0)
+            copyColumns<0, count> (d, copies + s * voiceLanes, copy);
+        const auto gain = hn::LoadU (d, level + s);
+        auto sumLeft = hn::Zero (d), sumRight = hn::Zero (d);
+        for (int j = 0; j < count; ++j)
+        {
+            const int at = j * panStride + s;
+            const auto x = hn::Mul (copy[j], gain);
+            sumLeft = hn::Add (sumLeft, hn::Mul (x, hn::LoadU (d, panLeft + at)));
+            sumRight = hn::Add (sumRight, hn::Mul (x, hn::LoadU (d, panRight + at)));
+        }
+        hn::StoreU (sumLeft, d, left + s);
+        hn::StoreU (sumRight, d, right + s);
+    }
+}
+
+// One body per number of copies, so that every loop over copies unrolls and no vector moves
+// lanes that no copy fills.
 void mixCopies (const float* copies, const float* level, const float* panLeft, const float* panRight, int panStride,
                 float* left, float* right, int count, int numSamples)
 {
     const hn::CappedTag<float, voiceLanes> d;
-    constexpr size_t lanes = hn::MaxLanes (d);
-    static_assert (lanes == 1 || lanes == 4 || lanes == 8, "transposes in blocks of four");
-    using V = hn::Vec<decltype (d)>;
-
-    for (int s = 0; s < numSamples; s += (int) lanes)
+    switch (count)
     {
-        const auto gain = hn::LoadU (d, level + s);
-        auto sumLeft = hn::Zero (d), sumRight = hn::Zero (d);
-        for (int first = 0; first < count; first += (int) lanes)
-        {
-            V copy[lanes];
-            for (size_t t = 0; t < lanes; ++t)
-                copy[t] = hn::LoadU (d, copies + (s + (int) t) * voiceLanes + first);
-            transposeRows (d, copy);
-            for (int q = 0; q < (int) lanes && first + q < count; ++q)
-            {
-                const int at = (first + q) * panStride + s;
-                const auto x = hn::Mul (copy[q], gain);
-                sumLeft = hn::Add (sumLeft, hn::Mul (x, hn::LoadU (d, panLeft + at)));
-                sumRight = hn::Add (sumRight, hn::Mul (x, hn::LoadU (d, panRight + at)));
-            }
-        }
-        hn::StoreU (sumLeft, d, left + s);
-        hn::StoreU (sumRight, d, right + s);
+    case 1:
+        return mixCopiesOf<1> (d, copies, level, panLeft, panRight, panStride, left, right, numSamples);
+    case 2:
+        return mixCopiesOf<2> (d, copies, level, panLeft, panRight, panStride, left, right, numSamples);
+    case 3:
+        return mixCopiesOf<3> (d, copies, level, panLeft, panRight, panStride, left, right, numSamples);
+    case 4:
+        return mixCopiesOf<4> (d, copies, level, panLeft, panRight, panStride, left, right, numSamples);
+    case 5:
+        return mixCopiesOf<5> (d, copies, level, panLeft, panRight, panStride, left, right, numSamples);
+    case 6:
+        return mixCopiesOf<6> (d, copies, level, panLeft, panRight, panStride, left, right, numSamples);
+    case 7:
+        return mixCopiesOf<7> (d, copies, level, panLeft, panRight, panStride, left, right, numSamples);
+    case 8:
+        return mixCopiesOf<8> (d, copies, level, panLeft, panRight, panStride, left, right, numSamples);
+    default:
+        return mixCopiesOf<0> (d, copies, level, panLeft, panRight, panStride, left, right, numSamples);
     }
 }
 
