@@ -28,32 +28,34 @@ inline int curveOf (int type)
     return type == distortionClip || type == distortionOverdrive ? type : distortionTube;
 }
 
-// exp (t) for t in [-40, 0]: t = n ln2 + r with |r| <= ln2 / 2, exp (r) from its Taylor series
-// to degree 12 (under 2e-16 relative), 2^n built in the exponent bits. The narrow range needs
-// neither the general exp's int64 conversions nor its overflow handling.
-template <class D, class V> HWY_INLINE V expOfNonPositive (D d, V t)
+// exp (-2a) for a in [0, 20]: -2a = n ln2 + r with |r| <= ln2 / 2, taken as r = -2q with
+// q = a + n ln2 / 2, and e^-2q from its minimax polynomial of degree 10 in q (3.3e-16
+// relative), 2^n built in the exponent bits. The narrow range needs neither the general exp's
+// int64 conversions nor its overflow handling, and folding the -2 into the polynomial saves
+// forming -2a.
+template <class D, class V> HWY_INLINE V expOfMinusTwice (D d, V a)
 {
     const hn::RebindToSigned<D> di;
-    // Adding 1.5 * 2^52 rounds t / ln2 to a whole number held in the low mantissa bits.
-    const auto shifter = hn::Set (d, 6755399441055744.0);
-    const auto shifted = hn::MulAdd (t, hn::Set (d, 1.4426950408889634074), shifter);
-    const auto n = hn::Sub (shifted, shifter);
-    auto r = hn::MulAdd (n, hn::Set (d, -0.693147180369123816490), t);
-    r = hn::MulAdd (n, hn::Set (d, -1.90821492927058770002e-10), r);
-
-    const auto r2 = hn::Mul (r, r), r4 = hn::Mul (r2, r2), r8 = hn::Mul (r4, r4);
     const auto c = [d] (double value) { return hn::Set (d, value); };
-    const auto p01 = hn::MulAdd (r, c (1.0), c (1.0));
-    const auto p23 = hn::MulAdd (r, c (1.0 / 6.0), c (1.0 / 2.0));
-    const auto p45 = hn::MulAdd (r, c (1.0 / 120.0), c (1.0 / 24.0));
-    const auto p67 = hn::MulAdd (r, c (1.0 / 5040.0), c (1.0 / 720.0));
-    const auto p89 = hn::MulAdd (r, c (1.0 / 362880.0), c (1.0 / 40320.0));
-    const auto p1011 = hn::MulAdd (r, c (1.0 / 39916800.0), c (1.0 / 3628800.0));
-    const auto p03 = hn::MulAdd (p23, r2, p01);
-    const auto p47 = hn::MulAdd (p67, r2, p45);
-    const auto p811 = hn::MulAdd (p1011, r2, p89);
-    const auto p812 = hn::MulAdd (c (1.0 / 479001600.0), r4, p811);
-    const auto p = hn::MulAdd (p812, r8, hn::MulAdd (p47, r4, p03));
+    // Adding 1.5 * 2^52 rounds -2a / ln2 to a whole number held in the low mantissa bits.
+    const auto shifter = c (6755399441055744.0);
+    const auto shifted = hn::MulAdd (a, c (-2.8853900817779268), shifter);
+    const auto n = hn::Sub (shifted, shifter);
+    // ln2 / 2 in two parts, the first short enough that n times it is exact.
+    auto q = hn::MulAdd (n, c (0.3465735901845619), a);
+    q = hn::MulAdd (n, c (9.541074646352939e-11), q);
+
+    auto p = c (0.00028289389815241956);
+    p = hn::MulAdd (p, q, c (-0.0014151772567659443));
+    p = hn::MulAdd (p, q, c (0.006349185112831408));
+    p = hn::MulAdd (p, q, c (-0.025396697946163286));
+    p = hn::MulAdd (p, q, c (0.08888888916792703));
+    p = hn::MulAdd (p, q, c (-0.26666666834136904));
+    p = hn::MulAdd (p, q, c (0.6666666666651703));
+    p = hn::MulAdd (p, q, c (-1.3333333333243524));
+    p = hn::MulAdd (p, q, c (2.000000000000002));
+    p = hn::MulAdd (p, q, c (-2.0000000000000133));
+    p = hn::MulAdd (p, q, c (1.0));
 
     // n is in [-58, 0]: the low bits of shifted hold it, and n + 1023 shifted into the exponent
     // field is 2^n.
@@ -63,33 +65,35 @@ template <class D, class V> HWY_INLINE V expOfNonPositive (D d, V t)
 
 // distortion_detail::logCosh on a vector, a + log1p (exp (-2a)) - ln2, with exp and log1p
 // narrowed to the ranges they meet here. Where e = exp (-2a) exceeds sqrt 2 - 1 the log is
-// taken of (1 + e) / 2, which also saves adding and taking back ln2 near a = 0. The log is the
-// classic libm one on [sqrt 2 / 2, sqrt 2] (its minimax coefficients, as Highway's own).
+// taken of (1 + e) / 2, which also saves adding and taking back ln2 near a = 0, so that
+// 1 + f lies in [0.707, 1.414]: log (1 + f) = s Q (s^2) with s = f / (2 + f) and Q the
+// minimax polynomial of degree 6 for 2 atanh (s) / s (under 1e-16 absolute in the log).
 // Below e^-40 the log1p term is under a thousandth of an ulp of a (which is 20 or more there).
+// The quotient divides the error of F by a step as small as 1e-5; F stays within a few
+// 1e-16 of the exact value, where noise of 1e-13 in every F would still leave the voice's
+// output 10 dB inside the sameness bound.
 template <class D, class V> HWY_INLINE V logCosh (D d, V a)
 {
     using namespace distortion_detail;
     const auto c = [d] (double value) { return hn::Set (d, value); };
-    const auto e = expOfNonPositive (d, hn::Max (hn::Mul (c (-2.0), a), c (-40.0)));
+    const auto e = expOfMinusTwice (d, hn::Min (a, c (20.0)));
 
     const auto halved = hn::Gt (e, c (0.41421356237309504880));
-    const auto f = hn::IfThenElse (halved, hn::Mul (hn::Sub (e, c (1.0)), c (0.5)), e); // 1 + f in [0.707, 1.414]
+    const auto f = hn::IfThenElse (halved, hn::MulAdd (e, c (0.5), c (-0.5)), e);
     const auto s = hn::Div (f, hn::Add (c (2.0), f));
-    const auto z = hn::Mul (s, s), w = hn::Mul (z, z);
-    const auto odd =
-        hn::Mul (z, hn::MulAdd (hn::MulAdd (hn::MulAdd (c (1.479819860511658591e-01), w, c (1.818357216161805012e-01)),
-                                            w, c (2.857142874366239149e-01)),
-                                w, c (6.666666666666735130e-01)));
-    const auto even =
-        hn::Mul (w, hn::MulAdd (hn::MulAdd (c (1.531383769920937332e-01), w, c (2.222219843214978396e-01)), w,
-                                c (3.999999999940941908e-01)));
-    const auto halfSquare = hn::Mul (hn::Mul (c (0.5), f), f);
-    const auto logOfOnePlusF =
-        hn::Add (hn::Sub (hn::Mul (s, hn::Add (halfSquare, hn::Add (odd, even))), halfSquare), f);
-    return hn::Add (a, hn::Add (logOfOnePlusF, hn::IfThenZeroElse (halved, c (-ln2))));
+    const auto z = hn::Mul (s, s);
+    auto q = c (0.16837813568898644);
+    q = hn::MulAdd (q, z, c (0.18121922003893642));
+    q = hn::MulAdd (q, z, c (0.22223434921408206));
+    q = hn::MulAdd (q, z, c (0.2857141601597565));
+    q = hn::MulAdd (q, z, c (0.40000000061773056));
+    q = hn::MulAdd (q, z, c (0.6666666666655285));
+    q = hn::MulAdd (q, z, c (2.0000000000000004));
+    return hn::Add (a, hn::Add (hn::Mul (s, q), hn::IfThenZeroElse (halved, c (-ln2))));
 }
 
-// distortionAntiderivative on a vector, operation for operation.
+// distortionAntiderivative on a vector, its divisions by constants as products with their
+// reciprocals and its products and sums fused.
 template <int curve, class D, class V> HWY_INLINE V antiderivative (D d, V x)
 {
     using namespace distortion_detail;
@@ -104,49 +108,51 @@ template <int curve, class D, class V> HWY_INLINE V antiderivative (D d, V x)
 
     else if constexpr (curve == distortionOverdrive)
     {
-        const auto preGain = hn::Set (d, overdrivePreGain);
+        const auto inversePreGain = hn::Set (d, 1.0 / overdrivePreGain);
         const auto knee = hn::Set (d, overdriveKnee);
-        const auto driven = hn::Mul (preGain, x);
+        const auto driven = hn::Mul (hn::Set (d, overdrivePreGain), x);
         const auto magnitude = hn::Abs (driven);
-        const auto argument = hn::Abs (hn::Div (hn::Sub (magnitude, knee), hn::Set (d, overdriveShoulder)));
-        const auto linear = hn::Div (hn::Mul (hn::Mul (driven, half), driven), preGain);
-        const auto shoulder =
-            hn::Div (hn::Sub (hn::Add (hn::Mul (logCosh (d, argument), hn::Set (d, overdriveShoulderSquared)),
-                                       hn::Mul (magnitude, knee)),
-                              hn::Set (d, overdriveKneeSquaredHalf)),
-                     preGain);
+        const auto argument = hn::Abs (hn::Mul (hn::Sub (magnitude, knee), hn::Set (d, 1.0 / overdriveShoulder)));
+        const auto linear = hn::Mul (hn::Mul (hn::Mul (driven, half), driven), inversePreGain);
+        const auto shoulder = hn::Mul (hn::MulAdd (logCosh (d, argument), hn::Set (d, overdriveShoulderSquared),
+                                                   hn::MulSub (magnitude, knee, hn::Set (d, overdriveKneeSquaredHalf))),
+                                       inversePreGain);
         return hn::IfThenElse (hn::Le (magnitude, knee), linear, shoulder);
     }
 
     else
-        return hn::Sub (logCosh (d, hn::Abs (hn::Add (x, hn::Set (d, 1.1)))), hn::Mul (x, hn::Set (d, distortionBias)));
+        return hn::NegMulAdd (x, hn::Set (d, distortionBias), logCosh (d, hn::Abs (hn::Add (x, hn::Set (d, 1.1)))));
 }
 
-// Two vectors in each step, so that the two share every constant of the curve.
+// The lanes of each sample that hold stages, a vector at a time; all eight lanes of a sample
+// are whole vectors on every target, so a full set of stages runs without a test per vector.
 template <int curve, class D>
 HWY_INLINE void antiderivativesOf (D d, const float* input, const float* drive, double* u, double* fu, int count,
                                    int numSamples)
 {
     const hn::Rebind<float, D> df;
-    const int lanes = (int) hn::Lanes (d);
-    const int perSample = (count + lanes - 1) / lanes;
-    const int total = perSample * numSamples;
-    const auto offset = [=] (int vector) { return vector / perSample * voiceLanes + vector % perSample * lanes; };
-    for (int vector = 0; vector < total; vector += 2)
+    constexpr int lanes = (int) hn::MaxLanes (d);
+    static_assert (voiceLanes % lanes == 0, "whole vectors in each sample");
+    const auto one = [&] (int at, hn::Vec<D> gain)
     {
-        // An odd last vector goes twice.
-        const int first = offset (vector), second = offset (std::min (vector + 1, total - 1));
-        const auto x0 =
-            hn::Mul (hn::PromoteTo (d, hn::LoadU (df, input + first)), hn::Set (d, (double) drive[first / voiceLanes]));
-        const auto x1 = hn::Mul (hn::PromoteTo (d, hn::LoadU (df, input + second)),
-                                 hn::Set (d, (double) drive[second / voiceLanes]));
-        const auto f0 = antiderivative<curve> (d, x0);
-        const auto f1 = antiderivative<curve> (d, x1);
-        hn::StoreU (x0, d, u + first);
-        hn::StoreU (f0, d, fu + first);
-        hn::StoreU (x1, d, u + second);
-        hn::StoreU (f1, d, fu + second);
-    }
+        const auto x = hn::Mul (hn::PromoteTo (d, hn::LoadU (df, input + at)), gain);
+        hn::StoreU (x, d, u + at);
+        hn::StoreU (antiderivative<curve> (d, x), d, fu + at);
+    };
+    if (count > voiceLanes - lanes)
+        for (int s = 0; s < numSamples; ++s)
+        {
+            const auto gain = hn::Set (d, (double) drive[s]);
+            for (int k = 0; k < voiceLanes; k += lanes)
+                one (s * voiceLanes + k, gain);
+        }
+    else
+        for (int s = 0; s < numSamples; ++s)
+        {
+            const auto gain = hn::Set (d, (double) drive[s]);
+            for (int k = 0; k < count; k += lanes)
+                one (s * voiceLanes + k, gain);
+        }
 }
 
 template <int curve, class D>
