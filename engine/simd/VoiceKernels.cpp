@@ -220,65 +220,108 @@ void distortionAntiderivatives (const float* input, const float* drive, int type
     }
 }
 
-// One vector of lanes, from lane k on, through the stretch. Where the vector reaches past the
-// stages (masked), the lanes past them count as moving, so that they never take the slow path;
-// the blend with the dry signal is there only when a wet amount is given.
-template <bool masked, bool blended, class D>
+// distortionShape at the midpoints of lanes whose input barely moved, on a whole vector (tanh
+// within 4 ulp). Out of line: most stretches never need it.
+template <class D> HWY_NOINLINE hn::Vec<D> midpointShapes (D d, hn::Vec<D> x, int type)
+{
+    using namespace distortion_detail;
+    if (type == distortionClip)
+        return hn::Min (hn::Max (x, hn::Set (d, -1.0)), hn::Set (d, 1.0));
+    if (type == distortionOverdrive)
+    {
+        const auto knee = hn::Set (d, overdriveKnee);
+        const auto u = hn::Mul (hn::Set (d, overdrivePreGain), x);
+        const auto magnitude = hn::Abs (u);
+        const auto shoulder = hn::Tanh (d, hn::Div (hn::Sub (magnitude, knee), hn::Set (d, overdriveShoulder)));
+        return hn::IfThenElse (hn::Le (magnitude, knee), u,
+                               hn::CopySign (hn::MulAdd (hn::Set (d, overdriveShoulder), shoulder, knee), u));
+    }
+    return hn::Sub (hn::Tanh (d, hn::Add (x, hn::Set (d, 1.1))), hn::Set (d, distortionBias));
+}
+
+// group vectors of lanes, from lane k on, through the stretch together, so that they share
+// the wet amounts and the test for the ill-conditioned quotient. Where the vectors reach past
+// the stages (masked), the lanes past them count as moving, so that they never take the slow
+// path; the blend with the dry signal is there only when a wet amount is given.
+template <bool masked, bool blended, int group, class D>
 HWY_INLINE void quotientsOf (D d, double* lastInput, double* lastAntiderivative, double* lastShaped, double* dcOutput,
                              const double* u, const double* fu, int type, const float* wet, float* output, int k,
                              int count, int numSamples)
 {
+    using V = hn::Vec<D>;
+    using M = hn::Mask<D>;
     const hn::Rebind<float, D> df;
-    const int lanes = (int) hn::Lanes (d);
+    constexpr int lanes = (int) hn::MaxLanes (d);
     const auto minimumStep = hn::Set (d, AdaaDistortion::minimumStep);
     const auto pole = hn::Set (d, AdaaDistortion::dcPole);
-    const auto unused = hn::Ge (hn::Iota (d, (double) k), hn::Set (d, (double) count));
-    auto x0 = hn::LoadU (d, lastInput + k);
-    auto f0 = hn::LoadU (d, lastAntiderivative + k);
-    auto y0 = hn::LoadU (d, lastShaped + k);
-    auto dc = hn::LoadU (d, dcOutput + k);
+    M unused[group];
+    V x0[group], f0[group], y0[group], dc[group];
+    for (int g = 0; g < group; ++g)
+    {
+        const int at = k + g * lanes;
+        unused[g] = hn::Ge (hn::Iota (d, (double) at), hn::Set (d, (double) count));
+        x0[g] = hn::LoadU (d, lastInput + at);
+        f0[g] = hn::LoadU (d, lastAntiderivative + at);
+        y0[g] = hn::LoadU (d, lastShaped + at);
+        dc[g] = hn::LoadU (d, dcOutput + at);
+    }
 
+    // Two samples a round, so that the history moves from one set of registers to the other
+    // instead of being copied.
+#pragma GCC unroll 2
     for (int s = 0; s < numSamples; ++s)
     {
         const int at = s * voiceLanes + k;
-        const auto x = hn::LoadU (d, u + at);
-        const auto f = hn::LoadU (d, fu + at);
-        const auto step = hn::Sub (x, x0);
-        auto y = hn::Div (hn::Sub (f, f0), step);
-        auto moved = hn::Gt (hn::Abs (step), minimumStep);
-        if constexpr (masked)
+        V x[group], f[group], y[group];
+        M moved[group];
+        for (int g = 0; g < group; ++g)
         {
-            y = hn::IfThenZeroElse (unused, y);
-            moved = hn::Or (moved, unused);
+            x[g] = hn::LoadU (d, u + at + g * lanes);
+            f[g] = hn::LoadU (d, fu + at + g * lanes);
+            const auto step = hn::Sub (x[g], x0[g]);
+            y[g] = hn::Div (hn::Sub (f[g], f0[g]), step);
+            moved[g] = hn::Gt (hn::Abs (step), minimumStep);
+            if constexpr (masked)
+            {
+                y[g] = hn::IfThenZeroElse (unused[g], y[g]);
+                moved[g] = hn::Or (moved[g], unused[g]);
+            }
         }
-        if (! hn::AllTrue (d, moved))
+        auto allMoved = moved[0];
+        for (int g = 1; g < group; ++g)
+            allMoved = hn::And (allMoved, moved[g]);
+        // The difference quotient loses its precision: the curve at the midpoint.
+        if (HWY_UNLIKELY (! hn::AllTrue (d, allMoved)))
+            for (int g = 0; g < group; ++g)
+                y[g] = hn::IfThenElse (moved[g], y[g],
+                                       midpointShapes (d, hn::Mul (hn::Add (x[g], x0[g]), hn::Set (d, 0.5)), type));
+
+        // Read before the first store, which the compiler cannot tell apart from wet.
+        const auto dryGain = hn::Set (df, blended ? 1.0f - wet[s] : 0.0f);
+        const auto wetGain = hn::Set (df, blended ? wet[s] : 0.0f);
+        for (int g = 0; g < group; ++g)
         {
-            // The difference quotient loses its precision: the curve at the midpoint.
-            alignas (64) double xs[maxVectorLanes], x0s[maxVectorLanes], ys[maxVectorLanes];
-            hn::Store (x, d, xs);
-            hn::Store (x0, d, x0s);
-            hn::Store (y, d, ys);
-            for (int l = 0; l < lanes && k + l < count; ++l)
-                if (! (std::abs (xs[l] - x0s[l]) > AdaaDistortion::minimumStep))
-                    ys[l] = distortionShape ((xs[l] + x0s[l]) * 0.5, type);
-            y = hn::Load (d, ys);
+            const auto out = hn::Add (hn::Sub (y[g], y0[g]), hn::Mul (pole, dc[g]));
+            auto shaped = hn::DemoteTo (df, out);
+            float* to = output + at + g * lanes;
+            if constexpr (blended)
+                shaped = hn::Add (hn::Mul (dryGain, hn::LoadU (df, to)), hn::Mul (wetGain, shaped));
+            hn::StoreU (shaped, df, to);
+            x0[g] = x[g];
+            f0[g] = f[g];
+            y0[g] = y[g];
+            dc[g] = out;
         }
-        const auto out = hn::Add (hn::Sub (y, y0), hn::Mul (pole, dc));
-        auto shaped = hn::DemoteTo (df, out);
-        if constexpr (blended)
-            shaped = hn::Add (hn::Mul (hn::Set (df, 1.0f - wet[s]), hn::LoadU (df, output + at)),
-                              hn::Mul (hn::Set (df, wet[s]), shaped));
-        hn::StoreU (shaped, df, output + at);
-        x0 = x;
-        f0 = f;
-        y0 = y;
-        dc = out;
     }
 
-    hn::StoreU (x0, d, lastInput + k);
-    hn::StoreU (f0, d, lastAntiderivative + k);
-    hn::StoreU (y0, d, lastShaped + k);
-    hn::StoreU (dc, d, dcOutput + k);
+    for (int g = 0; g < group; ++g)
+    {
+        const int at = k + g * lanes;
+        hn::StoreU (x0[g], d, lastInput + at);
+        hn::StoreU (f0[g], d, lastAntiderivative + at);
+        hn::StoreU (y0[g], d, lastShaped + at);
+        hn::StoreU (dc[g], d, dcOutput + at);
+    }
 }
 
 void distortionQuotients (double* lastInput, double* lastAntiderivative, double* lastShaped, double* dcOutput,
@@ -286,23 +329,31 @@ void distortionQuotients (double* lastInput, double* lastAntiderivative, double*
                           int numSamples)
 {
     const hn::ScalableTag<double> d;
-    const int lanes = (int) hn::Lanes (d);
-    for (int k = 0; k < count; k += lanes)
+    constexpr int lanes = (int) hn::MaxLanes (d);
+    for (int k = 0; k < count;)
     {
-        const auto run = [&] (auto masking, auto blending)
+        const auto run = [&] (auto masking, auto blending, auto grouping)
         {
-            quotientsOf<decltype (masking)::value, decltype (blending)::value> (
+            quotientsOf<decltype (masking)::value, decltype (blending)::value, decltype (grouping)::value> (
                 d, lastInput, lastAntiderivative, lastShaped, dcOutput, u, fu, type, wet, output, k, count, numSamples);
+            k += decltype (grouping)::value * lanes;
         };
-        const bool masked = k + lanes > count;
-        if (masked && wet != nullptr)
-            run (std::true_type{}, std::true_type{});
-        else if (masked)
-            run (std::true_type{}, std::false_type{});
-        else if (wet != nullptr)
-            run (std::false_type{}, std::true_type{});
+        const auto withGroup = [&] (auto grouping)
+        {
+            const bool masked = k + decltype (grouping)::value * lanes > count;
+            if (masked && wet != nullptr)
+                run (std::true_type{}, std::true_type{}, grouping);
+            else if (masked)
+                run (std::true_type{}, std::false_type{}, grouping);
+            else if (wet != nullptr)
+                run (std::false_type{}, std::true_type{}, grouping);
+            else
+                run (std::false_type{}, std::false_type{}, grouping);
+        };
+        if (count - k > lanes)
+            withGroup (std::integral_constant<int, 2>{});
         else
-            run (std::false_type{}, std::false_type{});
+            withGroup (std::integral_constant<int, 1>{});
     }
 }
 
