@@ -18,7 +18,9 @@ struct OscillatorJob
 };
 
 // The same as lanes->processSamples (ratio, pitch, pulseWidth, output, numSamples) for each
-// job in turn; jobs never share lanes or output.
+// job in turn, bit for bit; jobs never share lanes or output. The lanes of jobs of one shape and
+// length share vectors, so a job's output rows may be written past its copies, and ratio is
+// read for all OscillatorLanes::maxLanes.
 void renderOscillatorJobs (const OscillatorJob* jobs, int numJobs) noexcept;
 
 // One voice's filter paths for one stretch.

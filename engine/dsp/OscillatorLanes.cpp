@@ -4,30 +4,6 @@
 
 static_assert (OscillatorLanes::maxLanes == simd::voiceLanes, "the kernels' sample-major layout");
 
-namespace
-{
-simd::OscillatorShape shapeOf (int kind) noexcept
-{
-    switch (kind)
-    {
-    case PolyBlepOscillator::triangle:
-        return simd::OscillatorShape::triangle;
-    case PolyBlepOscillator::square:
-        return simd::OscillatorShape::square;
-    case PolyBlepOscillator::pulse:
-        return simd::OscillatorShape::pulse;
-    default:
-        return simd::OscillatorShape::saw;
-    }
-}
-
-float kindGainOf (int kind) noexcept
-{
-    return kind == PolyBlepOscillator::square || kind == PolyBlepOscillator::pulse ? PolyBlepOscillator::squareGain
-                                                                                   : 1.0f;
-}
-} // namespace
-
 bool OscillatorLanes::canRun (int kind) noexcept
 {
     return kind != PolyBlepOscillator::sine && kind != PolyBlepOscillator::noise;
@@ -74,6 +50,6 @@ void OscillatorLanes::process (const double* multiplier, float pulseWidth, float
 void OscillatorLanes::processSamples (const double* ratio, const double* pitch, const float* pulseWidth, float* output,
                                       int numSamples) noexcept
 {
-    simd::oscillatorSamples (shapeOf (kind), { phase, lastIncrement, wrapped, step }, ratio, pitch, pulseWidth, gain,
-                             kindGainOf (kind), output, count, numSamples);
+    simd::oscillatorSamples (shape(), { phase, lastIncrement, wrapped, step }, ratio, pitch, pulseWidth, gain,
+                             kindGain(), output, count, numSamples);
 }

@@ -30,4 +30,33 @@ struct OscillatorLanes
     // its output goes to output[s * maxLanes + k].
     void processSamples (const double* ratio, const double* pitch, const float* pulseWidth, float* output,
                          int numSamples) noexcept;
+
+    // The same arguments as one job of the kernels, which can run several lanes' jobs of one
+    // shape together (ratio holds maxLanes values).
+    simd::OscillatorLanesJob kernelJob (const double* ratio, const double* pitch, const float* pulseWidth,
+                                        float* output) noexcept
+    {
+        return { { phase, lastIncrement, wrapped, step }, ratio, pitch, pulseWidth, output, gain, count };
+    }
+
+    simd::OscillatorShape shape() const noexcept
+    {
+        switch (kind)
+        {
+        case PolyBlepOscillator::triangle:
+            return simd::OscillatorShape::triangle;
+        case PolyBlepOscillator::square:
+            return simd::OscillatorShape::square;
+        case PolyBlepOscillator::pulse:
+            return simd::OscillatorShape::pulse;
+        default:
+            return simd::OscillatorShape::saw;
+        }
+    }
+
+    float kindGain() const noexcept
+    {
+        return kind == PolyBlepOscillator::square || kind == PolyBlepOscillator::pulse ? PolyBlepOscillator::squareGain
+                                                                                       : 1.0f;
+    }
 };

@@ -54,6 +54,24 @@ struct OscillatorLanesState
 void oscillatorSamples (OscillatorShape shape, OscillatorLanesState lanes, const double* ratio, const double* pitch,
                         const float* pulseWidth, float gain, float kindGain, float* output, int count,
                         int numSamples) noexcept;
+// One oscillator's lanes for oscillatorJobSamples, with the arguments oscillatorSamples takes.
+// ratio holds voiceLanes values.
+struct OscillatorLanesJob
+{
+    OscillatorLanesState lanes;
+    const double* ratio;
+    const double* pitch;
+    const float* pulseWidth;
+    float* output;
+    float gain;
+    int count;
+};
+// oscillatorSamples for each job in turn, all of one shape and kind gain over numSamples
+// samples, bit-equal to that; where it saves vectors, the lanes of several jobs share them.
+// Output rows may be written past a job's copies (never past voiceLanes). Jobs never share
+// lanes or output.
+void oscillatorJobSamples (OscillatorShape shape, float kindGain, const OscillatorLanesJob* jobs, int numJobs,
+                           int numSamples) noexcept;
 // One oscillator's copies mixed to a stereo pair, in copy order: left[s] is the sum over
 // copies j < count of copies[s * voiceLanes + j] * level[s] * panLeft[j * panStride + s],
 // right the same with panRight, with the same operations in the same order as a plain loop.
