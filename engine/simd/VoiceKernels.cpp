@@ -357,14 +357,18 @@ void distortionQuotients (double* lastInput, double* lastAntiderivative, double*
     }
 }
 
-// polyBlep on a vector: both branches where any lane is near a step, else nothing.
-template <class D, class V> V polyBlep (D d, V t, V dt)
+// The lanes where polyBlep (t, dt) is not 0: t within a step of either end of the cycle.
+template <class D, class V> HWY_INLINE auto nearStep (D d, V t, V dt)
+{
+    return hn::Or (hn::Lt (t, dt), hn::Gt (t, hn::Sub (hn::Set (d, 1.0), dt)));
+}
+
+// polyBlep on a vector, both branches, 0 in the lanes away from a step.
+template <class D, class V> HWY_INLINE V polyBlep (D d, V t, V dt)
 {
     const auto one = hn::Set (d, 1.0), two = hn::Set (d, 2.0);
     const auto early = hn::Lt (t, dt);
     const auto late = hn::Gt (t, hn::Sub (one, dt));
-    if (hn::AllFalse (d, hn::Or (early, late)))
-        return hn::Zero (d);
     const auto x1 = hn::Div (t, dt);
     const auto rising = hn::Sub (hn::Sub (hn::Mul (two, x1), hn::Mul (x1, x1)), one);
     const auto x2 = hn::Div (hn::Sub (t, one), dt);
@@ -403,6 +407,9 @@ template <OscillatorShape shape, class D, class V> HWY_INLINE V rawSample (D d, 
         auto halfCycle = hn::Add (t, half);
         halfCycle = hn::IfThenElse (hn::Ge (halfCycle, one), hn::Sub (halfCycle, one), halfCycle);
         const auto level = hn::IfThenElse (hn::Lt (t, half), one, minusOne);
+        // Most samples are near no step in any lane, and adding and taking away 0 changes no bit.
+        if (hn::AllFalse (d, hn::Or (nearStep (d, t, dt), nearStep (d, halfCycle, dt))))
+            return level;
         return hn::Sub (hn::Add (level, polyBlep (d, t, dt)), polyBlep (d, halfCycle, dt));
     }
     else if constexpr (shape == OscillatorShape::pulse)
@@ -410,12 +417,17 @@ template <OscillatorShape shape, class D, class V> HWY_INLINE V rawSample (D d, 
         auto fall = hn::Sub (t, w);
         fall = hn::IfThenElse (hn::Lt (fall, zero), hn::Add (fall, one), fall);
         const auto level = hn::IfThenElse (hn::Lt (t, w), one, minusOne);
-        return hn::Sub (hn::Sub (hn::Add (level, polyBlep (d, t, dt)), polyBlep (d, fall, dt)),
-                        hn::Sub (hn::Mul (two, w), one));
+        const auto dc = hn::Sub (hn::Mul (two, w), one);
+        if (hn::AllFalse (d, hn::Or (nearStep (d, t, dt), nearStep (d, fall, dt))))
+            return hn::Sub (level, dc);
+        return hn::Sub (hn::Sub (hn::Add (level, polyBlep (d, t, dt)), polyBlep (d, fall, dt)), dc);
     }
     else
     {
-        return hn::Sub (hn::Sub (hn::Mul (two, t), one), polyBlep (d, t, dt));
+        const auto ramp = hn::Sub (hn::Mul (two, t), one);
+        if (hn::AllFalse (d, nearStep (d, t, dt)))
+            return ramp;
+        return hn::Sub (ramp, polyBlep (d, t, dt));
     }
 }
 
@@ -454,6 +466,8 @@ HWY_INLINE void oscillatorSamplesOf (OscillatorLanesState state, const double* r
         const auto step = hn::LoadU (d, state.step + k);
         const auto copyRatio = hn::LoadU (d, ratio + k);
 
+        // Two samples a turn: the loop's own counting is a tenth of a sample's work.
+#pragma GCC unroll 2
         for (int s = 0; s < numSamples; ++s)
         {
             const auto dt = hn::Mul (step, hn::Mul (copyRatio, hn::Set (d, pitch[s])));
@@ -581,6 +595,8 @@ HWY_INLINE void packedVectorSamples (PackedRun& run, int vector, float kindGain,
     const auto copyRatio = hn::Load (d, run.ratio + k);
     const auto gains = hn::Load (df, run.gain + k), kindGains = hn::Set (df, kindGain);
 
+    // Two samples a turn, as for a job alone.
+#pragma GCC unroll 2
     for (int s = 0; s < numSamples; ++s)
     {
         const auto dt = hn::Mul (step, hn::Mul (copyRatio, perSegment (d, starts, pitch, s)));
