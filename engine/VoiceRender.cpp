@@ -5,11 +5,13 @@
 #include "engine/FilterLanes.h"
 #include "engine/dsp/OscillatorLanes.h"
 #include "engine/VoiceGroup.h"
+#include "engine/VoiceRenderState.h"
 #include "engine/VoiceSubBlock.h"
 #include "engine/simd/VoiceKernels.h"
 #include "engine/SmoothedGains.h"
 
 #include <algorithm>
+#include <emmintrin.h>
 #include <xmmintrin.h>
 
 #include <cmath>
@@ -39,13 +41,35 @@ inline bool readSwitch (const std::atomic<float>* value) noexcept
     return value->load (std::memory_order_relaxed) > 0.5f;
 }
 
-// Whether any of the values differs from one, without an early exit, so that the loop runs in vectors.
+// Whether any of the values differs from one (a NaN differs from everything), four at a time:
+// the compiler leaves the plain loop scalar.
 inline bool anyDiffers (const float* values, int count, float from) noexcept
 {
-    int differs = 0;
-    for (int k = 0; k < count; ++k)
-        differs |= values[k] != from ? 1 : 0;
-    return differs != 0;
+    const __m128 reference = _mm_set1_ps (from);
+    __m128 differs = _mm_setzero_ps();
+    int k = 0;
+    for (; k + 4 <= count; k += 4)
+        differs = _mm_or_ps (differs, _mm_cmpneq_ps (_mm_loadu_ps (values + k), reference));
+    bool any = _mm_movemask_ps (differs) != 0;
+    for (; k < count; ++k)
+        any = any || values[k] != from;
+    return any;
+}
+
+// How many of the values are above 0, four at a time.
+inline int countPositive (const float* values, int count) noexcept
+{
+    const __m128 zero = _mm_setzero_ps();
+    __m128i counts = _mm_setzero_si128();
+    int k = 0;
+    for (; k + 4 <= count; k += 4)
+        counts = _mm_sub_epi32 (counts, _mm_castps_si128 (_mm_cmpgt_ps (_mm_loadu_ps (values + k), zero)));
+    alignas (16) int lanes[4];
+    _mm_store_si128 ((__m128i*) lanes, counts);
+    int total = lanes[0] + lanes[1] + lanes[2] + lanes[3];
+    for (; k < count; ++k)
+        total += values[k] > 0.0f ? 1 : 0;
+    return total;
 }
 
 enum OscParam
@@ -73,56 +97,6 @@ enum LfoParam
 } // Namespace
 
 static_assert (Lfo::maxSamples >= VoiceSubBlock::length, "an LFO renders a whole stretch at once");
-
-struct ZendravoxVoice::BlockSettings
-{
-    ModSlots slots;
-    ModSourceValues sources{}; // Block values; the loop refreshes the per-sample ones
-    float m[numModDestinations]{};
-
-    // Slots summed in every sample (destinations 0-3, and 39-41 when one of them is targeted).
-    int perSampleSlots[numModSlots]{};
-    int numPerSampleSlots = 0;
-    bool lfoPerSample[2]{}; // read by a per-sample slot
-    bool perSamplePulseWidth = false;
-    float pulseWidthBase[numOscillators]{};
-
-    FilterCoefficients filter;
-    float baseCutoff = 5000.0f;
-    float maxCutoff = 20000.0f;
-    float envAmount = 0.0f;
-    double renderRate = 44100.0;
-
-    float stackPan = 0.0f;
-    float stackGain = 1.0f;
-    double tuningBase = 1.0;
-    float keyFollow = 0.0f;
-    float driftLevel = 1.0f;
-    float driftCutoff = 0.0f;
-
-    int unison = 1;
-    double unisonRatio[maxUnison]{};
-    bool hardSync = false;
-    int distType = 0;
-    float globalDrive = 1.0f;
-    bool runOscillator[numOscillators]{};
-
-    float levelTarget[numOscillators]{};
-    float sendTarget[numOscillators]{};
-    float panTarget[2][maxUnison][numOscillators]{};
-    float fxMain = 1.0f, fxPlus = 0.0f, fxMinus = 0.0f;
-    bool fxSidePaths = false;
-
-    bool subOn = false;
-    bool subToFilter = true;
-    float subLevelTarget = 0.0f;
-    float subSendTarget = 0.0f;
-    float subDriveFactor = 1.0f; // Max(1 + m[18], 0.1)
-
-    bool osc1OwnEnvelope = false;
-    float outputGainTarget = 0.0f;
-    float unisonGainTarget = 1.0f;
-};
 
 void ZendravoxVoice::updateLfoSettings() noexcept
 {
@@ -198,9 +172,14 @@ void ZendravoxVoice::prepareBlock (BlockSettings& b, int numSamples) noexcept
     }
     b.slots = slots;
 
+    // Each destination's sum in slot order, as sumModulation gives it, in one pass over the slots.
     auto& m = b.m;
-    for (int d = 0; d < numModDestinations; ++d)
-        m[d] = (d == ModDest::none || isProcessorModDestination (d)) ? 0.0f : sumModulation (slots, src, d);
+    for (const auto& slot : slots)
+    {
+        const int d = slot.destination;
+        if (slot.source != ModSource::none && d != ModDest::none && ! isProcessorModDestination (d))
+            m[d] += src[(size_t) slot.source] * slot.amount;
+    }
 
     // Times and drives scale by 1 + m, never below a tenth.
     const auto floorTenth = [] (float mod) { return juce::jmax (1.0f + mod, 0.1f); };
@@ -387,86 +366,154 @@ void ZendravoxVoice::prepareBlock (BlockSettings& b, int numSamples) noexcept
 
 void ZendravoxVoice::renderNextBlock (juce::AudioBuffer<float>& buffer, int startSample, int numSamples)
 {
+    ZendravoxVoice* const self = this;
+    renderTogether (&self, 1, buffer, startSample, numSamples);
+}
+
+void ZendravoxVoice::renderTogether (ZendravoxVoice* const* voices, int count, juce::AudioBuffer<float>& buffer,
+                                     int startSample, int numSamples) noexcept
+{
+    juce::ScopedNoDenormals noDenormals;
+    ZendravoxVoice* group[maxGroup];
+    OscillatorJob oscillatorJobs[maxGroup * numOscillators];
+    FilterJob filters[maxGroup];
+
+    // Every voice of a group is set up before any renders: a set-up reads nothing that another
+    // voice's render changes. The voices add into the channels in voice order, so every sample
+    // sums as it would voice after voice.
+    for (int from = 0; from < count; from += maxGroup)
+    {
+        int size = 0;
+        for (int k = from; k < std::min (count, from + maxGroup); ++k)
+            if (voices[k]->beginBlock (buffer, startSample, numSamples))
+                group[size++] = voices[k];
+
+        while (size > 0)
+        {
+            int numJobs = 0;
+            for (int k = 0; k < size; ++k)
+            {
+                group[k]->renderControl();
+                numJobs += group[k]->addOscillatorJobs (oscillatorJobs + numJobs);
+            }
+            renderOscillatorJobs (oscillatorJobs, numJobs);
+            sumPitches (group, size);
+
+            for (int k = 0; k < size; ++k)
+                filters[k] = group[k]->renderShape();
+            filterJobs (filters, size);
+
+            // A voice that ended or finished the block leaves the group.
+            int kept = 0;
+            for (int k = 0; k < size; ++k)
+                if (group[k]->renderOutput())
+                    group[kept++] = group[k];
+            size = kept;
+        }
+    }
+}
+
+void ZendravoxVoice::sumPitches (ZendravoxVoice* const* voices, int count) noexcept
+{
+    // Only the voices whose silent oscillators advance by the sum at the block's end. Each sum
+    // goes in sample order, one voice's chain beside the others' so that they overlap.
+    double sums[maxGroup];
+    const double* pitches[maxGroup];
+    RenderState* states[maxGroup];
+    int summed = 0, shortest = VoiceSubBlock::length;
+    for (int k = 0; k < count; ++k)
+    {
+        auto& r = *voices[k]->renderState;
+        if (! r.advanceAfter)
+            continue;
+        const double* pitch = voices[k]->subBlock->pitch;
+        r.lastPitch = pitch[r.length - 1];
+        states[summed] = &r;
+        pitches[summed] = pitch;
+        sums[summed++] = r.pitchSum;
+        shortest = std::min (shortest, r.length);
+    }
+    int k = 0;
+    for (; k + 4 <= summed; k += 4)
+    {
+        double a = sums[k], b = sums[k + 1], c = sums[k + 2], d = sums[k + 3];
+        const double *pa = pitches[k], *pb = pitches[k + 1], *pc = pitches[k + 2], *pd = pitches[k + 3];
+        for (int s = 0; s < shortest; ++s)
+        {
+            a += pa[s];
+            b += pb[s];
+            c += pc[s];
+            d += pd[s];
+        }
+        sums[k] = a;
+        sums[k + 1] = b;
+        sums[k + 2] = c;
+        sums[k + 3] = d;
+    }
+    for (; k < summed; ++k)
+        for (int s = 0; s < shortest; ++s)
+            sums[k] += pitches[k][s];
+    for (k = 0; k < summed; ++k)
+    {
+        for (int s = shortest; s < states[k]->length; ++s)
+            sums[k] += pitches[k][s];
+        states[k]->pitchSum = sums[k];
+    }
+}
+
+bool ZendravoxVoice::beginBlock (juce::AudioBuffer<float>& buffer, int startSample, int numSamples) noexcept
+{
     if (hardStopPending)
         finishHardStop();
     if (! ampEnvelope.isActive() && ! osc1Envelope.isActive())
-        return;
+        return false;
 
     jassert (buffer.getNumChannels() >= numRenderChannels);
     if (buffer.getNumChannels() < numRenderChannels || numSamples <= 0)
-        return;
+        return false;
 
-    juce::ScopedNoDenormals noDenormals;
-    BlockSettings settings;
-    prepareBlock (settings, numSamples);
-    renderSamples (settings, buffer, startSample, numSamples);
-}
+    auto& r = *renderState;
+    r.settings = BlockSettings{};
+    auto& b = r.settings;
+    prepareBlock (b, numSamples);
 
-void ZendravoxVoice::renderSamples (BlockSettings& b, juce::AudioBuffer<float>& buffer, int startSample,
-                                    int numSamples) noexcept
-{
-    float* out[numRenderChannels];
     for (int c = 0; c < numRenderChannels; ++c)
-        out[c] = buffer.getWritePointer (c, startSample);
+        r.out[c] = buffer.getWritePointer (c, startSample);
+    r.numSamples = numSamples;
+    r.first = 0;
+    r.length = 0;
+    r.ended = false;
 
     auto& v = *subBlock;
     constexpr int stretch = VoiceSubBlock::length;
     const int n = b.unison;
-    const float c = smoothingCoefficient;
 
-    // Each oscillator's distortion stages stay in lanes for the block.
-    AdaaDistortionLanes distortionLanes[numOscillators];
-    bool distorting[numOscillators];
     for (int i = 0; i < numOscillators; ++i)
     {
-        distorting[i] = b.runOscillator[i] && (oscDistSend[i] > 0.0f || b.sendTarget[i] > 0.0f);
-        if (distorting[i])
-            distortionLanes[i].load (&oscDistortion[0][i], numOscillators, n);
+        r.distorting[i] = b.runOscillator[i] && (oscDistSend[i] > 0.0f || b.sendTarget[i] > 0.0f);
+        if (r.distorting[i])
+            r.distortionLanes[i].load (&oscDistortion[0][i], numOscillators, n);
     }
-    // So do the copies of each oscillator the lanes can run; hard sync restarts them one by one.
-    OscillatorLanes oscillatorLanes[numOscillators];
-    bool inLanes[numOscillators];
     for (int i = 0; i < numOscillators; ++i)
     {
-        inLanes[i] = ! b.hardSync && b.runOscillator[i] && OscillatorLanes::canRun (oscillators[0][i].kind);
-        if (inLanes[i])
-            oscillatorLanes[i].load (&oscillators[0][i], numOscillators, n);
+        r.inLanes[i] = ! b.hardSync && b.runOscillator[i] && OscillatorLanes::canRun (oscillators[0][i].kind);
+        if (r.inLanes[i])
+            r.oscillatorLanes[i].load (&oscillators[0][i], numOscillators, n);
     }
-    // A silent oscillator advances sample by sample only under hard sync, which may restart
-    // it in any sample; otherwise once for the samples rendered, from the sum of the pitch.
     bool stepRecords = b.hardSync, advanceAfter = false;
     for (int i = 0; i < numOscillators; ++i)
     {
-        stepRecords = stepRecords || (b.runOscillator[i] && ! inLanes[i]);
+        stepRecords = stepRecords || (b.runOscillator[i] && ! r.inLanes[i]);
         advanceAfter = advanceAfter || ! b.runOscillator[i];
     }
-    advanceAfter = advanceAfter && ! b.hardSync;
-    double pitchSum = 0.0, lastPitch = 0.0;
-    const auto advanceSilentOscillators = [&] (int samplesDone)
-    {
-        if (advanceAfter)
-            for (int i = 0; i < numOscillators; ++i)
-                if (! b.runOscillator[i])
-                    for (int j = 0; j < n; ++j)
-                        oscillators[j][i].advanceBy (samplesDone, b.unisonRatio[j] * pitchSum,
-                                                     b.unisonRatio[j] * lastPitch);
-    };
-    FilterLanes filterLanes;
-    filterLanes.load (filterStates, b.fxSidePaths ? FilterLanes::maxPaths : 4);
-    const auto storeLanes = [&]
-    {
-        filterLanes.store (filterStates);
-        for (int i = 0; i < numOscillators; ++i)
-        {
-            if (distorting[i])
-                distortionLanes[i].store (&oscDistortion[0][i], numOscillators, n);
-            if (inLanes[i])
-                oscillatorLanes[i].store (&oscillators[0][i], numOscillators);
-        }
-    };
+    r.stepRecords = stepRecords;
+    r.advanceAfter = advanceAfter && ! b.hardSync;
+    r.pitchSum = 0.0;
+    r.lastPitch = 0.0;
+    r.filterLanes.load (filterStates, b.fxSidePaths ? FilterLanes::maxPaths : 4);
 
-    // Every smoothed gain of the voice, each settling on its own; arrays only where they are read
-    SmoothedGain gains[maxSmoothedGains];
+    // Arrays only where they are read
+    auto& gains = r.gains;
     int numGains = 0;
     const auto addGain = [&] (float& value, float target, float* samples, bool read) {
         gains[numGains++] = { &value, target, read ? samples : nullptr };
@@ -485,355 +532,410 @@ void ZendravoxVoice::renderSamples (BlockSettings& b, juce::AudioBuffer<float>& 
     addGain (subDistSend, b.subSendTarget, v.subSend, b.subOn);
     addGain (outputGain, b.outputGainTarget, v.outputGain, true);
     addGain (unisonGain, b.unisonGainTarget, v.unisonGain, true);
-    int activeGains[maxSmoothedGains];
-    int numActiveGains = numGains;
+    r.numGains = numGains;
+    r.numActiveGains = numGains;
     for (int k = 0; k < numGains; ++k)
-        activeGains[k] = k;
-    bool driveHeld[numOscillators]{}; // the drive array holds the settled send's drive
-    float lastExponent = std::numeric_limits<float>::quiet_NaN();
-    FilterCoefficients filter = b.filter;
+        r.activeGains[k] = k;
+    std::fill_n (r.driveHeld, numOscillators, false);
+    r.lastExponent = std::numeric_limits<float>::quiet_NaN();
+    r.filter = b.filter;
 
     // A pulse width no slot moves stays as the block set it.
     for (int i = 0; i < numOscillators; ++i)
         std::fill_n (v.pulseWidth[i], stretch, oscillators[0][i].pulseWidth);
 
-    // The per-sample slots' sums: cutoff, pitch, level, pan and the pulse widths, 0 where no slot
-    // moves one. The sources that move in every sample are arrays of the stretch.
-    constexpr int numSampleMods = 4 + numOscillators;
-    alignas (32) float sampleMod[numSampleMods][stretch];
-    alignas (32) float noMod[stretch]{};
-    bool modTargeted[numSampleMods]{};
+    std::fill_n (r.modTargeted, RenderState::numSampleMods, false);
     for (int k = 0; k < b.numPerSampleSlots; ++k)
     {
         const int d = b.slots[(size_t) b.perSampleSlots[k]].destination;
-        modTargeted[d <= ModDest::pan ? d : 4 + d - ModDest::osc1PulseWidth] = true;
+        r.modTargeted[d <= ModDest::pan ? d : 4 + d - ModDest::osc1PulseWidth] = true;
     }
-    const float* mod[numSampleMods];
-    for (int d = 0; d < numSampleMods; ++d)
-        mod[d] = modTargeted[d] ? sampleMod[d] : noMod;
-    const float* sourceSamples[numModSources]{};
-    sourceSamples[ModSource::lfo1] = v.lfo[0];
-    sourceSamples[ModSource::lfo2] = v.lfo[1];
-    sourceSamples[ModSource::envAmp] = v.ampEnvelope;
-    sourceSamples[ModSource::envFilter] = v.filterEnvelope;
+    for (int d = 0; d < RenderState::numSampleMods; ++d)
+        r.mod[d] = r.modTargeted[d] ? r.sampleMod[d] : r.noMod;
+    r.sourceSamples[ModSource::lfo1] = v.lfo[0];
+    r.sourceSamples[ModSource::lfo2] = v.lfo[1];
+    r.sourceSamples[ModSource::envAmp] = v.ampEnvelope;
+    r.sourceSamples[ModSource::envFilter] = v.filterEnvelope;
+    return true;
+}
 
-    for (int first = 0; first < numSamples; first += stretch)
+void ZendravoxVoice::renderControl() noexcept
+{
+    auto& r = *renderState;
+    auto& b = r.settings;
+    auto& v = *subBlock;
+    constexpr int stretch = VoiceSubBlock::length;
+    const float c = smoothingCoefficient;
+    auto& sampleMod = r.sampleMod;
+    const auto& mod = r.mod;
+
+    int length = std::min (stretch, r.numSamples - r.first);
+    bool ended = false;
+
+    length = stepEnvelopes (ampEnvelope, osc1Envelope, filterEnvelope, v.ampEnvelope, v.osc1Envelope, v.filterEnvelope,
+                            length, ended);
+    ampEnvelopeValue = v.ampEnvelope[length - 1];
+    filterEnvelopeValue = v.filterEnvelope[length - 1];
+    r.length = length;
+    r.ended = ended;
+
+    // LFOs: the ones a slot reads in every sample, the others only step
+    for (int k = 0; k < 2; ++k)
     {
-        int length = std::min (stretch, numSamples - first);
-        bool ended = false;
+        if (b.lfoPerSample[k])
+            lfos[k].renderSamples (v.lfo[k], length);
+        else
+            lfos[k].skip (length);
+    }
 
-        length = stepEnvelopes (ampEnvelope, osc1Envelope, filterEnvelope, v.ampEnvelope, v.osc1Envelope,
-                                v.filterEnvelope, length, ended);
-        ampEnvelopeValue = v.ampEnvelope[length - 1];
-        filterEnvelopeValue = v.filterEnvelope[length - 1];
-
-        // LFOs: the ones a slot reads in every sample, the others only step
-        for (int k = 0; k < 2; ++k)
-        {
-            if (b.lfoPerSample[k])
-                lfos[k].renderSamples (v.lfo[k], length);
-            else
-                lfos[k].skip (length);
-        }
-
-        // Glide and the per-sample slots
-        alignas (32) double glide[stretch];
-        const bool gliding = glideStep != 0.0 || glideOctaves != 0.0; // else the glide factor is 1
-        if (gliding)
-            for (int s = 0; s < length; ++s)
-            {
-                double glideFactor = 1.0;
-                if (glideStep != 0.0)
-                {
-                    glideOctaves += glideStep;
-                    if ((glideStep > 0.0 && glideOctaves >= 0.0) || (glideStep < 0.0 && glideOctaves <= 0.0))
-                        glideOctaves = glideStep = 0.0;
-                }
-                if (glideOctaves != 0.0)
-                    glideFactor = std::exp2 (glideOctaves);
-                glide[s] = glideFactor;
-            }
-
-        for (int d = 0; d < numSampleMods; ++d)
-            if (modTargeted[d])
-                std::fill_n (sampleMod[d], length, 0.0f);
-        for (int k = 0; k < b.numPerSampleSlots; ++k)
-        {
-            const auto& slot = b.slots[(size_t) b.perSampleSlots[k]];
-            const int d = slot.destination;
-            float* __restrict sum = sampleMod[d <= ModDest::pan ? d : 4 + d - ModDest::osc1PulseWidth];
-            const float amount = slot.amount;
-            if (const float* __restrict source = sourceSamples[slot.source])
-                for (int s = 0; s < length; ++s)
-                    sum[s] += source[s] * amount;
-            else
-            {
-                const float value = b.sources[(size_t) slot.source] * amount;
-                for (int s = 0; s < length; ++s)
-                    sum[s] += value;
-            }
-        }
-
-        // Cutoff exponent, pitch, level, pan and pulse widths of every sample
-        {
-            simd::ControlPasses passes;
-            passes.filterEnvelope = v.filterEnvelope;
-            passes.cutoffMod = mod[ModDest::cutoff];
-            passes.levelMod = mod[ModDest::level];
-            passes.panMod = mod[ModDest::pan];
-            passes.pitchMod = mod[ModDest::pitch];
-            passes.glide = gliding ? glide : nullptr;
-            passes.envAmount = b.envAmount;
-            passes.driftCutoff = b.driftCutoff;
-            passes.keyFollow = b.keyFollow;
-            passes.ccCutoff = ccCutoff;
-            passes.driftLevel = b.driftLevel;
-            passes.balanceBase = b.stackPan + ccPan;
-            passes.pitchBase = pitchBendFactor * b.tuningBase;
-            passes.exponent = v.exponent;
-            passes.levelFactor = v.levelFactor;
-            passes.balance = v.balance;
-            passes.pitch = v.pitch;
-            simd::controlPasses (passes, length);
-
-            if (b.perSamplePulseWidth)
-                for (int i = 0; i < numOscillators; ++i)
-                {
-                    const float* __restrict widthMod = mod[4 + i];
-                    float* __restrict width = v.pulseWidth[i];
-                    for (int s = 0; s < length; ++s)
-                        width[s] = juce::jlimit (0.01f, 0.99f, b.pulseWidthBase[i] + 0.45f * widthMod[s]);
-                }
-        }
-
-        // Smoothed gains, and the drive of each distorting oscillator's send
-        bool sendHeld[numOscillators];
-        for (int i = 0; i < numOscillators; ++i)
-            sendHeld[i] = gains[2 * i + 1].heldFrom == 0;
-        smoothGainsStretch (gains, activeGains, numActiveGains, c, length, stretch);
-
-        for (int i = 0; i < numOscillators; ++i)
-        {
-            // The send is 0 all block long where it starts and aims at 0, and then nobody reads the drive.
-            if (! distorting[i] || (sendHeld[i] && driveHeld[i]))
-                continue;
-            const float* __restrict send = v.send[i];
-            float* __restrict drive = v.drive[i];
-            for (int s = 0; s < length; ++s)
-                drive[s] = (send[s] * 11.0f + 1.0f) * b.globalDrive;
-            driveHeld[i] = gains[2 * i + 1].heldFrom == 0;
-        }
-
-        // Oscillators: the copies in lanes for the whole stretch, the others sample by sample
-        {
-            const auto makeJob = [&] (int i) -> OscillatorJob
-            { return { &oscillatorLanes[i], b.unisonRatio, v.pitch, v.pulseWidth[i], &v.copies[i][0][0], length }; };
-            OscillatorJob jobs[numOscillators];
-            int numJobs = 0;
-            for (int i = 0; i < numOscillators; ++i)
-                if (inLanes[i])
-                    jobs[numJobs++] = makeJob (i);
-            renderOscillatorJobs (jobs, numJobs);
-        }
+    // Glide and the per-sample slots
+    double* const glide = r.glide;
+    const bool gliding = glideStep != 0.0 || glideOctaves != 0.0; // else the glide factor is 1
+    if (gliding)
         for (int s = 0; s < length; ++s)
-            pitchSum += v.pitch[s];
-        lastPitch = v.pitch[length - 1];
-        if (stepRecords)
-            for (int s = 0; s < length; ++s)
-                for (int j = 0; j < n; ++j)
-                {
-                    const double multiplier = b.unisonRatio[j] * v.pitch[s];
-                    for (int i = 0; i < numOscillators; ++i)
-                        if (b.runOscillator[i])
-                        {
-                            if (! inLanes[i])
-                            {
-                                oscillators[j][i].pulseWidth = v.pulseWidth[i][s];
-                                v.copies[i][s][j] = oscillators[j][i].nextSample (multiplier);
-                            }
-                        }
-                        else if (b.hardSync)
-                        {
-                            oscillators[j][i].advance (multiplier);
-                        }
-
-                    if (b.hardSync && oscillators[j][0].wrapped)
-                    {
-                        hardSyncRestart (oscillators[j][0], oscillators[j][1]);
-                        hardSyncRestart (oscillators[j][0], oscillators[j][2]);
-                    }
-                }
-
-        // Distortion, each oscillator's copies through their stages together, then the blend
-        for (int i = 0; i < numOscillators; ++i)
         {
-            if (! b.runOscillator[i])
-                continue;
-            const float* send = v.send[i];
-            int sending = 0;
-            for (int s = 0; s < length; ++s)
-                sending += send[s] > 0.0f ? 1 : 0;
-            if (sending == 0)
-                continue;
-
-            if (sending == length)
+            double glideFactor = 1.0;
+            if (glideStep != 0.0)
             {
-                distortionLanes[i].blendSamples (&v.copies[i][0][0], v.drive[i], send, b.distType, n, length);
-                continue;
+                glideOctaves += glideStep;
+                if ((glideStep > 0.0 && glideOctaves >= 0.0) || (glideStep < 0.0 && glideOctaves <= 0.0))
+                    glideOctaves = glideStep = 0.0;
             }
-            for (int s = 0; s < length; ++s)
-                if (send[s] > 0.0f)
-                    distortionLanes[i].process (v.copies[i][s], v.drive[i][s], b.distType, v.shaped[s], n);
-
-            // Every lane, so that the loop runs in vectors; lanes past the copies are never heard.
-            float* __restrict copies = &v.copies[i][0][0];
-            const float* __restrict shaped = &v.shaped[0][0];
-            for (int s = 0; s < length; ++s)
-            {
-                const float wet = send[s], dryPart = 1.0f - wet;
-                if (wet > 0.0f)
-                    for (int j = 0; j < maxUnison; ++j)
-                        copies[s * maxUnison + j] =
-                            dryPart * copies[s * maxUnison + j] + wet * shaped[s * maxUnison + j];
-            }
+            if (glideOctaves != 0.0)
+                glideFactor = std::exp2 (glideOctaves);
+            glide[s] = glideFactor;
         }
 
-        // Level and pan, every oscillator's copies summed in copy order
-        static_assert (maxUnison == simd::voiceLanes && VoiceSubBlock::length % simd::voiceLanes == 0,
-                       "the mix reads the copies' layout and runs past the last sample");
-        for (int i = 0; i < numOscillators; ++i)
-            if (b.runOscillator[i])
-                simd::mixCopies (&v.copies[i][0][0], v.level[i], &v.panGain[0][0][i][0], &v.panGain[1][0][i][0],
-                                 numOscillators * VoiceSubBlock::length, v.left[i], v.right[i], n, length);
-
-        // Into the path sums, in the filter lanes' order (main, oscillator 1's main, plus, minus)
-        const int numPaths = b.fxSidePaths ? FilterLanes::maxPaths : 4;
-        float* const mainLeft = v.paths[0];
-        float* const mainRight = v.paths[1];
-        static_assert (numOscillators == 3, "the path sums take three oscillators");
-        simd::PathSources pathSources{};
-        for (int i = 0; i < numOscillators; ++i)
-            if (b.runOscillator[i])
-            {
-                pathSources.left[i] = v.left[i];
-                pathSources.right[i] = v.right[i];
-            }
-        const float fxWeights[3] = { b.fxMain, b.fxPlus, b.fxMinus };
-        simd::mixPaths (pathSources, fxWeights, v.unisonGain, &v.paths[0][0], VoiceSubBlock::length, numPaths, length);
-
-        // Sub oscillator
-        std::fill_n (v.dry, length, 0.0f);
-        if (b.subOn)
-        {
-            float* const sub = v.sub;
-            subOscillator.renderSamples (v.pitch, sub, length);
-            // The stage in one pass where it runs in every sample, else sample by sample.
-            const float* const send = v.subSend;
-            if (std::all_of (send, send + length, [] (float t) { return t > 0.0f; }))
-            {
-                for (int s = 0; s < length; ++s)
-                    v.subDrive[s] = b.subDriveFactor * b.globalDrive * (send[s] * 11.0f + 1.0f);
-                blendDistortionSamples (subDistortion, sub, v.subDrive, send, b.distType, sub, length);
-            }
-            else
-                for (int s = 0; s < length; ++s)
-                {
-                    const float t = send[s];
-                    if (t > 0.0f)
-                        sub[s] = t * subDistortion.processSample (
-                                         sub[s], b.subDriveFactor * b.globalDrive * (t * 11.0f + 1.0f), b.distType) +
-                                 (1.0f - t) * sub[s];
-                }
+    for (int d = 0; d < RenderState::numSampleMods; ++d)
+        if (r.modTargeted[d])
+            std::fill_n (sampleMod[d], length, 0.0f);
+    for (int k = 0; k < b.numPerSampleSlots; ++k)
+    {
+        const auto& slot = b.slots[(size_t) b.perSampleSlots[k]];
+        const int d = slot.destination;
+        float* __restrict sum = sampleMod[d <= ModDest::pan ? d : 4 + d - ModDest::osc1PulseWidth];
+        const float amount = slot.amount;
+        if (const float* __restrict source = r.sourceSamples[slot.source])
             for (int s = 0; s < length; ++s)
-            {
-                const float heard = sub[s] * (v.subLevel[s] * 1.53f);
-                if (b.subToFilter)
-                {
-                    mainLeft[s] += heard;
-                    mainRight[s] += heard;
-                }
-                else
-                {
-                    v.dry[s] = heard;
-                }
-            }
-        }
-
-        // Balance pan, in the filter's pass; a factor of 1 leaves a sample as it is, so a centred
-        // stretch skips it.
-        const bool balanced = anyDiffers (v.balance, length, 0.0f);
-
-        // Coefficients, shared by every path: a stretch whose exponent holds keeps one set.
-        alignas (32) float g[stretch], h1[stretch], h2[stretch];
-        const float *gs = &filter.g, *h1s = &filter.h1, *h2s = &filter.h2;
-        int step = 0;
-        if (anyDiffers (v.exponent, length, lastExponent))
+                sum[s] += source[s] * amount;
+        else
         {
-            simd::filterCoefficients (v.exponent, b.baseCutoff, b.maxCutoff, b.renderRate, filter.k, g, h1,
-                                      filter.slope24 ? h2 : nullptr, length);
-            lastExponent = v.exponent[length - 1];
-            filter.g = g[length - 1];
-            filter.h1 = h1[length - 1];
-            filter.h2 = filter.slope24 ? h2[length - 1] : filter.h2;
-            gs = g;
-            h1s = h1;
-            h2s = h2;
-            step = 1;
+            const float value = b.sources[(size_t) slot.source] * amount;
+            for (int s = 0; s < length; ++s)
+                sum[s] += value;
         }
+    }
 
-        // Filter the active paths
-        static_assert (VoiceSubBlock::length <= simd::maxFilterSamples && VoiceSubBlock::length % 16 == 0,
-                       "the filter kernel reads whole vectors of a stretch");
-        FilterJob filterJob;
-        filterJob.lanes = &filterLanes;
-        filterJob.paths = &v.paths[0][0];
-        filterJob.stride = VoiceSubBlock::length;
-        filterJob.balance = balanced ? v.balance : nullptr;
-        filterJob.g = gs;
-        filterJob.h1 = h1s;
-        filterJob.h2 = h2s;
-        filterJob.step = step;
-        filterJob.coefficients = &filter;
-        filterJob.numSamples = length;
-        filterJobs (&filterJob, 1);
+    // Cutoff exponent, pitch, level, pan and pulse widths of every sample
+    {
+        simd::ControlPasses passes;
+        passes.filterEnvelope = v.filterEnvelope;
+        passes.cutoffMod = mod[ModDest::cutoff];
+        passes.levelMod = mod[ModDest::level];
+        passes.panMod = mod[ModDest::pan];
+        passes.pitchMod = mod[ModDest::pitch];
+        passes.glide = gliding ? glide : nullptr;
+        passes.envAmount = b.envAmount;
+        passes.driftCutoff = b.driftCutoff;
+        passes.keyFollow = b.keyFollow;
+        passes.ccCutoff = ccCutoff;
+        passes.driftLevel = b.driftLevel;
+        passes.balanceBase = b.stackPan + ccPan;
+        passes.pitchBase = pitchBendFactor * b.tuningBase;
+        passes.exponent = v.exponent;
+        passes.levelFactor = v.levelFactor;
+        passes.balance = v.balance;
+        passes.pitch = v.pitch;
+        simd::controlPasses (passes, length);
 
-        // Amplitude and output
-        {
-            simd::VoiceOutput output;
-            output.ampEnvelope = v.ampEnvelope;
-            output.osc1Envelope = b.osc1OwnEnvelope ? v.osc1Envelope : nullptr;
-            output.levelFactor = v.levelFactor;
-            output.outputGain = v.outputGain;
-            for (int side = 0; side < 2; ++side)
-            {
-                output.main[side] = v.paths[side];
-                output.osc1[side] = v.paths[2 + side];
-            }
-            output.dry = v.dry;
-            for (int channel = 0; channel < numRenderChannels; ++channel)
-            {
-                output.out[channel] = out[channel] + first;
-                if (channel >= 2)
-                    output.side[channel - 2] = v.paths[channel + 2];
-            }
-            output.sidePaths = b.fxSidePaths;
-            simd::addVoiceOutput (output, length);
-        }
-
-        // A pulse width that moves leaves its latest value in the records.
         if (b.perSamplePulseWidth)
             for (int i = 0; i < numOscillators; ++i)
-                for (int j = 0; j < n; ++j)
-                    oscillators[j][i].pulseWidth = v.pulseWidth[i][length - 1];
+            {
+                const float* __restrict widthMod = mod[4 + i];
+                float* __restrict width = v.pulseWidth[i];
+                for (int s = 0; s < length; ++s)
+                    width[s] = juce::jlimit (0.01f, 0.99f, b.pulseWidthBase[i] + 0.45f * widthMod[s]);
+            }
+    }
 
-        if (ended)
+    // Smoothed gains, and the drive of each distorting oscillator's send
+    auto& gains = r.gains;
+    bool sendHeld[numOscillators];
+    for (int i = 0; i < numOscillators; ++i)
+        sendHeld[i] = gains[2 * i + 1].heldFrom == 0;
+    smoothGainsStretch (gains, r.activeGains, r.numActiveGains, c, length, stretch);
+
+    for (int i = 0; i < numOscillators; ++i)
+    {
+        // The send is 0 all block long where it starts and aims at 0, and then nobody reads the drive.
+        if (! r.distorting[i] || (sendHeld[i] && r.driveHeld[i]))
+            continue;
+        const float* __restrict send = v.send[i];
+        float* __restrict drive = v.drive[i];
+        for (int s = 0; s < length; ++s)
+            drive[s] = (send[s] * 11.0f + 1.0f) * b.globalDrive;
+        r.driveHeld[i] = gains[2 * i + 1].heldFrom == 0;
+    }
+}
+
+int ZendravoxVoice::addOscillatorJobs (OscillatorJob* jobs) noexcept
+{
+    // The copies in lanes for the whole stretch; the others go sample by sample with the records.
+    auto& r = *renderState;
+    auto& b = r.settings;
+    auto& v = *subBlock;
+    const int length = r.length;
+    const auto makeJob = [&] (int i) -> OscillatorJob
+    { return { &r.oscillatorLanes[i], b.unisonRatio, v.pitch, v.pulseWidth[i], &v.copies[i][0][0], length }; };
+    int numJobs = 0;
+    for (int i = 0; i < numOscillators; ++i)
+        if (r.inLanes[i])
+            jobs[numJobs++] = makeJob (i);
+    return numJobs;
+}
+
+FilterJob ZendravoxVoice::renderShape() noexcept
+{
+    auto& r = *renderState;
+    auto& b = r.settings;
+    auto& v = *subBlock;
+    const int n = b.unison;
+    const int length = r.length;
+    const bool* const inLanes = r.inLanes;
+    auto& filter = r.filter;
+
+    if (r.stepRecords)
+        for (int s = 0; s < length; ++s)
+            for (int j = 0; j < n; ++j)
+            {
+                const double multiplier = b.unisonRatio[j] * v.pitch[s];
+                for (int i = 0; i < numOscillators; ++i)
+                    if (b.runOscillator[i])
+                    {
+                        if (! inLanes[i])
+                        {
+                            oscillators[j][i].pulseWidth = v.pulseWidth[i][s];
+                            v.copies[i][s][j] = oscillators[j][i].nextSample (multiplier);
+                        }
+                    }
+                    else if (b.hardSync)
+                    {
+                        oscillators[j][i].advance (multiplier);
+                    }
+
+                if (b.hardSync && oscillators[j][0].wrapped)
+                {
+                    hardSyncRestart (oscillators[j][0], oscillators[j][1]);
+                    hardSyncRestart (oscillators[j][0], oscillators[j][2]);
+                }
+            }
+
+    // Distortion, each oscillator's copies through their stages together, then the blend
+    for (int i = 0; i < numOscillators; ++i)
+    {
+        if (! b.runOscillator[i])
+            continue;
+        const float* send = v.send[i];
+        const int sending = countPositive (send, length);
+        if (sending == 0)
+            continue;
+
+        auto& distortionLanes = r.distortionLanes;
+        if (sending == length)
         {
-            storeLanes();
-            advanceSilentOscillators (first + length);
-            clearCurrentNote();
-            return;
+            distortionLanes[i].blendSamples (&v.copies[i][0][0], v.drive[i], send, b.distType, n, length);
+            continue;
+        }
+        for (int s = 0; s < length; ++s)
+            if (send[s] > 0.0f)
+                distortionLanes[i].process (v.copies[i][s], v.drive[i][s], b.distType, v.shaped[s], n);
+
+        // Every lane, so that the loop runs in vectors; lanes past the copies are never heard.
+        float* __restrict copies = &v.copies[i][0][0];
+        const float* __restrict shaped = &v.shaped[0][0];
+        for (int s = 0; s < length; ++s)
+        {
+            const float wet = send[s], dryPart = 1.0f - wet;
+            if (wet > 0.0f)
+                for (int j = 0; j < maxUnison; ++j)
+                    copies[s * maxUnison + j] = dryPart * copies[s * maxUnison + j] + wet * shaped[s * maxUnison + j];
         }
     }
-    storeLanes();
-    advanceSilentOscillators (numSamples);
+
+    // Level and pan, every oscillator's copies summed in copy order
+    static_assert (maxUnison == simd::voiceLanes && VoiceSubBlock::length % simd::voiceLanes == 0,
+                   "the mix reads the copies' layout and runs past the last sample");
+    for (int i = 0; i < numOscillators; ++i)
+        if (b.runOscillator[i])
+            simd::mixCopies (&v.copies[i][0][0], v.level[i], &v.panGain[0][0][i][0], &v.panGain[1][0][i][0],
+                             numOscillators * VoiceSubBlock::length, v.left[i], v.right[i], n, length);
+
+    // Into the path sums, in the filter lanes' order (main, oscillator 1's main, plus, minus)
+    const int numPaths = b.fxSidePaths ? FilterLanes::maxPaths : 4;
+    float* const mainLeft = v.paths[0];
+    float* const mainRight = v.paths[1];
+    static_assert (numOscillators == 3, "the path sums take three oscillators");
+    simd::PathSources pathSources{};
+    for (int i = 0; i < numOscillators; ++i)
+        if (b.runOscillator[i])
+        {
+            pathSources.left[i] = v.left[i];
+            pathSources.right[i] = v.right[i];
+        }
+    const float fxWeights[3] = { b.fxMain, b.fxPlus, b.fxMinus };
+    simd::mixPaths (pathSources, fxWeights, v.unisonGain, &v.paths[0][0], VoiceSubBlock::length, numPaths, length);
+
+    // Sub oscillator; where it goes through the filter, or is off, the dry array stays silent from
+    // one stretch to the next and is cleared only once.
+    const bool dryHeard = b.subOn && ! b.subToFilter;
+    if (! dryHeard && ! r.drySilent)
+        std::fill_n (v.dry, VoiceSubBlock::length, 0.0f);
+    r.drySilent = ! dryHeard;
+    if (b.subOn)
+    {
+        float* const sub = v.sub;
+        subOscillator.renderSamples (v.pitch, sub, length);
+        // The stage in one pass where it runs in every sample, else sample by sample.
+        const float* const send = v.subSend;
+        if (std::all_of (send, send + length, [] (float t) { return t > 0.0f; }))
+        {
+            for (int s = 0; s < length; ++s)
+                v.subDrive[s] = b.subDriveFactor * b.globalDrive * (send[s] * 11.0f + 1.0f);
+            blendDistortionSamples (subDistortion, sub, v.subDrive, send, b.distType, sub, length);
+        }
+        else
+            for (int s = 0; s < length; ++s)
+            {
+                const float t = send[s];
+                if (t > 0.0f)
+                    sub[s] = t * subDistortion.processSample (
+                                     sub[s], b.subDriveFactor * b.globalDrive * (t * 11.0f + 1.0f), b.distType) +
+                             (1.0f - t) * sub[s];
+            }
+        for (int s = 0; s < length; ++s)
+        {
+            const float heard = sub[s] * (v.subLevel[s] * 1.53f);
+            if (b.subToFilter)
+            {
+                mainLeft[s] += heard;
+                mainRight[s] += heard;
+            }
+            else
+            {
+                v.dry[s] = heard;
+            }
+        }
+    }
+
+    // Balance pan, in the filter's pass; a factor of 1 leaves a sample as it is, so a centred
+    // stretch skips it.
+    const bool balanced = anyDiffers (v.balance, length, 0.0f);
+
+    // Coefficients, shared by every path: a stretch whose exponent holds keeps one set.
+    float *g = r.g, *h1 = r.h1, *h2 = r.h2;
+    const float *gs = &filter.g, *h1s = &filter.h1, *h2s = &filter.h2;
+    int step = 0;
+    if (anyDiffers (v.exponent, length, r.lastExponent))
+    {
+        simd::filterCoefficients (v.exponent, b.baseCutoff, b.maxCutoff, b.renderRate, filter.k, g, h1,
+                                  filter.slope24 ? h2 : nullptr, length);
+        r.lastExponent = v.exponent[length - 1];
+        filter.g = g[length - 1];
+        filter.h1 = h1[length - 1];
+        filter.h2 = filter.slope24 ? h2[length - 1] : filter.h2;
+        gs = g;
+        h1s = h1;
+        h2s = h2;
+        step = 1;
+    }
+
+    // The active paths, filtered with the other voices' paths
+    static_assert (VoiceSubBlock::length <= simd::maxFilterSamples && VoiceSubBlock::length % 16 == 0,
+                   "the filter kernel reads whole vectors of a stretch");
+    FilterJob filterJob;
+    filterJob.lanes = &r.filterLanes;
+    filterJob.paths = &v.paths[0][0];
+    filterJob.stride = VoiceSubBlock::length;
+    filterJob.balance = balanced ? v.balance : nullptr;
+    filterJob.g = gs;
+    filterJob.h1 = h1s;
+    filterJob.h2 = h2s;
+    filterJob.step = step;
+    filterJob.coefficients = &filter;
+    filterJob.numSamples = length;
+    return filterJob;
+}
+
+bool ZendravoxVoice::renderOutput() noexcept
+{
+    auto& r = *renderState;
+    auto& b = r.settings;
+    auto& v = *subBlock;
+    const int n = b.unison;
+    const int first = r.first;
+    const int length = r.length;
+
+    // Amplitude and output
+    {
+        simd::VoiceOutput output;
+        output.ampEnvelope = v.ampEnvelope;
+        output.osc1Envelope = b.osc1OwnEnvelope ? v.osc1Envelope : nullptr;
+        output.levelFactor = v.levelFactor;
+        output.outputGain = v.outputGain;
+        for (int side = 0; side < 2; ++side)
+        {
+            output.main[side] = v.paths[side];
+            output.osc1[side] = v.paths[2 + side];
+        }
+        output.dry = v.dry;
+        for (int channel = 0; channel < numRenderChannels; ++channel)
+        {
+            output.out[channel] = r.out[channel] + first;
+            if (channel >= 2)
+                output.side[channel - 2] = v.paths[channel + 2];
+        }
+        output.sidePaths = b.fxSidePaths;
+        simd::addVoiceOutput (output, length);
+    }
+
+    // A pulse width that moves leaves its latest value in the records.
+    if (b.perSamplePulseWidth)
+        for (int i = 0; i < numOscillators; ++i)
+            for (int j = 0; j < n; ++j)
+                oscillators[j][i].pulseWidth = v.pulseWidth[i][length - 1];
+
+    if (r.ended)
+    {
+        finishBlock (first + length);
+        clearCurrentNote();
+        return false;
+    }
+    r.first += VoiceSubBlock::length;
+    if (r.first < r.numSamples)
+        return true;
+    finishBlock (r.numSamples);
+    return false;
+}
+
+void ZendravoxVoice::finishBlock (int samplesDone) noexcept
+{
+    auto& r = *renderState;
+    auto& b = r.settings;
+    const int n = b.unison;
+
+    r.filterLanes.store (filterStates);
+    for (int i = 0; i < numOscillators; ++i)
+    {
+        if (r.distorting[i])
+            r.distortionLanes[i].store (&oscDistortion[0][i], numOscillators, n);
+        if (r.inLanes[i])
+            r.oscillatorLanes[i].store (&oscillators[0][i], numOscillators);
+    }
+
+    if (r.advanceAfter)
+        for (int i = 0; i < numOscillators; ++i)
+            if (! b.runOscillator[i])
+                for (int j = 0; j < n; ++j)
+                    oscillators[j][i].advanceBy (samplesDone, b.unisonRatio[j] * r.pitchSum,
+                                                 b.unisonRatio[j] * r.lastPitch);
 }

@@ -51,6 +51,11 @@ public:
     }
 
 protected:
+    // The voices stepped together (ZendravoxVoice::renderTogether); a set holding any other kind
+    // of voice renders voice after voice, as the framework does.
+    void renderVoices (juce::AudioBuffer<float>& buffer, int startSample, int numSamples) override;
+    using juce::Synthesiser::renderVoices;
+
     juce::SynthesiserVoice* findVoiceToSteal (juce::SynthesiserSound* soundToPlay, int midiChannel,
                                               int midiNoteNumber) const override
     {

@@ -1,5 +1,6 @@
 // Construction, note lifecycle, controllers and rate changes of a voice.
 #include "engine/ZendravoxVoice.h"
+#include "engine/VoiceRenderState.h"
 #include "engine/VoiceSubBlock.h"
 
 #include <cmath>
@@ -40,7 +41,8 @@ bool isSingleVoiceMode (int mode) noexcept
 ZendravoxVoice::ZendravoxVoice (juce::AudioProcessorValueTreeState& tree, float* bpm, double* sharedLastNoteFrequency,
                                 int index, SharedVoiceState* shared)
     : apvts (tree), hostBpm (bpm), voiceIndex (index), lastNoteFrequency (sharedLastNoteFrequency),
-      sharedState (shared), drift (index * 7919 + 24301), subBlock (std::make_unique<VoiceSubBlock>())
+      sharedState (shared), drift (index * 7919 + 24301), subBlock (std::make_unique<VoiceSubBlock>()),
+      renderState (std::make_unique<RenderState>())
 {
     const auto raw = [this] (const juce::String& id)
     {

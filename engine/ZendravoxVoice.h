@@ -16,6 +16,8 @@
 #include <memory>
 
 struct VoiceSubBlock;
+struct OscillatorJob;
+struct FilterJob;
 
 // The one sound of the synthesiser: every voice plays every note on every channel.
 class ZendravoxSound : public juce::SynthesiserSound
@@ -54,6 +56,10 @@ public:
     void controllerMoved (int controller, int value) override;
     void renderNextBlock (juce::AudioBuffer<float>& buffer, int startSample, int numSamples) override;
     using juce::SynthesiserVoice::renderNextBlock;
+    // The same as each voice's renderNextBlock in turn, with the voices stepped together stretch
+    // by stretch, so that the passes that take several voices at once run once over all of them.
+    static void renderTogether (ZendravoxVoice* const* voices, int count, juce::AudioBuffer<float>& buffer,
+                                int startSample, int numSamples) noexcept;
     void setCurrentPlaybackSampleRate (double newRate) override;
 
     // Moves the sounding voice to another note without a new note start (single-voice modes).
@@ -130,8 +136,10 @@ private:
         RawParameter *subOn, *subWave, *subLevel, *subFix, *subDistSend, *subToFilter;
     };
 
-    // Everything the per-sample loop needs that stays fixed for one render call.
+    // Everything the stretches need that stays fixed for one render call, and what the render
+    // keeps from stretch to stretch (engine/VoiceRenderState.h).
     struct BlockSettings;
+    struct RenderState;
 
     int readVoiceMode() const noexcept;
     void restartLfos() noexcept;
@@ -139,12 +147,24 @@ private:
     void setOscillatorFrequencies (double frequency) noexcept;
     void updateLfoSettings() noexcept;
     void prepareBlock (BlockSettings&, int numSamples) noexcept;
-    void renderSamples (BlockSettings&, juce::AudioBuffer<float>&, int startSample, int numSamples) noexcept;
+    // The render of a block in phases: the set-up (false where the voice renders nothing), then
+    // for each stretch the control up to the pitch and pulse widths, the oscillator jobs, the
+    // shaping up to the filter job, and the output (false once the voice has finished the block
+    // or ended).
+    bool beginBlock (juce::AudioBuffer<float>&, int startSample, int numSamples) noexcept;
+    void renderControl() noexcept;
+    int addOscillatorJobs (OscillatorJob* jobs) noexcept;
+    FilterJob renderShape() noexcept;
+    bool renderOutput() noexcept;
+    static void sumPitches (ZendravoxVoice* const* voices, int count) noexcept;
+    static constexpr int maxGroup = 16;          // voices stepped together at once
+    void finishBlock (int samplesDone) noexcept; // lanes stored, silent oscillators advanced
     void finishHardStop() noexcept;
 
     Parameters params{};
     bool hardStopPending = false;            // stopped without tail-off, envelopes not yet reset
     std::unique_ptr<VoiceSubBlock> subBlock; // the render's per-sample arrays
+    std::unique_ptr<RenderState> renderState;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ZendravoxVoice)
 };

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 using namespace voicetest;
 
 namespace
@@ -356,6 +358,30 @@ TEST (VoiceSignalPath, SubOscillatorPlaysAnOctaveDownOnlyWhenOn)
         const double expected = 0.8165 * 1.53 / std::sqrt (2.0) * 0.8 * 0.7;
         EXPECT_NEAR (levelOf (out, rate).left, expected, expected * 0.01) << toFilter;
         EXPECT_NEAR (levelOf (out, rate).right, expected, expected * 0.01) << toFilter;
+    }
+}
+
+TEST (VoiceSignalPath, SubSwitchedOffOrIntoTheFilterLeavesNothingOnTheDryPath)
+{
+    // The dry path is cleared once when the sub stops using it and then left alone; a stretch of
+    // the dry sub left behind would repeat every stretch of the note.
+    for (const char* change : { "sub_on", "sub_to_filter" })
+    {
+        Rig rig;
+        rig.set ("osc1_level", 0.0f);
+        rig.set ("sub_on", 1.0f);
+        rig.set ("sub_level", 1.0f);
+        rig.set ("sub_to_filter", 0.0f);
+        rig.set ("filter_cutoff", 20.0f); // the sub through the filter falls by about 30 dB
+        rig.noteOn (69);
+        const auto before = rig.renderSeconds (0.2);
+        const double heard = peak (slice (before.left, rig.rate(), 0.1, 0.2));
+        EXPECT_GT (heard, 0.3) << change;
+
+        rig.set (change, std::strcmp (change, "sub_on") == 0 ? 0.0f : 1.0f);
+        const auto after = rig.renderSeconds (0.2);
+        EXPECT_LT (peak (slice (after.left, rig.rate(), 0.02, 0.2)), 0.1 * heard) << change;
+        EXPECT_LT (peak (slice (after.right, rig.rate(), 0.02, 0.2)), 0.1 * heard) << change;
     }
 }
 

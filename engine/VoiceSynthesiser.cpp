@@ -1,0 +1,20 @@
+// The synthesiser's render of its voices.
+#include "engine/VoiceSynthesiser.h"
+#include "engine/ZendravoxVoice.h"
+
+void VoiceSynthesiser::renderVoices (juce::AudioBuffer<float>& buffer, int startSample, int numSamples)
+{
+    std::array<ZendravoxVoice*, maxCandidates> group{};
+    if (voices.size() > (int) group.size())
+        return juce::Synthesiser::renderVoices (buffer, startSample, numSamples);
+
+    int size = 0;
+    for (auto* voice : voices)
+    {
+        auto* own = dynamic_cast<ZendravoxVoice*> (voice);
+        if (own == nullptr)
+            return juce::Synthesiser::renderVoices (buffer, startSample, numSamples);
+        group[(size_t) size++] = own;
+    }
+    ZendravoxVoice::renderTogether (group.data(), size, buffer, startSample, numSamples);
+}
