@@ -82,7 +82,7 @@ template <bool together> void filterVoices (benchmark::State& state)
 void filterVoiceArguments (benchmark::internal::Benchmark* b)
 {
     b->ArgNames ({ "voices", "paths", "moving" });
-    for (const int voices : { 1, 8 })
+    for (const int voices : { 1, 2, 4, 8 })
         for (const int paths : { 4, 8 })
             for (const int moving : { 0, 1 })
                 b->Args ({ voices, paths, moving });

@@ -239,12 +239,15 @@ void filterChains (D d, const StretchGroup& group, int first)
     const float* spreadH1 = group.spread[1] + firstQuad * maxFilterSamples;
     const float* spreadH2 = group.spread[2] + firstQuad * maxFilterSamples;
     float* at[chains];
-    int quads[chains];
+    // A vector within one quad reads its quad's rows (kept here, out of the group's reach).
+    const float *gRow[chains], *h1Row[chains], *h2Row[chains];
     for (int c = 0; c < chains; ++c)
     {
         const int lane = (first + c) * lanes, quad = lane / groupPaths;
         at[c] = group.bySample + quad * groupFloats + lane % groupPaths;
-        quads[c] = quad;
+        gRow[c] = group.g[quad];
+        h1Row[c] = group.h1[quad];
+        h2Row[c] = group.h2[quad];
         s1[c] = hn::LoadU (d, group.state[0] + lane);
         s2[c] = hn::LoadU (d, group.state[1] + lane);
         s3[c] = hn::LoadU (d, group.state[2] + lane);
@@ -272,10 +275,10 @@ void filterChains (D d, const StretchGroup& group, int first)
                 }
                 else if (! held)
                 {
-                    g[c] = quadValues (d, group.g + quads[c], s);
-                    h1[c] = quadValues (d, group.h1 + quads[c], s);
+                    g[c] = hn::Set (d, gRow[c][s]);
+                    h1[c] = hn::Set (d, h1Row[c][s]);
                     if (slope24)
-                        h2[c] = quadValues (d, group.h2 + quads[c], s);
+                        h2[c] = hn::Set (d, h2Row[c][s]);
                 }
                 const V kPlusG1 = hn::Add (k[c], g[c]);
                 float* sample = at[c] + s * groupPaths;
