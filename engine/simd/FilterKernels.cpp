@@ -240,44 +240,85 @@ void filterCoefficients (const float* exponent, float baseCutoff, float maxCutof
     }
 }
 
+// The main pair and three weighted pairs of oscillator 1.
+constexpr int maxMixedPaths = 8;
+
+// One stretch of at most maxFilterSamples samples, every path in one pass over it. A silent
+// oscillator reads as zeros, each term in the form that leaves a sum as it was: the main sums
+// run (0 + a) + b, equal to 0 + a where b is 0 (0 + a is never -0), and a silent oscillator 1
+// is 0 times a weight of 1, the 0 that its rows are multiplied from.
+template <int fixedCount, class D>
+HWY_INLINE void mixPathsStretch (D d, const PathSources& sources, const float* weights, const float* unisonGain,
+                                 float* paths, int stride, int runCount, int numSamples)
+{
+    alignas (64) static constexpr float silence[maxFilterSamples] = {};
+    const int count = fixedCount > 0 ? fixedCount : runCount;
+    const int lanes = (int) hn::Lanes (d);
+    const float *first[2], *second[2], *weighted[2];
+    for (int side = 0; side < 2; ++side)
+    {
+        const float* const* from = side == 0 ? sources.left : sources.right;
+        first[side] = from[1] != nullptr ? from[1] : silence;
+        second[side] = from[2] != nullptr ? from[2] : silence;
+        weighted[side] = from[0] != nullptr ? from[0] : silence;
+    }
+    float weight[maxMixedPaths]{};
+    for (int p = 2; p < count; ++p)
+        weight[p] = (p % 2 == 0 ? sources.left : sources.right)[0] != nullptr ? weights[p / 2 - 1] : 1.0f;
+
+    const auto mixAt = [&] (int s, auto store)
+    {
+        const auto gain = hn::LoadU (d, unisonGain + s);
+        for (int side = 0; side < 2; ++side)
+        {
+            const auto sum =
+                hn::Add (hn::Add (hn::Zero (d), hn::LoadU (d, first[side] + s)), hn::LoadU (d, second[side] + s));
+            store (hn::Mul (sum, gain), paths + side * stride + s);
+            const auto x = hn::LoadU (d, weighted[side] + s);
+            for (int p = 2 + side; p < count; p += 2)
+                store (hn::Mul (hn::Mul (x, hn::Set (d, weight[p])), gain), paths + p * stride + s);
+        }
+    };
+    int s = 0;
+    for (; s + lanes <= numSamples; s += lanes)
+        mixAt (s, [&] (auto v, float* at) { hn::StoreU (v, d, at); });
+    if (s < numSamples)
+    {
+        const auto below = hn::FirstN (d, (size_t) (numSamples - s));
+        mixAt (s, [&] (auto v, float* at) { hn::BlendedStore (v, below, d, at); });
+    }
+}
+
+template <class D>
+HWY_INLINE void mixPathsOf (D d, const PathSources& sources, const float* weights, const float* unisonGain,
+                            float* paths, int stride, int count, int numSamples)
+{
+    if (count == 4)
+        mixPathsStretch<4> (d, sources, weights, unisonGain, paths, stride, count, numSamples);
+    else if (count == maxMixedPaths)
+        mixPathsStretch<maxMixedPaths> (d, sources, weights, unisonGain, paths, stride, count, numSamples);
+    else
+        mixPathsStretch<0> (d, sources, weights, unisonGain, paths, stride, count, numSamples);
+}
+
 void mixPaths (PathSources sources, const float* weights, const float* unisonGain, float* paths, int stride, int count,
                int numSamples)
 {
     const hn::ScalableTag<float> d;
-    const int lanes = (int) hn::Lanes (d);
-    const auto zero = hn::Zero (d);
-    for (int side = 0; side < 2; ++side)
-    {
-        const float* const* from = side == 0 ? sources.left : sources.right;
-        const float *a = from[1] != nullptr ? from[1] : from[2], *b = from[1] != nullptr ? from[2] : nullptr;
-        float* row = paths + side * stride;
-        if (b != nullptr)
-            for (int s = 0; s < numSamples; s += lanes)
-            {
-                const auto sum = hn::Add (hn::Add (zero, hn::LoadU (d, a + s)), hn::LoadU (d, b + s));
-                storeBelow (d, hn::Mul (sum, hn::LoadU (d, unisonGain + s)), row, s, numSamples);
-            }
-        else if (a != nullptr)
-            for (int s = 0; s < numSamples; s += lanes)
-                storeBelow (d, hn::Mul (hn::Add (zero, hn::LoadU (d, a + s)), hn::LoadU (d, unisonGain + s)), row, s,
-                            numSamples);
-        else
-            for (int s = 0; s < numSamples; s += lanes)
-                storeBelow (d, hn::Mul (zero, hn::LoadU (d, unisonGain + s)), row, s, numSamples);
+    if (numSamples <= maxFilterSamples)
+        return mixPathsOf (d, sources, weights, unisonGain, paths, stride, count, numSamples);
 
-        for (int p = 2 + side; p < count; p += 2)
+    // Longer stretches in pieces, as long as the silence that stands in for a silent oscillator.
+    for (int start = 0; start < numSamples; start += maxFilterSamples)
+    {
+        PathSources from = sources;
+        for (int i = 0; i < 3; ++i)
         {
-            row = paths + p * stride;
-            const auto weight = hn::Set (d, weights[p / 2 - 1]);
-            if (from[0] != nullptr)
-                for (int s = 0; s < numSamples; s += lanes)
-                    storeBelow (d,
-                                hn::Mul (hn::Mul (hn::LoadU (d, from[0] + s), weight), hn::LoadU (d, unisonGain + s)),
-                                row, s, numSamples);
-            else
-                for (int s = 0; s < numSamples; s += lanes)
-                    storeBelow (d, hn::Mul (zero, hn::LoadU (d, unisonGain + s)), row, s, numSamples);
+            from.left[i] = from.left[i] != nullptr ? from.left[i] + start : nullptr;
+            from.right[i] = from.right[i] != nullptr ? from.right[i] + start : nullptr;
         }
+        mixPathsOf (d, from, weights, unisonGain + start, paths + start, stride, count,
+                    std::min (maxFilterSamples, numSamples - start));
     }
 }
 } // namespace HWY_NAMESPACE

@@ -60,9 +60,9 @@ struct PathSources
 // The filter's input paths of a stretch, in the filter lanes' order, path p at
 // paths[p * stride]: paths 0 and 1 the sums of oscillators 2 and 3 from zero, the others
 // oscillator 1's left (even paths) or right times its weight (main, plus, minus:
-// weights[p / 2 - 1]), zero where it is silent; every path then times the unison gain. Sources
-// and the unison gain must be readable up to numSamples rounded up to 16; only samples below
-// numSamples are written.
+// weights[p / 2 - 1]), zero where it is silent; every path then times the unison gain. count is
+// at most 8. Sources and the unison gain must be readable up to numSamples rounded up to 16;
+// only samples below numSamples are written.
 void mixPaths (PathSources sources, const float* weights, const float* unisonGain, float* paths, int stride, int count,
                int numSamples) noexcept;
 } // namespace simd
