@@ -301,8 +301,8 @@ HWY_INLINE void mixPathsOf (D d, const PathSources& sources, const float* weight
         mixPathsStretch<0> (d, sources, weights, unisonGain, paths, stride, count, numSamples);
 }
 
-void mixPaths (PathSources sources, const float* weights, const float* unisonGain, float* paths, int stride, int count,
-               int numSamples)
+void mixPaths (const PathSources& sources, const float* weights, const float* unisonGain, float* paths, int stride,
+               int count, int numSamples)
 {
     const hn::ScalableTag<float> d;
     if (numSamples <= maxFilterSamples)
@@ -338,8 +338,8 @@ void filterCoefficients (const float* exponent, float baseCutoff, float maxCutof
     HWY_DYNAMIC_DISPATCH (filterCoefficients) (exponent, baseCutoff, maxCutoff, renderRate, k, g, h1, h2, numSamples);
 }
 
-void mixPaths (PathSources sources, const float* weights, const float* unisonGain, float* paths, int stride, int count,
-               int numSamples) noexcept
+void mixPaths (const PathSources& sources, const float* weights, const float* unisonGain, float* paths, int stride,
+               int count, int numSamples) noexcept
 {
     HWY_DYNAMIC_DISPATCH (mixPaths) (sources, weights, unisonGain, paths, stride, count, numSamples);
 }

@@ -63,6 +63,6 @@ struct PathSources
 // weights[p / 2 - 1]), zero where it is silent; every path then times the unison gain. count is
 // at most 8. Sources and the unison gain must be readable up to numSamples rounded up to 16;
 // only samples below numSamples are written.
-void mixPaths (PathSources sources, const float* weights, const float* unisonGain, float* paths, int stride, int count,
-               int numSamples) noexcept;
+void mixPaths (const PathSources& sources, const float* weights, const float* unisonGain, float* paths, int stride,
+               int count, int numSamples) noexcept;
 } // namespace simd
