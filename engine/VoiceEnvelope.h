@@ -109,7 +109,7 @@ public:
         if (inPass > 1 && (! framework.isActive() || levels[0] == framework.getParameters().sustain) &&
             heldLevelPassesExactly())
         {
-            juce::FloatVectorOperations::fill (levels + 1, 1.0f, inPass);
+            std::fill_n (levels + 1, inPass, 1.0f);
             float* const channels[] = { levels + 1 };
             juce::AudioBuffer<float> stretch (channels, 1, inPass);
             framework.applyEnvelopeToBuffer (stretch, 0, inPass);
