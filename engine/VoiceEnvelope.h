@@ -92,28 +92,37 @@ public:
     }
 
     // The next numSamples values, leaving the envelope as that many getNextSample calls would.
-    // The framework's buffer pass fills a sustain stretch (or an idle one) at once and steps
-    // the other stages sample by sample; it does not store the held level, though, which a
-    // release then starts from, so the last sample is stepped on its own.
+    // The framework's buffer pass fills a held stretch (or an idle one) at once and steps the
+    // other stages sample by sample through the buffer, slower than plain calls. The pass does
+    // not store the held level, which a release then starts from, so it takes the samples after
+    // the first only where the first came out at that level (stored by the step) or idle.
+    // Stepped as a local copy, which the compiler keeps in registers: through this object every
+    // stored level could move the envelope, and each sample would wait for the last.
     void renderSamples (float* levels, int numSamples) noexcept
     {
         if (numSamples <= 0)
             return;
 
-        if (heldLevelPassesExactly())
+        juce::ADSR framework = *this;
+        levels[0] = framework.getNextSample();
+        const int inPass = numSamples - 1;
+        if (inPass > 1 && (! framework.isActive() || levels[0] == framework.getParameters().sustain) &&
+            heldLevelPassesExactly())
         {
-            const int inPass = numSamples - 1;
-            juce::FloatVectorOperations::fill (levels, 1.0f, inPass);
-            float* const channels[] = { levels };
+            std::fill_n (levels + 1, inPass, 1.0f);
+            float* const channels[] = { levels + 1 };
             juce::AudioBuffer<float> stretch (channels, 1, inPass);
-            juce::ADSR::applyEnvelopeToBuffer (stretch, 0, inPass);
+            framework.applyEnvelopeToBuffer (stretch, 0, inPass);
         }
         else
         {
-            for (int s = 0; s < numSamples - 1; ++s)
-                levels[s] = juce::ADSR::getNextSample();
+            for (int s = 1; s < numSamples; ++s)
+                levels[s] = framework.getNextSample();
         }
-        levels[numSamples - 1] = getNextSample();
+        static_cast<juce::ADSR&> (*this) = framework;
+        value = levels[numSamples - 1];
+        if (releasing && ! isActive())
+            releasing = false;
     }
 
 private:

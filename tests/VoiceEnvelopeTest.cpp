@@ -16,7 +16,7 @@ struct Step
 {
     enum Kind
     {
-        stretch, // step `samples` samples
+        stretch, // `times` stretches of `samples` samples
         noteOn,
         noteOff,
         parameters,
@@ -26,11 +26,12 @@ struct Step
     int samples = 0;
     VoiceEnvelope::Parameters settings{};
     double newRate = 0.0;
+    int times = 1;
 };
 
-Step run (int samples)
+Step run (int samples, int times = 1)
 {
-    return { Step::stretch, samples };
+    return { Step::stretch, samples, {}, 0.0, times };
 }
 Step on()
 {
@@ -89,12 +90,16 @@ void expectSameAsSampleBySample (const std::string& what, const std::vector<Step
         if (step.kind != Step::stretch)
             continue;
 
-        std::vector<float> expected ((size_t) step.samples), levels ((size_t) step.samples, -1.0f);
-        for (auto& x : expected)
-            x = bySample.getNextSample();
-        byStretch.renderSamples (levels.data(), step.samples);
-        ASSERT_EQ (std::memcmp (levels.data(), expected.data(), expected.size() * sizeof (float)), 0) << where;
-        ASSERT_EQ (byStretch.isActive(), bySample.isActive()) << where;
+        for (int t = 0; t < step.times; ++t)
+        {
+            std::vector<float> expected ((size_t) step.samples), levels ((size_t) step.samples, -1.0f);
+            for (auto& x : expected)
+                x = bySample.getNextSample();
+            byStretch.renderSamples (levels.data(), step.samples);
+            ASSERT_EQ (std::memcmp (levels.data(), expected.data(), expected.size() * sizeof (float)), 0)
+                << where << ", stretch " << t;
+            ASSERT_EQ (byStretch.isActive(), bySample.isActive()) << where << ", stretch " << t;
+        }
     }
 }
 } // namespace
@@ -113,65 +118,40 @@ TEST (VoiceEnvelopeStretches, EqualSampleBySampleSteppingThroughEveryStage)
         { "attack, decay and sustain in and across stretches",
           { set (0.002f, 0.003f, 0.6f, 0.1f), on(), run (64), run (37), run (64), run (64), run (300), run (64) } },
         { "release starting and ending inside stretches",
-          { set (0.001f, 0.001f, 0.7f, 0.0015f), on(), run (100), off(), run (37), run (37), run (37), run (64) } },
+          { set (0.001f, 0.001f, 0.7f, 0.0015f), on(), run (100), off(), run (37, 3), run (64) } },
         { "release taking many stretches",
-          { set (0.001f, 0.001f, 0.7f, 0.02f),
-            on(),
-            run (200),
-            off(),
-            run (64),
-            run (64),
-            run (64),
-            run (64),
-            run (64),
-            run (64),
-            run (64),
-            run (64),
-            run (64),
-            run (64),
-            run (64),
-            run (64),
-            run (64),
-            run (64),
-            run (64),
-            run (64),
-            run (64) } },
+          { set (0.001f, 0.001f, 0.7f, 0.02f), on(), run (200), off(), run (64, 17) } },
         { "sustain 0: the level held at 0, then a release from 0",
-          { set (0.001f, 0.001f, 0.0f, 0.05f), on(), run (200), run (64), off(), run (64), run (64) } },
+          { set (0.001f, 0.001f, 0.0f, 0.05f), on(), run (200), run (64), off(), run (64, 2) } },
         { "sustain 1: no decay", { set (0.001f, 0.05f, 1.0f, 0.001f), on(), run (64), run (64), off(), run (64) } },
         { "no attack and no decay: straight to the held level",
           { set (0.0f, 0.0f, 0.4f, 0.001f), on(), run (64), off(), run (64) } },
-        // The attack (about 48 samples) ends in a stretch's last sample in one of these, and the
-        // next stretch is all sustain: the level held must be stored for the release, not the
-        // attack's peak.
-        { "attack into a sustain without decay, first stretch 47",
-          { set (0.001f, 0.0f, 0.3f, 0.001f), on(), run (47), run (64), off(), run (64) } },
-        { "attack into a sustain without decay, first stretch 48",
-          { set (0.001f, 0.0f, 0.3f, 0.001f), on(), run (48), run (64), off(), run (64) } },
-        { "attack into a sustain without decay, first stretch 49",
-          { set (0.001f, 0.0f, 0.3f, 0.001f), on(), run (49), run (64), off(), run (64) } },
         { "sustain changed while held, released after one stretch",
           { set (0.001f, 0.001f, 0.8f, 0.002f), on(), run (200), set (0.001f, 0.001f, 0.2f, 0.002f), run (64), off(),
-            run (64), run (64) } },
+            run (64, 2) } },
         { "settings changed in every stage",
           { set (0.004f, 0.004f, 0.5f, 0.004f), on(), run (64), set (0.002f, 0.004f, 0.5f, 0.004f), run (64),
-            set (0.002f, 0.001f, 0.9f, 0.004f), run (64), run (64), off(), set (0.002f, 0.001f, 0.9f, 0.001f), run (64),
-            run (64), run (64), run (64) } },
+            set (0.002f, 0.001f, 0.9f, 0.004f), run (64), run (64), off(), set (0.002f, 0.001f, 0.9f, 0.001f),
+            run (64, 4) } },
         { "a release at a rate change",
-          { set (0.001f, 0.001f, 0.6f, 0.003f), on(), run (128), off(), run (37), rateOf (96000.0), run (64), run (64),
-            run (64), rateOf (44100.0), run (64), run (64), run (64), run (64) } },
+          { set (0.001f, 0.001f, 0.6f, 0.003f), on(), run (128), off(), run (37), rateOf (96000.0), run (64, 3),
+            rateOf (44100.0), run (64, 4) } },
         { "a rate change while held, then a release",
-          { set (0.001f, 0.001f, 0.6f, 0.002f), on(), run (128), rateOf (192000.0), run (64), off(), run (64), run (64),
-            run (64), run (64), run (64), run (64) } },
+          { set (0.001f, 0.001f, 0.6f, 0.002f), on(), run (128), rateOf (192000.0), run (64), off(), run (64, 6) } },
         { "a new note in the release, and a reset",
           { set (0.002f, 0.001f, 0.5f, 0.01f), on(), run (200), off(), run (64), on(), run (64), run (64), clear(),
             run (64), on(), run (64) } },
-        { "one-sample stretches",
-          { set (0.0001f, 0.0001f, 0.5f, 0.0001f), on(), run (1), run (1), run (1), run (1), run (1), run (1), run (1),
-            run (1), run (1), run (1), off(), run (1), run (1), run (1), run (1), run (1), run (1) } },
+        { "one-sample stretches", { set (0.0001f, 0.0001f, 0.5f, 0.0001f), on(), run (1, 10), off(), run (1, 6) } },
     };
     for (const auto& c : cases)
         expectSameAsSampleBySample (c.what, c.steps);
+
+    // The attack (about 48 samples) ends in the first stretch's last sample in one of these, and
+    // the next stretch is all sustain: the level held must be stored for the release, not the
+    // attack's peak.
+    for (const int first : { 47, 48, 49 })
+        expectSameAsSampleBySample ("attack into a sustain without decay, first stretch " + std::to_string (first),
+                                    { set (0.001f, 0.0f, 0.3f, 0.001f), on(), run (first), run (64), off(), run (64) });
 }
 
 // The buffer pass multiplies ones by the held level and clears for 0; a subnormal level (which

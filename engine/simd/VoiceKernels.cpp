@@ -3,8 +3,10 @@
 #include "engine/dsp/AdaaDistortion.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <type_traits>
+#include <utility>
 
 #undef HWY_TARGET_INCLUDE
 #define HWY_TARGET_INCLUDE "engine/simd/VoiceKernels.cpp"
@@ -867,32 +869,19 @@ HWY_INLINE void mixCopiesOf (D d, const float* copies, const float* level, const
 }
 
 // One body per number of copies, so that every loop over copies unrolls and no vector moves
-// lanes that no copy fills.
+// lanes that no copy fills; a count out of range mixes none.
+template <class D, size_t... counts> constexpr auto mixCopiesBodies (std::index_sequence<counts...>)
+{
+    return std::array{ &mixCopiesOf<(int) counts, D>... };
+}
+
 void mixCopies (const float* copies, const float* level, const float* panLeft, const float* panRight, int panStride,
                 float* left, float* right, int count, int numSamples)
 {
-    const hn::CappedTag<float, voiceLanes> d;
-    switch (count)
-    {
-    case 1:
-        return mixCopiesOf<1> (d, copies, level, panLeft, panRight, panStride, left, right, numSamples);
-    case 2:
-        return mixCopiesOf<2> (d, copies, level, panLeft, panRight, panStride, left, right, numSamples);
-    case 3:
-        return mixCopiesOf<3> (d, copies, level, panLeft, panRight, panStride, left, right, numSamples);
-    case 4:
-        return mixCopiesOf<4> (d, copies, level, panLeft, panRight, panStride, left, right, numSamples);
-    case 5:
-        return mixCopiesOf<5> (d, copies, level, panLeft, panRight, panStride, left, right, numSamples);
-    case 6:
-        return mixCopiesOf<6> (d, copies, level, panLeft, panRight, panStride, left, right, numSamples);
-    case 7:
-        return mixCopiesOf<7> (d, copies, level, panLeft, panRight, panStride, left, right, numSamples);
-    case 8:
-        return mixCopiesOf<8> (d, copies, level, panLeft, panRight, panStride, left, right, numSamples);
-    default:
-        return mixCopiesOf<0> (d, copies, level, panLeft, panRight, panStride, left, right, numSamples);
-    }
+    using D = hn::CappedTag<float, voiceLanes>;
+    static constexpr auto bodies = mixCopiesBodies<D> (std::make_index_sequence<voiceLanes + 1>());
+    bodies[count >= 0 && count <= voiceLanes ? count : 0](D(), copies, level, panLeft, panRight, panStride, left, right,
+                                                          numSamples);
 }
 
 void sineOfCycles (const double* cycles, float* out, int numSamples)
