@@ -190,21 +190,6 @@ HWY_INLINE void antiderivativesAlongOf (D d, const float* input, const float* dr
     }
 }
 
-void distortionAntiderivativesAlong (const float* input, const float* drive, int type, double* u, double* fu,
-                                     int numSamples)
-{
-    const hn::ScalableTag<double> d;
-    switch (curveOf (type))
-    {
-    case distortionClip:
-        return antiderivativesAlongOf<distortionClip> (d, input, drive, u, fu, numSamples);
-    case distortionOverdrive:
-        return antiderivativesAlongOf<distortionOverdrive> (d, input, drive, u, fu, numSamples);
-    default:
-        return antiderivativesAlongOf<distortionTube> (d, input, drive, u, fu, numSamples);
-    }
-}
-
 void distortionAntiderivatives (const float* input, const float* drive, int type, double* u, double* fu, int count,
                                 int numSamples)
 {
@@ -355,6 +340,61 @@ void distortionQuotients (double* lastInput, double* lastAntiderivative, double*
         else
             withGroup (std::integral_constant<int, 1>{});
     }
+}
+
+// The quotients of one stage along a stretch: u[-1] and fu[-1] hold its history.
+template <class D>
+HWY_INLINE void quotientsAlongOf (D d, const double* u, const double* fu, int type, double* shaped, int numSamples)
+{
+    constexpr int lanes = (int) hn::MaxLanes (d);
+    const auto minimumStep = hn::Set (d, AdaaDistortion::minimumStep);
+    const auto one = [&] (const double* x1, const double* f1, double* y)
+    {
+        const auto x = hn::LoadU (d, x1), x0 = hn::LoadU (d, x1 - 1);
+        const auto step = hn::Sub (x, x0);
+        auto quotient = hn::Div (hn::Sub (hn::LoadU (d, f1), hn::LoadU (d, f1 - 1)), step);
+        const auto moved = hn::Gt (hn::Abs (step), minimumStep);
+        if (HWY_UNLIKELY (! hn::AllTrue (d, moved)))
+            quotient =
+                hn::IfThenElse (moved, quotient, midpointShapes (d, hn::Mul (hn::Add (x, x0), hn::Set (d, 0.5)), type));
+        hn::StoreU (quotient, d, y);
+    };
+    int s = 0;
+    for (; s + lanes <= numSamples; s += lanes)
+        one (u + s, fu + s, shaped + s);
+    if (s == numSamples)
+        return;
+    // The last samples through one padded vector whose extra lanes move, so that they never
+    // ask for the midpoint curve.
+    const int left = numSamples - s;
+    alignas (64) double x[maxVectorLanes + 1], f[maxVectorLanes + 1]{}, y[maxVectorLanes];
+    for (int i = 0; i <= lanes; ++i)
+    {
+        x[i] = i <= left ? u[s - 1 + i] : x[i - 1] + 1.0;
+        f[i] = i <= left ? fu[s - 1 + i] : 0.0;
+    }
+    one (x + 1, f + 1, y);
+    for (int i = 0; i < left; ++i)
+        shaped[s + i] = y[i];
+}
+
+void distortionQuotientsAlong (const float* input, const float* drive, int type, double* u, double* fu, double* shaped,
+                               int numSamples)
+{
+    const hn::ScalableTag<double> d;
+    switch (curveOf (type))
+    {
+    case distortionClip:
+        antiderivativesAlongOf<distortionClip> (d, input, drive, u, fu, numSamples);
+        break;
+    case distortionOverdrive:
+        antiderivativesAlongOf<distortionOverdrive> (d, input, drive, u, fu, numSamples);
+        break;
+    default:
+        antiderivativesAlongOf<distortionTube> (d, input, drive, u, fu, numSamples);
+        break;
+    }
+    quotientsAlongOf (d, u, fu, type, shaped, numSamples);
 }
 
 // polyBlep on a vector: both branches where any lane is near a step, else nothing.
@@ -581,7 +621,7 @@ HWY_AFTER_NAMESPACE();
 namespace simd
 {
 HWY_EXPORT (distortionAntiderivatives);
-HWY_EXPORT (distortionAntiderivativesAlong);
+HWY_EXPORT (distortionQuotientsAlong);
 HWY_EXPORT (distortionQuotients);
 HWY_EXPORT (oscillatorSamples);
 HWY_EXPORT (sineOfCycles);
@@ -604,10 +644,10 @@ void distortionAntiderivatives (const float* input, const float* drive, int type
     HWY_DYNAMIC_DISPATCH (distortionAntiderivatives) (input, drive, type, u, fu, count, numSamples);
 }
 
-void distortionAntiderivativesAlong (const float* input, const float* drive, int type, double* u, double* fu,
-                                     int numSamples) noexcept
+void distortionQuotientsAlong (const float* input, const float* drive, int type, double* u, double* fu, double* shaped,
+                               int numSamples) noexcept
 {
-    HWY_DYNAMIC_DISPATCH (distortionAntiderivativesAlong) (input, drive, type, u, fu, numSamples);
+    HWY_DYNAMIC_DISPATCH (distortionQuotientsAlong) (input, drive, type, u, fu, shaped, numSamples);
 }
 
 void distortionQuotients (double* lastInput, double* lastAntiderivative, double* lastShaped, double* dcOutput,
