@@ -11,7 +11,7 @@ static bool anyDriveOff (const float* drive, int numSamples) noexcept
 {
     int off = 0;
     for (int s = 0; s < numSamples; ++s)
-        off |= drive[s] <= 0.0f;
+        off += drive[s] <= 0.0f ? 1 : 0;
     return off != 0;
 }
 
