@@ -284,19 +284,36 @@ HWY_INLINE void quotientsOf (D d, double* lastInput, double* lastAntiderivative,
         // Read before the first store, which the compiler cannot tell apart from wet.
         const auto dryGain = hn::Set (df, blended ? 1.0f - wet[s] : 0.0f);
         const auto wetGain = hn::Set (df, blended ? wet[s] : 0.0f);
+        V out[group];
         for (int g = 0; g < group; ++g)
         {
-            const auto out = hn::Add (hn::Sub (y[g], y0[g]), hn::Mul (pole, dc[g]));
-            auto shaped = hn::DemoteTo (df, out);
-            float* to = output + at + g * lanes;
-            if constexpr (blended)
-                shaped = hn::Add (hn::Mul (dryGain, hn::LoadU (df, to)), hn::Mul (wetGain, shaped));
-            hn::StoreU (shaped, df, to);
+            out[g] = hn::Add (hn::Sub (y[g], y0[g]), hn::Mul (pole, dc[g]));
             x0[g] = x[g];
             f0[g] = f[g];
             y0[g] = y[g];
-            dc[g] = out;
+            dc[g] = out[g];
         }
+#if HWY_TARGET != HWY_SCALAR
+        if constexpr (blended && group == 2)
+        {
+            // The two vectors' floats fill one float vector, blended in one go.
+            const hn::Twice<decltype (df)> dw;
+            const auto shaped = hn::Combine (dw, hn::DemoteTo (df, out[1]), hn::DemoteTo (df, out[0]));
+            float* to = output + at;
+            hn::StoreU (hn::Add (hn::Mul (hn::Set (dw, 1.0f - wet[s]), hn::LoadU (dw, to)),
+                                 hn::Mul (hn::Set (dw, wet[s]), shaped)),
+                        dw, to);
+        }
+        else
+#endif
+            for (int g = 0; g < group; ++g)
+            {
+                auto shaped = hn::DemoteTo (df, out[g]);
+                float* to = output + at + g * lanes;
+                if constexpr (blended)
+                    shaped = hn::Add (hn::Mul (dryGain, hn::LoadU (df, to)), hn::Mul (wetGain, shaped));
+                hn::StoreU (shaped, df, to);
+            }
     }
 
     for (int g = 0; g < group; ++g)
