@@ -64,32 +64,31 @@ template <class D, class V> HWY_INLINE V expOfMinusTwice (D d, V a)
 }
 
 // distortion_detail::logCosh on a vector, a + log1p (exp (-2a)) - ln2, with exp and log1p
-// narrowed to the ranges they meet here. Where e = exp (-2a) exceeds sqrt 2 - 1 the log is
-// taken of (1 + e) / 2, which also saves adding and taking back ln2 near a = 0, so that
-// 1 + f lies in [0.707, 1.414]: log (1 + f) = s Q (s^2) with s = f / (2 + f) and Q the
-// minimax polynomial of degree 6 for 2 atanh (s) / s (under 1e-16 absolute in the log).
-// Below e^-40 the log1p term is under a thousandth of an ulp of a (which is 20 or more there).
-// The quotient divides the error of F by a step as small as 1e-5; F stays within a few
-// 1e-16 of the exact value, where noise of 1e-13 in every F would still leave the voice's
-// output 10 dB inside the sameness bound.
+// narrowed to the ranges they meet here: with e = exp (-2a) in (0, 1], log1p (e) = s Q (s^2)
+// for s = e / (2 + e) in (0, 1/3], Q the minimax polynomial of degree 9 for 2 atanh (s) / s
+// (6e-17 absolute in the log). One polynomial over the whole range leaves no seam in F for a
+// quotient to straddle. Below e^-40 the log1p term is under a thousandth of an ulp of a (which
+// is 20 or more there). The quotient divides the error of F by a step as small as 1e-5; F
+// stays within a few 1e-16 of the exact value, where noise of 1e-13 in every F would still
+// leave the voice's output 10 dB inside the sameness bound.
 template <class D, class V> HWY_INLINE V logCosh (D d, V a)
 {
     using namespace distortion_detail;
     const auto c = [d] (double value) { return hn::Set (d, value); };
     const auto e = expOfMinusTwice (d, hn::Min (a, c (20.0)));
-
-    const auto halved = hn::Gt (e, c (0.41421356237309504880));
-    const auto f = hn::IfThenElse (halved, hn::MulAdd (e, c (0.5), c (-0.5)), e);
-    const auto s = hn::Div (f, hn::Add (c (2.0), f));
+    const auto s = hn::Div (e, hn::Add (c (2.0), e));
     const auto z = hn::Mul (s, s);
-    auto q = c (0.16837813568898644);
-    q = hn::MulAdd (q, z, c (0.18121922003893642));
-    q = hn::MulAdd (q, z, c (0.22223434921408206));
-    q = hn::MulAdd (q, z, c (0.2857141601597565));
-    q = hn::MulAdd (q, z, c (0.40000000061773056));
-    q = hn::MulAdd (q, z, c (0.6666666666655285));
-    q = hn::MulAdd (q, z, c (2.0000000000000004));
-    return hn::Add (a, hn::Add (hn::Mul (s, q), hn::IfThenZeroElse (halved, c (-ln2))));
+    auto q = c (0.17781736908251156);
+    q = hn::MulAdd (q, z, c (0.09880330241354472));
+    q = hn::MulAdd (q, z, c (0.13591395292580177));
+    q = hn::MulAdd (q, z, c (0.15363666808573476));
+    q = hn::MulAdd (q, z, c (0.181828603760904));
+    q = hn::MulAdd (q, z, c (0.22222190840841669));
+    q = hn::MulAdd (q, z, c (0.2857142911206485));
+    q = hn::MulAdd (q, z, c (0.3999999999528357));
+    q = hn::MulAdd (q, z, c (0.666666666666826));
+    q = hn::MulAdd (q, z, c (2.0));
+    return hn::Add (a, hn::MulAdd (s, q, c (-ln2)));
 }
 
 // distortionAntiderivative on a vector, its divisions by constants as products with their
