@@ -66,32 +66,31 @@ template <class D, class V> HWY_INLINE V expOfMinusTwice (D d, V a)
 }
 
 // distortion_detail::logCosh on a vector, a + log1p (exp (-2a)) - ln2, with exp and log1p
-// narrowed to the ranges they meet here. Where e = exp (-2a) exceeds sqrt 2 - 1 the log is
-// taken of (1 + e) / 2, which also saves adding and taking back ln2 near a = 0, so that
-// 1 + f lies in [0.707, 1.414]: log (1 + f) = s Q (s^2) with s = f / (2 + f) and Q the
-// minimax polynomial of degree 6 for 2 atanh (s) / s (under 1e-16 absolute in the log).
-// Below e^-40 the log1p term is under a thousandth of an ulp of a (which is 20 or more there).
-// The quotient divides the error of F by a step as small as 1e-5; F stays within a few
-// 1e-16 of the exact value, where noise of 1e-13 in every F would still leave the voice's
-// output 10 dB inside the sameness bound.
+// narrowed to the ranges they meet here: with e = exp (-2a) in (0, 1], log1p (e) = s Q (s^2)
+// for s = e / (2 + e) in (0, 1/3], Q the minimax polynomial of degree 9 for 2 atanh (s) / s
+// (6e-17 absolute in the log). One polynomial over the whole range leaves no seam in F for a
+// quotient to straddle. Below e^-40 the log1p term is under a thousandth of an ulp of a (which
+// is 20 or more there). The quotient divides the error of F by a step as small as 1e-5; F
+// stays within a few 1e-16 of the exact value, where noise of 1e-13 in every F would still
+// leave the voice's output 10 dB inside the sameness bound.
 template <class D, class V> HWY_INLINE V logCosh (D d, V a)
 {
     using namespace distortion_detail;
     const auto c = [d] (double value) { return hn::Set (d, value); };
     const auto e = expOfMinusTwice (d, hn::Min (a, c (20.0)));
-
-    const auto halved = hn::Gt (e, c (0.41421356237309504880));
-    const auto f = hn::IfThenElse (halved, hn::MulAdd (e, c (0.5), c (-0.5)), e);
-    const auto s = hn::Div (f, hn::Add (c (2.0), f));
+    const auto s = hn::Div (e, hn::Add (c (2.0), e));
     const auto z = hn::Mul (s, s);
-    auto q = c (0.16837813568898644);
-    q = hn::MulAdd (q, z, c (0.18121922003893642));
-    q = hn::MulAdd (q, z, c (0.22223434921408206));
-    q = hn::MulAdd (q, z, c (0.2857141601597565));
-    q = hn::MulAdd (q, z, c (0.40000000061773056));
-    q = hn::MulAdd (q, z, c (0.6666666666655285));
-    q = hn::MulAdd (q, z, c (2.0000000000000004));
-    return hn::Add (a, hn::Add (hn::Mul (s, q), hn::IfThenZeroElse (halved, c (-ln2))));
+    auto q = c (0.17781736908251156);
+    q = hn::MulAdd (q, z, c (0.09880330241354472));
+    q = hn::MulAdd (q, z, c (0.13591395292580177));
+    q = hn::MulAdd (q, z, c (0.15363666808573476));
+    q = hn::MulAdd (q, z, c (0.181828603760904));
+    q = hn::MulAdd (q, z, c (0.22222190840841669));
+    q = hn::MulAdd (q, z, c (0.2857142911206485));
+    q = hn::MulAdd (q, z, c (0.3999999999528357));
+    q = hn::MulAdd (q, z, c (0.666666666666826));
+    q = hn::MulAdd (q, z, c (2.0));
+    return hn::Add (a, hn::MulAdd (s, q, c (-ln2)));
 }
 
 // distortionAntiderivative on a vector, its divisions by constants as products with their
@@ -192,21 +191,6 @@ HWY_INLINE void antiderivativesAlongOf (D d, const float* input, const float* dr
     }
 }
 
-void distortionAntiderivativesAlong (const float* input, const float* drive, int type, double* u, double* fu,
-                                     int numSamples)
-{
-    const hn::ScalableTag<double> d;
-    switch (curveOf (type))
-    {
-    case distortionClip:
-        return antiderivativesAlongOf<distortionClip> (d, input, drive, u, fu, numSamples);
-    case distortionOverdrive:
-        return antiderivativesAlongOf<distortionOverdrive> (d, input, drive, u, fu, numSamples);
-    default:
-        return antiderivativesAlongOf<distortionTube> (d, input, drive, u, fu, numSamples);
-    }
-}
-
 void distortionAntiderivatives (const float* input, const float* drive, int type, double* u, double* fu, int count,
                                 int numSamples)
 {
@@ -301,19 +285,36 @@ HWY_INLINE void quotientsOf (D d, double* lastInput, double* lastAntiderivative,
         // Read before the first store, which the compiler cannot tell apart from wet.
         const auto dryGain = hn::Set (df, blended ? 1.0f - wet[s] : 0.0f);
         const auto wetGain = hn::Set (df, blended ? wet[s] : 0.0f);
+        V out[group];
         for (int g = 0; g < group; ++g)
         {
-            const auto out = hn::Add (hn::Sub (y[g], y0[g]), hn::Mul (pole, dc[g]));
-            auto shaped = hn::DemoteTo (df, out);
-            float* to = output + at + g * lanes;
-            if constexpr (blended)
-                shaped = hn::Add (hn::Mul (dryGain, hn::LoadU (df, to)), hn::Mul (wetGain, shaped));
-            hn::StoreU (shaped, df, to);
+            out[g] = hn::Add (hn::Sub (y[g], y0[g]), hn::Mul (pole, dc[g]));
             x0[g] = x[g];
             f0[g] = f[g];
             y0[g] = y[g];
-            dc[g] = out;
+            dc[g] = out[g];
         }
+#if HWY_TARGET != HWY_SCALAR
+        if constexpr (blended && group == 2)
+        {
+            // The two vectors' floats fill one float vector, blended in one go.
+            const hn::Twice<decltype (df)> dw;
+            const auto shaped = hn::Combine (dw, hn::DemoteTo (df, out[1]), hn::DemoteTo (df, out[0]));
+            float* to = output + at;
+            hn::StoreU (hn::Add (hn::Mul (hn::Set (dw, 1.0f - wet[s]), hn::LoadU (dw, to)),
+                                 hn::Mul (hn::Set (dw, wet[s]), shaped)),
+                        dw, to);
+        }
+        else
+#endif
+            for (int g = 0; g < group; ++g)
+            {
+                auto shaped = hn::DemoteTo (df, out[g]);
+                float* to = output + at + g * lanes;
+                if constexpr (blended)
+                    shaped = hn::Add (hn::Mul (dryGain, hn::LoadU (df, to)), hn::Mul (wetGain, shaped));
+                hn::StoreU (shaped, df, to);
+            }
     }
 
     for (int g = 0; g < group; ++g)
@@ -357,6 +358,61 @@ void distortionQuotients (double* lastInput, double* lastAntiderivative, double*
         else
             withGroup (std::integral_constant<int, 1>{});
     }
+}
+
+// The quotients of one stage along a stretch: u[-1] and fu[-1] hold its history.
+template <class D>
+HWY_INLINE void quotientsAlongOf (D d, const double* u, const double* fu, int type, double* shaped, int numSamples)
+{
+    constexpr int lanes = (int) hn::MaxLanes (d);
+    const auto minimumStep = hn::Set (d, AdaaDistortion::minimumStep);
+    const auto one = [&] (const double* x1, const double* f1, double* y)
+    {
+        const auto x = hn::LoadU (d, x1), x0 = hn::LoadU (d, x1 - 1);
+        const auto step = hn::Sub (x, x0);
+        auto quotient = hn::Div (hn::Sub (hn::LoadU (d, f1), hn::LoadU (d, f1 - 1)), step);
+        const auto moved = hn::Gt (hn::Abs (step), minimumStep);
+        if (HWY_UNLIKELY (! hn::AllTrue (d, moved)))
+            quotient =
+                hn::IfThenElse (moved, quotient, midpointShapes (d, hn::Mul (hn::Add (x, x0), hn::Set (d, 0.5)), type));
+        hn::StoreU (quotient, d, y);
+    };
+    int s = 0;
+    for (; s + lanes <= numSamples; s += lanes)
+        one (u + s, fu + s, shaped + s);
+    if (s == numSamples)
+        return;
+    // The last samples through one padded vector whose extra lanes move, so that they never
+    // ask for the midpoint curve.
+    const int left = numSamples - s;
+    alignas (64) double x[maxVectorLanes + 1], f[maxVectorLanes + 1]{}, y[maxVectorLanes];
+    for (int i = 0; i <= lanes; ++i)
+    {
+        x[i] = i <= left ? u[s - 1 + i] : x[i - 1] + 1.0;
+        f[i] = i <= left ? fu[s - 1 + i] : 0.0;
+    }
+    one (x + 1, f + 1, y);
+    for (int i = 0; i < left; ++i)
+        shaped[s + i] = y[i];
+}
+
+void distortionQuotientsAlong (const float* input, const float* drive, int type, double* u, double* fu, double* shaped,
+                               int numSamples)
+{
+    const hn::ScalableTag<double> d;
+    switch (curveOf (type))
+    {
+    case distortionClip:
+        antiderivativesAlongOf<distortionClip> (d, input, drive, u, fu, numSamples);
+        break;
+    case distortionOverdrive:
+        antiderivativesAlongOf<distortionOverdrive> (d, input, drive, u, fu, numSamples);
+        break;
+    default:
+        antiderivativesAlongOf<distortionTube> (d, input, drive, u, fu, numSamples);
+        break;
+    }
+    quotientsAlongOf (d, u, fu, type, shaped, numSamples);
 }
 
 // The lanes where polyBlep (t, dt) is not 0: t within a step of either end of the cycle.
@@ -907,7 +963,7 @@ HWY_AFTER_NAMESPACE();
 namespace simd
 {
 HWY_EXPORT (distortionAntiderivatives);
-HWY_EXPORT (distortionAntiderivativesAlong);
+HWY_EXPORT (distortionQuotientsAlong);
 HWY_EXPORT (distortionQuotients);
 HWY_EXPORT (oscillatorSamples);
 HWY_EXPORT (oscillatorJobSamples);
@@ -931,10 +987,10 @@ void distortionAntiderivatives (const float* input, const float* drive, int type
     HWY_DYNAMIC_DISPATCH (distortionAntiderivatives) (input, drive, type, u, fu, count, numSamples);
 }
 
-void distortionAntiderivativesAlong (const float* input, const float* drive, int type, double* u, double* fu,
-                                     int numSamples) noexcept
+void distortionQuotientsAlong (const float* input, const float* drive, int type, double* u, double* fu, double* shaped,
+                               int numSamples) noexcept
 {
-    HWY_DYNAMIC_DISPATCH (distortionAntiderivativesAlong) (input, drive, type, u, fu, numSamples);
+    HWY_DYNAMIC_DISPATCH (distortionQuotientsAlong) (input, drive, type, u, fu, shaped, numSamples);
 }
 
 void distortionQuotients (double* lastInput, double* lastAntiderivative, double* lastShaped, double* dcOutput,
