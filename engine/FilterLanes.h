@@ -54,7 +54,7 @@ struct FilterCoefficients
 // vector kernel with the same operations as FilterCoefficients::process.
 struct FilterLanes
 {
-    static constexpr int maxPaths = 8;
+    static constexpr int maxPaths = simd::maxFilterPaths;
     static constexpr int paths[maxPaths] = { mainL,     mainR,     osc1MainL,  osc1MainR,
                                              osc1PlusL, osc1PlusR, osc1MinusL, osc1MinusR };
     float s1[maxPaths]{}, s2[maxPaths]{}, s3[maxPaths]{}, s4[maxPaths]{};
@@ -85,8 +85,16 @@ struct FilterLanes
     void process (float* first, int stride, const float* balance, const float* g, const float* h1, const float* h2,
                   int step, const FilterCoefficients& f, int numSamples) noexcept
     {
-        simd::filterPaths (first, stride, count, balance, { g, h1, h2, step, f.k, f.highPass, f.slope24 },
-                           { s1, s2, s3, s4 }, numSamples);
+        const auto job = stretch (first, stride, balance, g, h1, h2, step, f, numSamples);
+        simd::filterPaths (job.paths, job.stride, job.count, job.balance, job.coefficients, job.states, numSamples);
+    }
+
+    // The same work as process, for simd::filterStretches to do beside other voices'.
+    simd::FilterStretch stretch (float* first, int stride, const float* balance, const float* g, const float* h1,
+                                 const float* h2, int step, const FilterCoefficients& f, int numSamples) noexcept
+    {
+        return { first,     stride, count, balance, { g, h1, h2, step, f.k, f.highPass, f.slope24 }, { s1, s2, s3, s4 },
+                 numSamples };
     }
 };
 

@@ -2,6 +2,10 @@
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+
 // The framework's ADSR with a release that keeps its time.
 //
 // juce::ADSR::setParameters recomputes the release rate from the sustain level on every call,
@@ -87,7 +91,52 @@ public:
         return value;
     }
 
+    // The next numSamples values, leaving the envelope as that many getNextSample calls would.
+    // The framework's buffer pass fills a held stretch (or an idle one) at once and steps the
+    // other stages sample by sample through the buffer, slower than plain calls. The pass does
+    // not store the held level, which a release then starts from, so it takes the samples after
+    // the first only where the first came out at that level (stored by the step) or idle.
+    // Stepped as a local copy, which the compiler keeps in registers: through this object every
+    // stored level could move the envelope, and each sample would wait for the last.
+    void renderSamples (float* levels, int numSamples) noexcept
+    {
+        if (numSamples <= 0)
+            return;
+
+        juce::ADSR framework = *this;
+        levels[0] = framework.getNextSample();
+        const int inPass = numSamples - 1;
+        if (inPass > 1 && (! framework.isActive() || levels[0] == framework.getParameters().sustain) &&
+            heldLevelPassesExactly())
+        {
+            std::fill_n (levels + 1, inPass, 1.0f);
+            float* const channels[] = { levels + 1 };
+            juce::AudioBuffer<float> stretch (channels, 1, inPass);
+            framework.applyEnvelopeToBuffer (stretch, 0, inPass);
+        }
+        else
+        {
+            for (int s = 1; s < numSamples; ++s)
+                levels[s] = framework.getNextSample();
+        }
+        static_cast<juce::ADSR&> (*this) = framework;
+        value = levels[numSamples - 1];
+        if (releasing && ! isActive())
+            releasing = false;
+    }
+
 private:
+    // The buffer pass multiplies ones by the held level and clears for a level of 0: not the
+    // level itself where it is subnormal (flushed to 0 with denormals off) or -0. Told by its
+    // bits, since with denormals off a subnormal also compares equal to 0.
+    bool heldLevelPassesExactly() const noexcept
+    {
+        uint32_t bits;
+        std::memcpy (&bits, &juce::ADSR::getParameters().sustain, sizeof (bits));
+        const auto exponent = bits & 0x7f800000u;
+        return bits == 0 || (exponent != 0 && exponent != 0x7f800000u);
+    }
+
     void applyWanted() noexcept
     {
         const auto& applied = juce::ADSR::getParameters();
@@ -107,29 +156,37 @@ private:
     bool needsApply = false; // rates stale after a rate change
 };
 
+// The sample of a stretch in which an envelope that is idle after it ended: the first of the
+// zeros that close it. Within a stretch only a release ends, and a release stays above 0 until
+// the step that ends it; one already idle ended in the first sample.
+inline int endOfEnvelope (const float* levels, int numSamples) noexcept
+{
+    int s = numSamples;
+    while (s > 0 && levels[s - 1] == 0.0f)
+        --s;
+    return std::min (s, numSamples - 1);
+}
+
 // Steps the amplitude and oscillator-1 envelopes for up to numSamples samples, stopping after
 // the sample where both have ended (ended is then set), and the filter envelope over the same
-// samples; returns the samples stepped. Stepped as local copies, which the compiler keeps in
-// registers (the arrays could alias the envelopes).
+// samples; returns the samples stepped. Both run the whole stretch: an ended envelope stays
+// idle at 0, so stepping it on changes nothing, and the levels past the end are not read.
+// Stepped as local copies, which the compiler keeps in registers (the arrays could alias the
+// envelopes).
 inline int stepEnvelopes (VoiceEnvelope& ampEnvelope, VoiceEnvelope& osc1Envelope, VoiceEnvelope& filterEnvelope,
                           float* __restrict ampLevel, float* __restrict osc1Level, float* __restrict filterLevel,
                           int numSamples, bool& ended) noexcept
 {
     auto amp = ampEnvelope, osc1 = osc1Envelope, filterEnv = filterEnvelope;
+    amp.renderSamples (ampLevel, numSamples);
+    osc1.renderSamples (osc1Level, numSamples);
     int length = numSamples;
-    for (int s = 0; s < length; ++s)
+    if (numSamples > 0 && ! amp.isActive() && ! osc1.isActive())
     {
-        ampLevel[s] = amp.getNextSample();
-        osc1Level[s] = osc1.getNextSample();
-        if (! amp.isActive() && ! osc1.isActive())
-        {
-            length = s + 1;
-            ended = true;
-            break;
-        }
+        length = std::max (endOfEnvelope (ampLevel, numSamples), endOfEnvelope (osc1Level, numSamples)) + 1;
+        ended = true;
     }
-    for (int s = 0; s < length; ++s)
-        filterLevel[s] = filterEnv.getNextSample();
+    filterEnv.renderSamples (filterLevel, length);
     ampEnvelope = amp;
     osc1Envelope = osc1;
     filterEnvelope = filterEnv;

@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <vector>
 
 namespace
@@ -476,5 +478,106 @@ TEST (AdaaDistortion, OneStageThroughAStretchMatchesItsSamples)
             EXPECT_LT (worst, 1e-6);
             EXPECT_NEAR (stretched.dcOutput, single.dcOutput, 1e-6);
             EXPECT_EQ (stretched.lastType, single.lastType);
+        }
+}
+
+namespace
+{
+long double exactShape (long double x, int type)
+{
+    if (type == distortionClip)
+        return x < -1.0L ? -1.0L : (x > 1.0L ? 1.0L : x);
+    if (type == distortionOverdrive)
+    {
+        const long double u = 1.8L * x, magnitude = fabsl (u);
+        if (magnitude <= 0.55L)
+            return u;
+        return copysignl (0.55L + 0.45L * tanhl ((magnitude - 0.55L) / 0.45L), u);
+    }
+    return tanhl (x + 1.1L) - tanhl (1.1L);
+}
+
+long double exactAntiderivative (long double x, int type)
+{
+    const auto logCosh = [] (long double a) { return a + log1pl (expl (-2.0L * a)) - logl (2.0L); };
+    if (type == distortionClip)
+        return fabsl (x) <= 1.0L ? x * 0.5L * x : fabsl (x) - 0.5L;
+    if (type == distortionOverdrive)
+    {
+        const long double u = 1.8L * x, magnitude = fabsl (u);
+        if (magnitude <= 0.55L)
+            return u * 0.5L * u / 1.8L;
+        return (logCosh ((magnitude - 0.55L) / 0.45L) * 0.45L * 0.45L + magnitude * 0.55L - 0.55L * 0.55L / 2.0L) /
+               1.8L;
+    }
+    return logCosh (fabsl (x + 1.1L)) - x * tanhl (1.1L);
+}
+
+// The value a stage should hold after moving from x0 to x1: the mean of the curve over the
+// step, or the curve at the midpoint where the step is too narrow for the quotient.
+long double exactQuotient (double x0, double x1, int type)
+{
+    if (! (std::abs (x1 - x0) > AdaaDistortion::minimumStep))
+        return exactShape (((long double) x0 + x1) * 0.5L, type);
+    return (exactAntiderivative (x1, type) - exactAntiderivative (x0, type)) / ((long double) x1 - x0);
+}
+} // namespace
+
+// What the stages hand on, the quotient of each step, against long double over every input a
+// driven stage meets (drives up to 120, both signs, across the knees) and steps from below
+// the narrowest quotient to whole jumps, for the copies' lanes and the sub's stretch, on
+// every instruction set. Adding noise of 1e-12 to every antiderivative moves W1 by less
+// than 12 dB above the -141 dBFS that float rounding alone gives; an error of 1e-9 in a
+// quotient (a thousandth of the -120 dBFS bound) at the narrowest step is 5e-15 in F.
+TEST (AdaaDistortion, QuotientsMatchTheLongDoubleCurvesOverTheirWholeRange)
+{
+    constexpr int lanes = AdaaDistortionLanes::maxLanes;
+    constexpr float spacing = 0.0291f;
+    const float steps[] = { 0.0f, 4.0e-6f, 1.0001e-5f, 3.3e-5f, 1.0e-3f, 0.05f, 1.0f, -7.5f };
+    for (const auto target : simd::availableTargets())
+        for (int type : curves)
+        {
+            const simd::ScopedForcedTarget forced (target);
+            double worstLanes = 0.0, worstStretch = 0.0, worstAt = 0.0, worstStep = 0.0;
+            for (float step : steps)
+                for (float start = -128.0f; start < 128.0f; start += spacing * lanes)
+                {
+                    alignas (32) float input[2][lanes], out[2][lanes];
+                    for (int k = 0; k < lanes; ++k)
+                    {
+                        input[0][k] = start + spacing * (float) k;
+                        input[1][k] = input[0][k] + step;
+                    }
+                    const float drive[2] = { 1.0f, 1.0f }, wet[2] = { 1.0f, 1.0f };
+                    AdaaDistortion records[lanes];
+                    AdaaDistortionLanes stages;
+                    stages.load (records, 1, lanes);
+                    stages.processSamples (&input[0][0], drive, type, &out[0][0], lanes, 2);
+                    stages.store (records, 1, lanes);
+                    for (int k = 0; k < lanes; ++k)
+                    {
+                        const double x0 = input[0][k], x1 = input[1][k];
+                        const double scale = std::max (1.0, std::abs (x0) / 4.0);
+                        const long double exact = exactQuotient (x0, x1, type);
+                        const double error = (double) fabsl (records[k].lastShaped - exact) / scale;
+                        if (error > worstLanes)
+                        {
+                            worstAt = x0;
+                            worstStep = x1 - x0;
+                        }
+                        worstLanes = std::max (worstLanes, error);
+
+                        AdaaDistortion sub;
+                        float stretch[2] = { input[0][k], input[1][k] };
+                        blendDistortionSamples (sub, stretch, drive, wet, type, stretch, 2);
+                        worstStretch = std::max (worstStretch, (double) fabsl (sub.lastShaped - exact) / scale);
+                    }
+                }
+            SCOPED_TRACE (testing::Message() << simd::targetName (target) << ", " << curveName (type));
+            EXPECT_LT (worstLanes, 1.0e-9) << "at " << worstAt << ", step " << worstStep;
+            EXPECT_LT (worstStretch, 1.0e-9);
+            if (std::getenv ("QUORVANE_PRINT_QUOTIENT_ERRORS") != nullptr)
+                std::printf ("%s %s: lanes %.3g (at %g, step %g), stretch %.3g\n", simd::targetName (target),
+                             curveName (type), worstLanes, worstAt, worstStep, worstStretch);
         }
 }

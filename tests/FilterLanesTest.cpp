@@ -1,4 +1,5 @@
 #include "engine/FilterLanes.h"
+#include "engine/VoiceGroup.h"
 #include "engine/simd/SimdTargets.h"
 
 #include <gtest/gtest.h>
@@ -26,6 +27,37 @@ float balanceFactor (float balance, bool left)
     if (left)
         return position > 0.0f ? 1.0f - position : 1.0f;
     return position < 0.0f ? 1.0f + position : 1.0f;
+}
+
+// Coefficients of random cutoffs for the first `count` samples, for damping k at 96 kHz.
+void randomCoefficients (Coefficients& c, float k, int count, juce::Random& random)
+{
+    for (int s = 0; s < count; ++s)
+    {
+        const float cutoff = 20.0f + 20000.0f * random.nextFloat();
+        c.g[s] = (float) std::tan (3.14159265 * cutoff / 96000.0);
+        c.h1[s] = 1.0f / (1.0f + k * c.g[s] + c.g[s] * c.g[s]);
+        c.h2[s] = 1.0f / (1.0f + sqrt2 * c.g[s] + c.g[s] * c.g[s]);
+    }
+}
+
+// One path filtered by the scalar filter, sample by sample, after the balance pan; returns the
+// loudest output.
+float filterAlone (const float* input, float* output, const float* balance, bool left, const Coefficients& c,
+                   bool moving, const FilterCoefficients& f, SvfState& state, int length)
+{
+    float loudest = 0.0f;
+    for (int s = 0; s < length; ++s)
+    {
+        const int at = moving ? s : 0;
+        FilterCoefficients sample = f;
+        sample.g = c.g[at];
+        sample.h1 = c.h1[at];
+        sample.h2 = c.h2[at];
+        output[s] = sample.process (input[s] * balanceFactor (balance[s], left), state);
+        loudest = std::max (loudest, std::abs (output[s]));
+    }
+    return loudest;
 }
 } // namespace
 
@@ -58,13 +90,7 @@ TEST (FilterLanes, MatchEachPathFilteredAloneOnEveryTarget)
                             for (const int length : { 64, 37, 1, 64, 15, 64 })
                             {
                                 Coefficients c{};
-                                for (int s = 0; s < (moving ? length : 1); ++s)
-                                {
-                                    const float cutoff = 20.0f + 20000.0f * random.nextFloat();
-                                    c.g[s] = (float) std::tan (3.14159265 * cutoff / 96000.0);
-                                    c.h1[s] = 1.0f / (1.0f + f.k * c.g[s] + c.g[s] * c.g[s]);
-                                    c.h2[s] = 1.0f / (1.0f + sqrt2 * c.g[s] + c.g[s] * c.g[s]);
-                                }
+                                randomCoefficients (c, f.k, moving ? length : 1, random);
                                 float balance[rowLength], rows[FilterLanes::maxPaths][rowLength];
                                 for (int s = 0; s < rowLength; ++s)
                                     balance[s] = balanced ? 2.4f * random.nextFloat() - 1.2f : 0.0f;
@@ -75,17 +101,9 @@ TEST (FilterLanes, MatchEachPathFilteredAloneOnEveryTarget)
                                 float expected[FilterLanes::maxPaths][rowLength];
                                 std::memcpy (expected, rows, sizeof (rows));
                                 for (int k = 0; k < numPaths; ++k)
-                                    for (int s = 0; s < length; ++s)
-                                    {
-                                        const int at = moving ? s : 0;
-                                        FilterCoefficients sample = f;
-                                        sample.g = c.g[at];
-                                        sample.h1 = c.h1[at];
-                                        sample.h2 = c.h2[at];
-                                        const float input = rows[k][s] * balanceFactor (balance[s], k % 2 == 0);
-                                        expected[k][s] = sample.process (input, singleStates[FilterLanes::paths[k]]);
-                                        loudest = std::max (loudest, std::abs (expected[k][s]));
-                                    }
+                                    loudest = std::max (
+                                        loudest, filterAlone (rows[k], expected[k], balance, k % 2 == 0, c, moving, f,
+                                                              singleStates[FilterLanes::paths[k]], length));
 
                                 FilterLanes lanes;
                                 lanes.load (lanesStates, numPaths);
@@ -104,6 +122,116 @@ TEST (FilterLanes, MatchEachPathFilteredAloneOnEveryTarget)
                             }
                             EXPECT_GT (loudest, 0.1f); // the filter passed a signal
                         }
+}
+
+namespace
+{
+// One voice's stretch in a group: its active paths, slope, type, whether its cutoff moves in
+// every sample, whether it is off centre, its length.
+struct StretchShape
+{
+    int numPaths;
+    bool slope24, highPass, moving, balanced;
+    int length;
+};
+
+// A voice's rows, coefficients and two sets of states: the group's and the scalar filter's.
+struct GroupedVoice
+{
+    StretchShape shape;
+    FilterCoefficients f;
+    Coefficients c{};
+    float balance[rowLength]{};
+    float rows[FilterLanes::maxPaths][rowLength]{}, expected[FilterLanes::maxPaths][rowLength]{};
+    SvfState lanesStates[numFilterPaths]{}, singleStates[numFilterPaths]{};
+    FilterLanes lanes;
+};
+} // namespace
+
+// Several voices' stretches in one call must give each voice, bit for bit, what its paths
+// filtered alone give, and hand back each voice's states: from one to nine voices (past the
+// most one pass packs), each voice with its own damping, and groups that mix 4 and 8 paths,
+// slopes, types, held and moving cutoffs, centred and balanced stretches and shorter ones, on
+// every instruction set.
+TEST (FilterLanes, VoicesFilteredTogetherMatchEachFilteredAloneOnEveryTarget)
+{
+    // Voice v's shape in each kind of group.
+    using Shape = StretchShape (*) (int v);
+    const std::pair<const char*, Shape> groups[] = {
+        { "4 paths, 12 dB low-pass, moving", [] (int) { return StretchShape{ 4, false, false, true, false, 64 }; } },
+        { "8 paths, 24 dB low-pass, held", [] (int) { return StretchShape{ 8, true, false, false, false, 64 }; } },
+        { "4 paths, 24 dB high-pass, held and moving, some balanced",
+          [] (int v) { return StretchShape{ 4, true, true, v % 2 == 0, v % 3 == 0, 64 }; } },
+        { "8 paths, 12 dB high-pass, balanced, moving",
+          [] (int) { return StretchShape{ 8, false, true, true, true, 64 }; } },
+        { "4 and 8 paths, 24 dB low-pass, held and moving",
+          [] (int v) { return StretchShape{ v % 2 == 0 ? 4 : 8, true, false, v % 3 != 1, v % 2 == 1, 64 }; } },
+        { "slopes, types and path counts mixed", [] (int v)
+          { return StretchShape{ v % 3 == 2 ? 8 : 4, v % 2 == 1, v / 2 % 2 == 1, v % 4 != 3, v == 1, 64 }; } },
+        { "shorter stretches among whole ones",
+          [] (int v) { return StretchShape{ 4, true, false, true, false, v == 2 ? 37 : v == 5 ? 15 : 64 }; } },
+    };
+
+    for (const auto target : simd::availableTargets())
+        for (const auto& [name, shapeOf] : groups)
+            for (int voiceCount = 1; voiceCount <= simd::maxFilterStretches + 1; ++voiceCount)
+            {
+                SCOPED_TRACE (testing::Message()
+                              << simd::targetName (target) << ", " << name << ", " << voiceCount << " voices");
+                simd::ScopedForcedTarget forced (target);
+                juce::Random random (voiceCount);
+                std::vector<GroupedVoice> voices ((size_t) voiceCount);
+                for (int v = 0; v < voiceCount; ++v)
+                {
+                    auto& voice = voices[(size_t) v];
+                    voice.shape = shapeOf (v);
+                    voice.f.highPass = voice.shape.highPass;
+                    voice.f.slope24 = voice.shape.slope24;
+                    voice.f.k = 1.0f / (0.5f + 0.45f * (float) v);
+                }
+
+                // Two stretches, so that the second starts from the states the first left.
+                float loudest = 0.0f;
+                for (int round = 0; round < 2; ++round)
+                {
+                    std::vector<FilterJob> jobs;
+                    for (auto& voice : voices)
+                    {
+                        const auto& shape = voice.shape;
+                        randomCoefficients (voice.c, voice.f.k, shape.moving ? shape.length : 1, random);
+                        for (auto& b : voice.balance)
+                            b = shape.balanced ? 2.4f * random.nextFloat() - 1.2f : 0.0f;
+                        for (auto& row : voice.rows)
+                            for (auto& x : row)
+                                x = 2.0f * random.nextFloat() - 1.0f;
+                        std::memcpy (voice.expected, voice.rows, sizeof (voice.rows));
+                        for (int k = 0; k < shape.numPaths; ++k)
+                            loudest = std::max (loudest,
+                                                filterAlone (voice.rows[k], voice.expected[k], voice.balance,
+                                                             k % 2 == 0, voice.c, shape.moving, voice.f,
+                                                             voice.singleStates[FilterLanes::paths[k]], shape.length));
+
+                        voice.lanes.load (voice.lanesStates, shape.numPaths);
+                        jobs.push_back ({ &voice.lanes, &voice.rows[0][0], rowLength,
+                                          shape.balanced ? voice.balance : nullptr, voice.c.g, voice.c.h1, voice.c.h2,
+                                          shape.moving ? 1 : 0, &voice.f, shape.length });
+                    }
+
+                    filterJobs (jobs.data(), (int) jobs.size());
+
+                    for (int v = 0; v < voiceCount; ++v)
+                    {
+                        auto& voice = voices[(size_t) v];
+                        voice.lanes.store (voice.lanesStates);
+                        // Past the stretch and the active paths nothing changes.
+                        ASSERT_EQ (std::memcmp (voice.rows, voice.expected, sizeof (voice.rows)), 0)
+                            << "voice " << v << ", stretch " << round;
+                        ASSERT_EQ (std::memcmp (voice.lanesStates, voice.singleStates, sizeof (voice.lanesStates)), 0)
+                            << "voice " << v << ", stretch " << round;
+                    }
+                }
+                EXPECT_GT (loudest, 0.1f); // the filter passed a signal
+            }
 }
 
 // The filter's input paths: oscillators 2 and 3 summed into the main pair from zero, oscillator

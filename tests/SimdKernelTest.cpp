@@ -1,4 +1,5 @@
 #include "engine/OutputStage.h"
+#include "engine/simd/FilterKernels.h"
 #include "engine/simd/FrameKernels.h"
 #include "engine/simd/SimdTargets.h"
 #include "engine/simd/VoiceKernels.h"
@@ -68,8 +69,9 @@ TEST (SimdKernels, VoiceSumAndWidenerEqualTheScalarLawsOnEveryTarget)
     }
 }
 
-// The copies' mix transposes them in registers, which must not change a bit of the plain sum in
-// copy order: any number of copies, stretches shorter than a vector and no multiple of one.
+// The copies' mix transposes them in registers, a different share of the lanes for each number
+// of copies, which must not change a bit of the plain sum in copy order: every number of copies,
+// stretches shorter than a vector and no multiple of one.
 TEST (SimdKernels, CopyMixEqualsThePlainSumInCopyOrderOnEveryTarget)
 {
     constexpr int lanes = simd::voiceLanes, length = 64, panStride = 3 * length;
@@ -85,7 +87,7 @@ TEST (SimdKernels, CopyMixEqualsThePlainSumInCopyOrderOnEveryTarget)
         for (auto& x : side)
             x = value (random);
 
-    for (const int count : { 1, 3, 5, 8 })
+    for (int count = 1; count <= lanes; ++count)
         for (const int numSamples : { 64, 37, 3 })
         {
             float expectedLeft[length]{}, expectedRight[length]{};
@@ -107,4 +109,62 @@ TEST (SimdKernels, CopyMixEqualsThePlainSumInCopyOrderOnEveryTarget)
                     << simd::targetName (target) << ", " << count << " copies, " << numSamples << " samples";
             }
         }
+}
+
+// The filter's input paths over a stretch longer than the filter takes at once, which the sums
+// go through in pieces: the same plain sums in every piece, a silent oscillator adding nothing,
+// and nothing written past the stretch.
+TEST (SimdKernels, PathSumsOfALongStretchEqualThePlainSumsOnEveryTarget)
+{
+    constexpr int numSamples = 2 * simd::maxFilterSamples + 22, rowLength = numSamples + 26, numPaths = 8;
+    std::mt19937 random (5);
+    std::uniform_real_distribution<float> value (-1.0f, 1.0f);
+    std::vector<float> left[3], right[3], unisonGain ((size_t) rowLength);
+    for (int i = 0; i < 3; ++i)
+    {
+        left[i].resize ((size_t) rowLength);
+        right[i].resize ((size_t) rowLength);
+        for (int s = 0; s < rowLength; ++s)
+        {
+            left[i][(size_t) s] = value (random);
+            right[i][(size_t) s] = value (random);
+        }
+    }
+    for (auto& x : unisonGain)
+        x = 0.5f + 0.5f * value (random);
+    const float weights[3] = { 0.6f, 0.4f, 0.3f };
+
+    for (const int running : { 0b011, 0b110 }) // oscillator 3 silent; oscillator 1 silent
+    {
+        std::vector<float> expected ((size_t) (numPaths * rowLength), 9.0f);
+        for (int s = 0; s < numSamples; ++s)
+            for (int side = 0; side < 2; ++side)
+            {
+                const auto& from = side == 0 ? left : right;
+                float sum = 0.0f;
+                for (int i = 1; i < 3; ++i)
+                    if ((running >> i & 1) != 0)
+                        sum += from[i][(size_t) s];
+                expected[(size_t) (side * rowLength + s)] = sum * unisonGain[(size_t) s];
+                for (int p = 2 + side; p < numPaths; p += 2)
+                    expected[(size_t) (p * rowLength + s)] =
+                        ((running & 1) != 0 ? from[0][(size_t) s] * weights[p / 2 - 1] : 0.0f) * unisonGain[(size_t) s];
+            }
+
+        simd::PathSources sources{};
+        for (int i = 0; i < 3; ++i)
+            if ((running >> i & 1) != 0)
+            {
+                sources.left[i] = left[i].data();
+                sources.right[i] = right[i].data();
+            }
+        for (const auto target : simd::availableTargets())
+        {
+            simd::ScopedForcedTarget forced (target);
+            std::vector<float> paths ((size_t) (numPaths * rowLength), 9.0f);
+            simd::mixPaths (sources, weights, unisonGain.data(), paths.data(), rowLength, numPaths, numSamples);
+            EXPECT_EQ (std::memcmp (paths.data(), expected.data(), paths.size() * sizeof (float)), 0)
+                << simd::targetName (target) << ", oscillators " << running;
+        }
+    }
 }

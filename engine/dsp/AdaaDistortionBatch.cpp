@@ -6,6 +6,15 @@
 
 static_assert (AdaaDistortionLanes::maxLanes == simd::voiceLanes, "the kernels' sample-major layout");
 
+// Whether a drive of the stretch is 0 or less, without an early exit, so that it vectorises.
+static bool anyDriveOff (const float* drive, int numSamples) noexcept
+{
+    int off = 0;
+    for (int s = 0; s < numSamples; ++s)
+        off += drive[s] <= 0.0f ? 1 : 0;
+    return off != 0;
+}
+
 void processDistortionBatch (AdaaDistortion* first, int stride, const float* input, float drive, int type,
                              float* output, int count) noexcept
 {
@@ -31,7 +40,7 @@ void blendDistortionSamples (AdaaDistortion& stage, const float* input, const fl
         const float* wets = wet + start;
         float* y = output + start;
         // A drive of 0 clears the stage, which processSample does.
-        if (std::any_of (gains, gains + length, [] (float g) { return g <= 0.0f; }))
+        if (anyDriveOff (gains, length))
         {
             for (int s = 0; s < length; ++s)
                 y[s] = wets[s] * stage.processSample (x[s], gains[s], type) + (1.0f - wets[s]) * x[s];
@@ -39,10 +48,23 @@ void blendDistortionSamples (AdaaDistortion& stage, const float* input, const fl
         }
 
         stage.useCurve (type);
-        alignas (64) double u[maxSamples], fu[maxSamples];
-        simd::distortionAntiderivativesAlong (x, gains, type, u, fu, length);
+        // The history one slot before the stretch, where the quotients read it.
+        alignas (64) double u[maxSamples + 1], fu[maxSamples + 1], shaped[maxSamples];
+        u[0] = stage.lastInput;
+        fu[0] = stage.lastAntiderivative;
+        simd::distortionQuotientsAlong (x, gains, type, u + 1, fu + 1, shaped, length);
+        // Only the DC blocker runs sample after sample, with finishSample's operations.
+        double lastShaped = stage.lastShaped, dcOutput = stage.dcOutput;
         for (int s = 0; s < length; ++s)
-            y[s] = wets[s] * stage.finishSample (u[s], fu[s], type) + (1.0f - wets[s]) * x[s];
+        {
+            dcOutput = (shaped[s] - lastShaped) + AdaaDistortion::dcPole * dcOutput;
+            lastShaped = shaped[s];
+            y[s] = wets[s] * static_cast<float> (dcOutput) + (1.0f - wets[s]) * x[s];
+        }
+        stage.lastInput = u[length];
+        stage.lastAntiderivative = fu[length];
+        stage.lastShaped = lastShaped;
+        stage.dcOutput = dcOutput;
     }
 }
 
@@ -119,7 +141,7 @@ void AdaaDistortionLanes::run (const float* input, const float* drive, const flo
         float* y = output + start * maxLanes;
 
         // A drive of 0 clears the stages, which the records' own code does.
-        if (std::any_of (gains, gains + length, [] (float g) { return g <= 0.0f; }))
+        if (anyDriveOff (gains, length))
         {
             for (int s = 0; s < length; ++s)
             {

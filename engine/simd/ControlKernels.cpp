@@ -47,8 +47,11 @@ inline float clampedLevel (float mod)
     return x < 0.0f ? 0.0f : (2.0f < x ? 2.0f : x);
 }
 
-void controlPasses (const ControlPasses& p, int numSamples)
+// The passes read their settings from a copy: through the caller's struct every store could
+// move a pointer or a factor, and the loops would load them again for each vector.
+void controlPasses (const ControlPasses& passes, int numSamples)
 {
+    const ControlPasses p = passes;
     const hn::ScalableTag<float> d;
     const int lanes = (int) hn::Lanes (d);
     int s = 0;
@@ -104,8 +107,9 @@ void controlPasses (const ControlPasses& p, int numSamples)
     }
 }
 
-void addVoiceOutput (const VoiceOutput& o, int numSamples)
+void addVoiceOutput (const VoiceOutput& output, int numSamples)
 {
+    const VoiceOutput o = output; // see controlPasses
     const hn::ScalableTag<float> d;
     const int lanes = (int) hn::Lanes (d);
     int s = 0;

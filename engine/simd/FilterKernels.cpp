@@ -16,9 +16,34 @@ namespace HWY_NAMESPACE
 {
 namespace hn = hwy::HWY_NAMESPACE;
 
-// Paths are transposed in groups of four: a group's samples lie four floats apart.
+// Paths are transposed in quads of four: a quad's samples lie four floats apart.
 constexpr int groupPaths = 4;
 constexpr int groupFloats = groupPaths * maxFilterSamples;
+
+// The most quads one group of stretches fills: eight voices of eight paths.
+constexpr int maxGroupQuads = maxFilterStretches * maxFilterPaths / groupPaths;
+
+// The stretches that share type, slope and length, filtered in one loop. Their quads lie one
+// after another (padded to whole vectors with silent quads), each quad's lanes with its own
+// voice's coefficients.
+struct StretchGroup
+{
+    float* bySample; // quad q's samples from bySample + q * groupFloats on
+    float* state[4]; // s1 to s4, lane l of quad q at state[i][q * groupPaths + l]
+    // Each quad's first path row (null for a silent quad), its stride and its balance row.
+    float* rows[maxGroupQuads];
+    int stride[maxGroupQuads];
+    const float* balance[maxGroupQuads];
+    const float* g[maxGroupQuads];
+    const float* h1[maxGroupQuads];
+    const float* h2[maxGroupQuads];
+    const float* k[maxGroupQuads];
+    // Where a vector spans several quads and the coefficients move: g, h1 and h2 of each vector's
+    // quads side by side per sample, the vector from quad q on at spread[i] + q * maxFilterSamples.
+    float* spread[3];
+    int numQuads; // padded
+    int numSamples;
+};
 
 // Stores the samples of v that lie below numSamples, the vector starting at sample s.
 template <class D, class V> HWY_INLINE void storeBelow (D d, V v, float* row, int s, int numSamples)
@@ -28,6 +53,61 @@ template <class D, class V> HWY_INLINE void storeBelow (D d, V v, float* row, in
         hn::StoreU (v, d, row + s);
     else
         hn::BlendedStore (v, hn::FirstN (d, (size_t) (numSamples - s)), d, row + s);
+}
+
+// How many quads a vector of D spans; a vector narrower than a quad takes part of one.
+template <class D> constexpr int quadsPerVector()
+{
+    return (int) hn::MaxLanes (D()) > groupPaths ? (int) hn::MaxLanes (D()) / groupPaths : 1;
+}
+
+// One sample of the quads from `at` on, a quad's four floats groupFloats after the one before.
+template <class D> HWY_INLINE hn::Vec<D> loadQuads (D d, const float* at)
+{
+    if constexpr (quadsPerVector<D>() == 1)
+        return hn::LoadU (d, at);
+#if HWY_TARGET != HWY_SCALAR // one lane: no halves to combine
+    else
+    {
+        const hn::Half<D> dh;
+        return hn::Combine (d, loadQuads (dh, at + quadsPerVector<decltype (dh)>() * groupFloats), loadQuads (dh, at));
+    }
+#endif
+}
+
+template <class D> HWY_INLINE void storeQuads (D d, hn::Vec<D> v, float* at)
+{
+    if constexpr (quadsPerVector<D>() == 1)
+        hn::StoreU (v, d, at);
+#if HWY_TARGET != HWY_SCALAR // one lane: no halves to combine
+    else
+    {
+        const hn::Half<D> dh;
+        storeQuads (dh, hn::LowerHalf (dh, v), at);
+        storeQuads (dh, hn::UpperHalf (dh, v), at + quadsPerVector<decltype (dh)>() * groupFloats);
+    }
+#endif
+}
+
+// Quad q's lanes all rows[q][s]: one broadcast per quad.
+template <class D> HWY_INLINE hn::Vec<D> quadValues (D d, const float* const* rows, int s)
+{
+    if constexpr (quadsPerVector<D>() == 1)
+        return hn::Set (d, rows[0][s]);
+#if HWY_TARGET != HWY_SCALAR // one lane: no halves to combine
+    else
+    {
+        const hn::Half<D> dh;
+        return hn::Combine (d, quadValues (dh, rows + quadsPerVector<decltype (dh)>(), s), quadValues (dh, rows, s));
+    }
+#endif
+}
+
+// Quad q's lanes all values[q]: the values of a vector's quads side by side, spread by one
+// permutation (the 16 bytes from values on must be readable).
+template <class D, class Indices> HWY_INLINE hn::Vec<D> spreadQuads (D d, const float* values, Indices byQuad)
+{
+    return hn::TableLookupLanes (hn::LoadDup128 (d, values), byQuad);
 }
 
 // voice_filter::svfStage on a vector of paths.
@@ -43,90 +123,22 @@ template <bool highPass, class V> HWY_INLINE V stage (V input, V& s1, V& s2, V g
     return highPass ? hp : lp;
 }
 
-// The recurrence of `groups` vectors of paths from path `first` on, side by side so that
-// their chains overlap; the states stay in registers for the whole stretch.
-template <bool highPass, bool slope24, bool held, int groups, class D>
-void filterLaneGroups (D d, float* bySample, int first, const FilterStretchCoefficients& c,
-                       const FilterPathStates& states, int numSamples)
-{
-    using V = hn::Vec<D>;
-    const int lanes = (int) hn::Lanes (d);
-    float* at[groups];
-    V s1[groups], s2[groups], s3[groups], s4[groups];
-    for (int q = 0; q < groups; ++q)
-    {
-        const int k = first + q * lanes;
-        at[q] = bySample + k / groupPaths * groupFloats + k % groupPaths;
-        s1[q] = hn::LoadU (d, states.s1 + k);
-        s2[q] = hn::LoadU (d, states.s2 + k);
-        s3[q] = hn::LoadU (d, states.s3 + k);
-        s4[q] = hn::LoadU (d, states.s4 + k);
-    }
-
-    // A held set is read once; the compiler keeps it in registers.
-    const V damping = hn::Set (d, c.k), secondDamping = hn::Set (d, sqrt2Damping);
-    V gs = hn::Set (d, c.g[0]), h1s = hn::Set (d, c.h1[0]), h2s = slope24 ? hn::Set (d, c.h2[0]) : h1s;
-    V kPlusG1 = hn::Add (damping, gs), kPlusG2 = hn::Add (secondDamping, gs);
-    for (int s = 0; s < numSamples; ++s)
-    {
-        if (! held)
-        {
-            gs = hn::Set (d, c.g[s]);
-            h1s = hn::Set (d, c.h1[s]);
-            kPlusG1 = hn::Add (damping, gs);
-            if (slope24)
-            {
-                h2s = hn::Set (d, c.h2[s]);
-                kPlusG2 = hn::Add (secondDamping, gs);
-            }
-        }
-        for (int q = 0; q < groups; ++q)
-        {
-            float* sample = at[q] + s * groupPaths;
-            V y = stage<highPass> (hn::LoadU (d, sample), s1[q], s2[q], gs, kPlusG1, h1s);
-            if (slope24)
-                y = stage<highPass> (y, s3[q], s4[q], gs, kPlusG2, h2s);
-            hn::StoreU (y, d, sample);
-        }
-    }
-
-    for (int q = 0; q < groups; ++q)
-    {
-        const int k = first + q * lanes;
-        hn::StoreU (s1[q], d, states.s1 + k);
-        hn::StoreU (s2[q], d, states.s2 + k);
-        hn::StoreU (s3[q], d, states.s3 + k);
-        hn::StoreU (s4[q], d, states.s4 + k);
-    }
-}
-
-template <bool highPass, bool slope24, bool held>
-void filterAllLanes (float* bySample, int count, const FilterStretchCoefficients& c, const FilterPathStates& states,
-                     int numSamples)
-{
-    const hn::CappedTag<float, groupPaths> d;
-    const int lanes = (int) hn::Lanes (d);
-    int k = 0;
-    for (; k + 2 * lanes <= count; k += 2 * lanes)
-        filterLaneGroups<highPass, slope24, held, 2> (d, bySample, k, c, states, numSamples);
-    for (; k < count; k += lanes)
-        filterLaneGroups<highPass, slope24, held, 1> (d, bySample, k, c, states, numSamples);
-}
-
-void filterPaths (float* paths, int stride, int count, const float* balance, FilterStretchCoefficients c,
-                  FilterPathStates states, int numSamples)
+// Samples from to to of quads first to end, times the balance pan where a quad has one,
+// sample-major into the group's buffer.
+HWY_INLINE void transposeIn (const StretchGroup& group, int first, int end, int from, int to)
 {
     const hn::ScalableTag<float> d;
     const int lanes = (int) hn::Lanes (d);
     const auto one = hn::Set (d, 1.0f), zero = hn::Zero (d), minusOne = hn::Set (d, -1.0f);
-    alignas (64) float bySample[2 * groupFloats];
-
-    // Sample-major once per stretch, so that each sample's paths load as one vector.
-    for (int q = 0; q < count / groupPaths; ++q)
+    for (int q = first; q < end; ++q)
     {
-        const float* row = paths + q * groupPaths * stride;
-        float* into = bySample + q * groupFloats;
-        for (int s = 0; s < numSamples; s += lanes)
+        const float* row = group.rows[q];
+        if (row == nullptr)
+            continue;
+        const int stride = group.stride[q];
+        const float* balance = group.balance[q];
+        float* into = group.bySample + q * groupFloats;
+        for (int s = from; s < to; s += lanes)
         {
             auto r0 = hn::LoadU (d, row + s), r1 = hn::LoadU (d, row + stride + s);
             auto r2 = hn::LoadU (d, row + 2 * stride + s), r3 = hn::LoadU (d, row + 3 * stride + s);
@@ -143,30 +155,333 @@ void filterPaths (float* paths, int stride, int count, const float* balance, Fil
             hn::StoreInterleaved4 (r0, r1, r2, r3, d, into + s * groupPaths);
         }
     }
+}
 
-    using Filter = void (*) (float*, int, const FilterStretchCoefficients&, const FilterPathStates&, int);
-    static constexpr Filter filters[2][2][2] = {
-        { { filterAllLanes<false, false, false>, filterAllLanes<false, false, true> },
-          { filterAllLanes<false, true, false>, filterAllLanes<false, true, true> } },
-        { { filterAllLanes<true, false, false>, filterAllLanes<true, false, true> },
-          { filterAllLanes<true, true, false>, filterAllLanes<true, true, true> } }
-    };
-    filters[c.highPass][c.slope24][c.step == 0](bySample, count, c, states, numSamples);
-
-    for (int q = 0; q < count / groupPaths; ++q)
+HWY_INLINE void transposeOut (const StretchGroup& group, int first, int end, int from, int to)
+{
+    const hn::ScalableTag<float> d;
+    const int lanes = (int) hn::Lanes (d);
+    for (int q = first; q < end; ++q)
     {
-        float* row = paths + q * groupPaths * stride;
-        const float* from = bySample + q * groupFloats;
-        for (int s = 0; s < numSamples; s += lanes)
+        float* row = group.rows[q];
+        if (row == nullptr)
+            continue;
+        const int stride = group.stride[q];
+        const float* samples = group.bySample + q * groupFloats;
+        for (int s = from; s < to; s += lanes)
         {
             hn::Vec<decltype (d)> r0, r1, r2, r3;
-            hn::LoadInterleaved4 (d, from + s * groupPaths, r0, r1, r2, r3);
-            storeBelow (d, r0, row, s, numSamples);
-            storeBelow (d, r1, row + stride, s, numSamples);
-            storeBelow (d, r2, row + 2 * stride, s, numSamples);
-            storeBelow (d, r3, row + 3 * stride, s, numSamples);
+            hn::LoadInterleaved4 (d, samples + s * groupPaths, r0, r1, r2, r3);
+            storeBelow (d, r0, row, s, to);
+            storeBelow (d, r1, row + stride, s, to);
+            storeBelow (d, r2, row + 2 * stride, s, to);
+            storeBelow (d, r3, row + 3 * stride, s, to);
         }
     }
+}
+
+// The moving coefficients of the vectors of quads first to end side by side (see
+// StretchGroup::spread), `spanned` quads a vector, for samples from to to.
+template <int spanned>
+HWY_INLINE void spreadCoefficients (const StretchGroup& group, int numCoefficients, int first, int end, int from,
+                                    int to)
+{
+    const hn::ScalableTag<float> d;
+    const int lanes = (int) hn::Lanes (d);
+    const float* const* rows[3] = { group.g, group.h1, group.h2 };
+    for (int q = first; q < end; q += spanned)
+        for (int i = 0; i < numCoefficients; ++i)
+        {
+            const float* const* row = rows[i] + q;
+            float* into = group.spread[i] + q * maxFilterSamples;
+            for (int s = from; s < to; s += lanes)
+                if constexpr (spanned == 2)
+                    hn::StoreInterleaved2 (hn::LoadU (d, row[0] + s), hn::LoadU (d, row[1] + s), d, into + 2 * s);
+                else
+                    hn::StoreInterleaved4 (hn::LoadU (d, row[0] + s), hn::LoadU (d, row[1] + s),
+                                           hn::LoadU (d, row[2] + s), hn::LoadU (d, row[3] + s), d, into + 4 * s);
+        }
+}
+
+// The stretch is filtered a block of this many samples at a time, each block's turning back
+// and the next one's turning sample-major placed after its recurrence: they do not wait for
+// it, so the processor runs them in the recurrence's latency.
+constexpr int pipelineSamples = 16;
+
+// The recurrence of `chains` vectors of the group's lanes from vector `first` on, side by side
+// so that their chains overlap, their states in registers for the whole stretch, with the
+// turning of their quads in and out between the blocks.
+template <bool highPass, bool slope24, bool held, int chains, class D>
+void filterChains (D d, const StretchGroup& group, int first)
+{
+    using V = hn::Vec<D>;
+    constexpr int spanned = quadsPerVector<D>();
+    constexpr bool spreadLanes = spanned > 1 && ! held;
+    const int lanes = (int) hn::Lanes (d);
+    const int numSamples = group.numSamples;
+    const int firstQuad = first * lanes / groupPaths;
+    const int endQuad = ((first + chains) * lanes + groupPaths - 1) / groupPaths;
+
+    const auto prepare = [&] (int from, int to) HWY_ATTR
+    {
+        transposeIn (group, firstQuad, endQuad, from, to);
+        if constexpr (spreadLanes)
+            spreadCoefficients<spanned> (group, slope24 ? 3 : 2, firstQuad, endQuad, from, to);
+    };
+    prepare (0, std::min (pipelineSamples, numSamples));
+
+    V s1[chains], s2[chains], s3[chains], s4[chains], k[chains];
+    V g[chains], h1[chains], h2[chains];
+    const V secondDamping = hn::Set (d, sqrt2Damping);
+    static constexpr int32_t laneQuads[16] = { 0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2, 2, 3, 3, 3, 3 };
+    const auto byQuad = hn::SetTableIndices (d, laneQuads);
+    const float* spreadG = group.spread[0] + firstQuad * maxFilterSamples;
+    const float* spreadH1 = group.spread[1] + firstQuad * maxFilterSamples;
+    const float* spreadH2 = group.spread[2] + firstQuad * maxFilterSamples;
+    float* at[chains];
+    // A vector within one quad reads its quad's rows (kept here, out of the group's reach).
+    const float *gRow[chains], *h1Row[chains], *h2Row[chains];
+    for (int c = 0; c < chains; ++c)
+    {
+        const int lane = (first + c) * lanes, quad = lane / groupPaths;
+        at[c] = group.bySample + quad * groupFloats + lane % groupPaths;
+        gRow[c] = group.g[quad];
+        h1Row[c] = group.h1[quad];
+        h2Row[c] = group.h2[quad];
+        s1[c] = hn::LoadU (d, group.state[0] + lane);
+        s2[c] = hn::LoadU (d, group.state[1] + lane);
+        s3[c] = hn::LoadU (d, group.state[2] + lane);
+        s4[c] = hn::LoadU (d, group.state[3] + lane);
+        k[c] = quadValues (d, group.k + quad, 0);
+        // A held set is read once; the compiler keeps it in registers where they suffice.
+        g[c] = quadValues (d, group.g + quad, 0);
+        h1[c] = quadValues (d, group.h1 + quad, 0);
+        h2[c] = slope24 ? quadValues (d, group.h2 + quad, 0) : h1[c];
+    }
+
+    for (int from = 0; from < numSamples; from += pipelineSamples)
+    {
+        const int to = std::min (from + pipelineSamples, numSamples);
+        for (int s = from; s < to; ++s)
+            for (int c = 0; c < chains; ++c)
+            {
+                if constexpr (spreadLanes)
+                {
+                    const int at = c * spanned * maxFilterSamples + s * spanned;
+                    g[c] = spreadQuads (d, spreadG + at, byQuad);
+                    h1[c] = spreadQuads (d, spreadH1 + at, byQuad);
+                    if (slope24)
+                        h2[c] = spreadQuads (d, spreadH2 + at, byQuad);
+                }
+                else if (! held)
+                {
+                    g[c] = hn::Set (d, gRow[c][s]);
+                    h1[c] = hn::Set (d, h1Row[c][s]);
+                    if (slope24)
+                        h2[c] = hn::Set (d, h2Row[c][s]);
+                }
+                const V kPlusG1 = hn::Add (k[c], g[c]);
+                float* sample = at[c] + s * groupPaths;
+                V y = stage<highPass> (loadQuads (d, sample), s1[c], s2[c], g[c], kPlusG1, h1[c]);
+                if (slope24)
+                    y = stage<highPass> (y, s3[c], s4[c], g[c], hn::Add (secondDamping, g[c]), h2[c]);
+                storeQuads (d, y, sample);
+            }
+        if (to < numSamples)
+            prepare (to, std::min (to + pipelineSamples, numSamples));
+        transposeOut (group, firstQuad, endQuad, from, to);
+    }
+
+    for (int c = 0; c < chains; ++c)
+    {
+        const int lane = (first + c) * lanes;
+        hn::StoreU (s1[c], d, group.state[0] + lane);
+        hn::StoreU (s2[c], d, group.state[1] + lane);
+        hn::StoreU (s3[c], d, group.state[2] + lane);
+        hn::StoreU (s4[c], d, group.state[3] + lane);
+    }
+}
+
+// The most chains one loop interleaves: enough to cover a stage's latency with independent
+// work, few enough that their states stay in registers.
+constexpr int maxChains = 4;
+
+// Every vector of a group, quadsPerVector quads (or part of one) each.
+template <int width, bool highPass, bool slope24, bool held> void filterGroup (const StretchGroup& group)
+{
+    const hn::CappedTag<float, width> d;
+    const int numChains = group.numQuads * groupPaths / (int) hn::Lanes (d);
+    int c = 0;
+    for (; c + maxChains <= numChains; c += maxChains)
+        filterChains<highPass, slope24, held, maxChains> (d, group, c);
+    switch (numChains - c)
+    {
+    case 3:
+        filterChains<highPass, slope24, held, 3> (d, group, c);
+        break;
+    case 2:
+        filterChains<highPass, slope24, held, 2> (d, group, c);
+        break;
+    case 1:
+        filterChains<highPass, slope24, held, 1> (d, group, c);
+        break;
+    default:
+        break;
+    }
+    static_assert (maxChains == 4, "the remainder's cases above");
+}
+
+using GroupFilter = void (*) (const StretchGroup&);
+
+// [highPass][slope24][held] for vectors of `width` floats.
+template <int width> struct GroupFilters
+{
+    static constexpr GroupFilter table[2][2][2] = {
+        { { filterGroup<width, false, false, false>, filterGroup<width, false, false, true> },
+          { filterGroup<width, false, true, false>, filterGroup<width, false, true, true> } },
+        { { filterGroup<width, true, false, false>, filterGroup<width, true, false, true> },
+          { filterGroup<width, true, true, false>, filterGroup<width, true, true, true> } }
+    };
+};
+
+// At most maxFilterStretches stretches, grouped by type, slope and length.
+void filterStretchSet (const FilterStretch* stretches, int numStretches)
+{
+    alignas (64) float bySample[maxGroupQuads * groupFloats];
+    alignas (64) float state[4][maxGroupQuads * groupPaths];
+    // A held stretch in a group whose others move reads its one set from rows of copies.
+    alignas (64) float heldRows[maxFilterStretches][3][maxFilterSamples];
+    // Four floats more: the last sample's side-by-side values load as 16 bytes.
+    alignas (64) float spread[3][maxGroupQuads * maxFilterSamples + groupPaths];
+    const hn::ScalableTag<float> d;
+    const int lanes = (int) hn::Lanes (d);
+    const int widestQuads = std::max (1, lanes / groupPaths);
+
+    StretchGroup group;
+    group.bySample = bySample;
+    for (int i = 0; i < 3; ++i)
+        group.spread[i] = spread[i];
+
+    // Stretches group where type, slope and length agree.
+    int keys[maxFilterStretches];
+    for (int j = 0; j < numStretches; ++j)
+    {
+        const auto& c = stretches[j].coefficients;
+        keys[j] = stretches[j].numSamples * 4 + (c.highPass ? 2 : 0) + (c.slope24 ? 1 : 0);
+    }
+
+    int members[maxFilterStretches];
+    for (int first = 0; first < numStretches; ++first)
+    {
+        if (keys[first] < 0)
+            continue;
+        const int key = keys[first];
+        int numMembers = 0;
+        bool held = true;
+        for (int j = first; j < numStretches; ++j)
+            if (keys[j] == key)
+            {
+                keys[j] = -1;
+                members[numMembers++] = j;
+                held = held && stretches[j].coefficients.step == 0;
+            }
+        const FilterStretchCoefficients& shared = stretches[first].coefficients;
+        const int numSamples = stretches[first].numSamples;
+        group.numSamples = numSamples;
+
+        // A stretch alone keeps its states where they are: its paths are the group's lanes.
+        const bool statesInPlace = numMembers == 1;
+        const FilterPathStates& own = stretches[first].states;
+        float* const states[4] = { own.s1, own.s2, own.s3, own.s4 };
+        for (int i = 0; i < 4; ++i)
+            group.state[i] = statesInPlace ? states[i] : state[i];
+
+        int numQuads = 0;
+        for (int m = 0; m < numMembers; ++m)
+        {
+            const FilterStretch& stretch = stretches[members[m]];
+            const FilterStretchCoefficients& c = stretch.coefficients;
+            const float *g = c.g, *h1 = c.h1, *h2 = c.h2;
+            if (! held && c.step == 0)
+            {
+                float* rows = heldRows[m][0];
+                const auto gs = hn::Set (d, c.g[0]), h1s = hn::Set (d, c.h1[0]);
+                const auto h2s = c.slope24 ? hn::Set (d, c.h2[0]) : h1s;
+                for (int s = 0; s < numSamples; s += lanes)
+                {
+                    hn::StoreU (gs, d, rows + s);
+                    hn::StoreU (h1s, d, rows + maxFilterSamples + s);
+                    hn::StoreU (h2s, d, rows + 2 * maxFilterSamples + s);
+                }
+                g = rows;
+                h1 = rows + maxFilterSamples;
+                h2 = rows + 2 * maxFilterSamples;
+            }
+            for (int q = 0; q < stretch.count / groupPaths; ++q, ++numQuads)
+            {
+                group.rows[numQuads] = stretch.paths + q * groupPaths * stretch.stride;
+                group.stride[numQuads] = stretch.stride;
+                group.balance[numQuads] = stretch.balance;
+                group.g[numQuads] = g;
+                group.h1[numQuads] = h1;
+                group.h2[numQuads] = h2;
+                group.k[numQuads] = &c.k;
+                if (statesInPlace)
+                    continue;
+                const int path = q * groupPaths, lane = numQuads * groupPaths;
+                std::copy_n (stretch.states.s1 + path, groupPaths, state[0] + lane);
+                std::copy_n (stretch.states.s2 + path, groupPaths, state[1] + lane);
+                std::copy_n (stretch.states.s3 + path, groupPaths, state[2] + lane);
+                std::copy_n (stretch.states.s4 + path, groupPaths, state[3] + lane);
+            }
+        }
+
+        // The narrowest vector that takes every quad in one loop, up to the widest the target has;
+        // the last vector's spare quads run silent, with the first quad's coefficients.
+        const int widthQuads = std::min (widestQuads, numQuads >= 3 ? 4 : numQuads);
+        group.numQuads = (numQuads + widthQuads - 1) / widthQuads * widthQuads;
+        for (int q = numQuads; q < group.numQuads; ++q)
+        {
+            std::fill_n (bySample + q * groupFloats, numSamples * groupPaths, 0.0f);
+            for (float* s : group.state)
+                std::fill_n (s + q * groupPaths, groupPaths, 0.0f);
+            group.rows[q] = nullptr;
+            group.g[q] = group.g[0];
+            group.h1[q] = group.h1[0];
+            group.h2[q] = group.h2[0];
+            group.k[q] = group.k[0];
+        }
+        const GroupFilter filter = widthQuads == 1   ? GroupFilters<4>::table[shared.highPass][shared.slope24][held]
+                                   : widthQuads == 2 ? GroupFilters<8>::table[shared.highPass][shared.slope24][held]
+                                                     : GroupFilters<16>::table[shared.highPass][shared.slope24][held];
+        filter (group);
+
+        for (int m = 0, quad = 0; m < numMembers && ! statesInPlace; ++m)
+        {
+            const FilterStretch& stretch = stretches[members[m]];
+            for (int q = 0; q < stretch.count / groupPaths; ++q, ++quad)
+            {
+                const int path = q * groupPaths, lane = quad * groupPaths;
+                std::copy_n (state[0] + lane, groupPaths, stretch.states.s1 + path);
+                std::copy_n (state[1] + lane, groupPaths, stretch.states.s2 + path);
+                std::copy_n (state[2] + lane, groupPaths, stretch.states.s3 + path);
+                std::copy_n (state[3] + lane, groupPaths, stretch.states.s4 + path);
+            }
+        }
+    }
+}
+
+void filterStretches (const FilterStretch* stretches, int numStretches)
+{
+    for (int first = 0; first < numStretches; first += maxFilterStretches)
+        filterStretchSet (stretches + first, std::min (maxFilterStretches, numStretches - first));
+}
+
+void filterPaths (float* paths, int stride, int count, const float* balance, FilterStretchCoefficients c,
+                  FilterPathStates states, int numSamples)
+{
+    const FilterStretch stretch{ paths, stride, count, balance, c, states, numSamples };
+    filterStretchSet (&stretch, 1);
 }
 
 // The lanes of v whose rounding to float, f, lies so near the middle between two floats that
@@ -240,44 +555,85 @@ void filterCoefficients (const float* exponent, float baseCutoff, float maxCutof
     }
 }
 
-void mixPaths (PathSources sources, const float* weights, const float* unisonGain, float* paths, int stride, int count,
-               int numSamples)
+// The main pair and three weighted pairs of oscillator 1.
+constexpr int maxMixedPaths = 8;
+
+// One stretch of at most maxFilterSamples samples, every path in one pass over it. A silent
+// oscillator reads as zeros, each term in the form that leaves a sum as it was: the main sums
+// run (0 + a) + b, equal to 0 + a where b is 0 (0 + a is never -0), and a silent oscillator 1
+// is 0 times a weight of 1, the 0 that its rows are multiplied from.
+template <int fixedCount, class D>
+HWY_INLINE void mixPathsStretch (D d, const PathSources& sources, const float* weights, const float* unisonGain,
+                                 float* paths, int stride, int runCount, int numSamples)
 {
-    const hn::ScalableTag<float> d;
+    alignas (64) static constexpr float silence[maxFilterSamples] = {};
+    const int count = fixedCount > 0 ? fixedCount : runCount;
     const int lanes = (int) hn::Lanes (d);
-    const auto zero = hn::Zero (d);
+    const float *first[2], *second[2], *weighted[2];
     for (int side = 0; side < 2; ++side)
     {
         const float* const* from = side == 0 ? sources.left : sources.right;
-        const float *a = from[1] != nullptr ? from[1] : from[2], *b = from[1] != nullptr ? from[2] : nullptr;
-        float* row = paths + side * stride;
-        if (b != nullptr)
-            for (int s = 0; s < numSamples; s += lanes)
-            {
-                const auto sum = hn::Add (hn::Add (zero, hn::LoadU (d, a + s)), hn::LoadU (d, b + s));
-                storeBelow (d, hn::Mul (sum, hn::LoadU (d, unisonGain + s)), row, s, numSamples);
-            }
-        else if (a != nullptr)
-            for (int s = 0; s < numSamples; s += lanes)
-                storeBelow (d, hn::Mul (hn::Add (zero, hn::LoadU (d, a + s)), hn::LoadU (d, unisonGain + s)), row, s,
-                            numSamples);
-        else
-            for (int s = 0; s < numSamples; s += lanes)
-                storeBelow (d, hn::Mul (zero, hn::LoadU (d, unisonGain + s)), row, s, numSamples);
+        first[side] = from[1] != nullptr ? from[1] : silence;
+        second[side] = from[2] != nullptr ? from[2] : silence;
+        weighted[side] = from[0] != nullptr ? from[0] : silence;
+    }
+    float weight[maxMixedPaths]{};
+    for (int p = 2; p < count; ++p)
+        weight[p] = (p % 2 == 0 ? sources.left : sources.right)[0] != nullptr ? weights[p / 2 - 1] : 1.0f;
 
-        for (int p = 2 + side; p < count; p += 2)
+    const auto mixAt = [&] (int s, auto store)
+    {
+        const auto gain = hn::LoadU (d, unisonGain + s);
+        for (int side = 0; side < 2; ++side)
         {
-            row = paths + p * stride;
-            const auto weight = hn::Set (d, weights[p / 2 - 1]);
-            if (from[0] != nullptr)
-                for (int s = 0; s < numSamples; s += lanes)
-                    storeBelow (d,
-                                hn::Mul (hn::Mul (hn::LoadU (d, from[0] + s), weight), hn::LoadU (d, unisonGain + s)),
-                                row, s, numSamples);
-            else
-                for (int s = 0; s < numSamples; s += lanes)
-                    storeBelow (d, hn::Mul (zero, hn::LoadU (d, unisonGain + s)), row, s, numSamples);
+            const auto sum =
+                hn::Add (hn::Add (hn::Zero (d), hn::LoadU (d, first[side] + s)), hn::LoadU (d, second[side] + s));
+            store (hn::Mul (sum, gain), paths + side * stride + s);
+            const auto x = hn::LoadU (d, weighted[side] + s);
+            for (int p = 2 + side; p < count; p += 2)
+                store (hn::Mul (hn::Mul (x, hn::Set (d, weight[p])), gain), paths + p * stride + s);
         }
+    };
+    int s = 0;
+    for (; s + lanes <= numSamples; s += lanes)
+        mixAt (s, [&] (auto v, float* at) { hn::StoreU (v, d, at); });
+    if (s < numSamples)
+    {
+        const auto below = hn::FirstN (d, (size_t) (numSamples - s));
+        mixAt (s, [&] (auto v, float* at) { hn::BlendedStore (v, below, d, at); });
+    }
+}
+
+template <class D>
+HWY_INLINE void mixPathsOf (D d, const PathSources& sources, const float* weights, const float* unisonGain,
+                            float* paths, int stride, int count, int numSamples)
+{
+    if (count == 4)
+        mixPathsStretch<4> (d, sources, weights, unisonGain, paths, stride, count, numSamples);
+    else if (count == maxMixedPaths)
+        mixPathsStretch<maxMixedPaths> (d, sources, weights, unisonGain, paths, stride, count, numSamples);
+    else
+        mixPathsStretch<0> (d, sources, weights, unisonGain, paths, stride, count, numSamples);
+}
+
+void mixPaths (const PathSources& sources, const float* weights, const float* unisonGain, float* paths, int stride,
+               int count, int numSamples)
+{
+    const hn::ScalableTag<float> d;
+    if (numSamples <= maxFilterSamples)
+        return mixPathsOf (d, sources, weights, unisonGain, paths, stride, count, numSamples);
+
+    // Longer stretches in pieces, as long as the silence that stands in for a silent oscillator.
+    for (int start = 0; start < numSamples; start += maxFilterSamples)
+    {
+        PathSources from = sources;
+        for (int i = 0; i < 3; ++i)
+        {
+            from.left[i] = from.left[i] != nullptr ? from.left[i] + start : nullptr;
+            from.right[i] = from.right[i] != nullptr ? from.right[i] + start : nullptr;
+        }
+        mixPathsOf (d, from, weights, unisonGain + start, paths + start, stride, count,
+                    std::min (maxFilterSamples, numSamples - start));
     }
 }
 } // namespace HWY_NAMESPACE
@@ -290,6 +646,7 @@ namespace simd
 HWY_EXPORT (filterPaths);
 HWY_EXPORT (mixPaths);
 HWY_EXPORT (filterCoefficients);
+HWY_EXPORT (filterStretches);
 
 void filterCoefficients (const float* exponent, float baseCutoff, float maxCutoff, double renderRate, float k, float* g,
                          float* h1, float* h2, int numSamples) noexcept
@@ -297,8 +654,8 @@ void filterCoefficients (const float* exponent, float baseCutoff, float maxCutof
     HWY_DYNAMIC_DISPATCH (filterCoefficients) (exponent, baseCutoff, maxCutoff, renderRate, k, g, h1, h2, numSamples);
 }
 
-void mixPaths (PathSources sources, const float* weights, const float* unisonGain, float* paths, int stride, int count,
-               int numSamples) noexcept
+void mixPaths (const PathSources& sources, const float* weights, const float* unisonGain, float* paths, int stride,
+               int count, int numSamples) noexcept
 {
     HWY_DYNAMIC_DISPATCH (mixPaths) (sources, weights, unisonGain, paths, stride, count, numSamples);
 }
@@ -307,6 +664,11 @@ void filterPaths (float* paths, int stride, int count, const float* balance, Fil
                   FilterPathStates states, int numSamples) noexcept
 {
     HWY_DYNAMIC_DISPATCH (filterPaths) (paths, stride, count, balance, coefficients, states, numSamples);
+}
+
+void filterStretches (const FilterStretch* stretches, int numStretches) noexcept
+{
+    HWY_DYNAMIC_DISPATCH (filterStretches) (stretches, numStretches);
 }
 } // namespace simd
 #endif

@@ -40,6 +40,29 @@ struct FilterStretchCoefficients
 void filterPaths (float* paths, int stride, int count, const float* balance, FilterStretchCoefficients coefficients,
                   FilterPathStates states, int numSamples) noexcept;
 
+// The most paths of one voice, and the most voices whose stretches one pass packs together.
+constexpr int maxFilterPaths = 8;
+constexpr int maxFilterStretches = 8;
+
+// One voice's paths for one stretch, as filterPaths takes them.
+struct FilterStretch
+{
+    float* paths;
+    int stride;
+    int count;
+    const float* balance;
+    FilterStretchCoefficients coefficients;
+    FilterPathStates states;
+    int numSamples;
+};
+
+// Each stretch filtered as filterPaths filters it, bit for bit, but the stretches of one type,
+// slope and length together: their paths packed side by side into the lanes of a vector (two
+// voices of four paths to eight floats, four to sixteen), each lane with its own voice's g, h1,
+// h2 and k, and the chains of several vectors interleaved so that the processor overlaps their
+// latencies. Stretches never share paths or states.
+void filterStretches (const FilterStretch* stretches, int numStretches) noexcept;
+
 // The filter's coefficients for each sample's cutoff exponent: cutoff = baseCutoff * 2^exponent
 // held within [20, maxCutoff], g = tan (pi cutoff / renderRate) rounded to float, h1 and h2 the
 // first and second stages' input gains for damping k and sqrt2Damping (h2 left out where null).
@@ -60,9 +83,9 @@ struct PathSources
 // The filter's input paths of a stretch, in the filter lanes' order, path p at
 // paths[p * stride]: paths 0 and 1 the sums of oscillators 2 and 3 from zero, the others
 // oscillator 1's left (even paths) or right times its weight (main, plus, minus:
-// weights[p / 2 - 1]), zero where it is silent; every path then times the unison gain. Sources
-// and the unison gain must be readable up to numSamples rounded up to 16; only samples below
-// numSamples are written.
-void mixPaths (PathSources sources, const float* weights, const float* unisonGain, float* paths, int stride, int count,
-               int numSamples) noexcept;
+// weights[p / 2 - 1]), zero where it is silent; every path then times the unison gain. count is
+// at most 8. Sources and the unison gain must be readable up to numSamples rounded up to 16;
+// only samples below numSamples are written.
+void mixPaths (const PathSources& sources, const float* weights, const float* unisonGain, float* paths, int stride,
+               int count, int numSamples) noexcept;
 } // namespace simd

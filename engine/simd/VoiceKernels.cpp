@@ -3,8 +3,10 @@
 #include "engine/dsp/AdaaDistortion.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <type_traits>
+#include <utility>
 
 #undef HWY_TARGET_INCLUDE
 #define HWY_TARGET_INCLUDE "engine/simd/VoiceKernels.cpp"
@@ -28,32 +30,34 @@ inline int curveOf (int type)
     return type == distortionClip || type == distortionOverdrive ? type : distortionTube;
 }
 
-// exp (t) for t in [-40, 0]: t = n ln2 + r with |r| <= ln2 / 2, exp (r) from its Taylor series
-// to degree 12 (under 2e-16 relative), 2^n built in the exponent bits. The narrow range needs
-// neither the general exp's int64 conversions nor its overflow handling.
-template <class D, class V> HWY_INLINE V expOfNonPositive (D d, V t)
+// exp (-2a) for a in [0, 20]: -2a = n ln2 + r with |r| <= ln2 / 2, taken as r = -2q with
+// q = a + n ln2 / 2, and e^-2q from its minimax polynomial of degree 10 in q (3.3e-16
+// relative), 2^n built in the exponent bits. The narrow range needs neither the general exp's
+// int64 conversions nor its overflow handling, and folding the -2 into the polynomial saves
+// forming -2a.
+template <class D, class V> HWY_INLINE V expOfMinusTwice (D d, V a)
 {
     const hn::RebindToSigned<D> di;
-    // Adding 1.5 * 2^52 rounds t / ln2 to a whole number held in the low mantissa bits.
-    const auto shifter = hn::Set (d, 6755399441055744.0);
-    const auto shifted = hn::MulAdd (t, hn::Set (d, 1.4426950408889634074), shifter);
-    const auto n = hn::Sub (shifted, shifter);
-    auto r = hn::MulAdd (n, hn::Set (d, -0.693147180369123816490), t);
-    r = hn::MulAdd (n, hn::Set (d, -1.90821492927058770002e-10), r);
-
-    const auto r2 = hn::Mul (r, r), r4 = hn::Mul (r2, r2), r8 = hn::Mul (r4, r4);
     const auto c = [d] (double value) { return hn::Set (d, value); };
-    const auto p01 = hn::MulAdd (r, c (1.0), c (1.0));
-    const auto p23 = hn::MulAdd (r, c (1.0 / 6.0), c (1.0 / 2.0));
-    const auto p45 = hn::MulAdd (r, c (1.0 / 120.0), c (1.0 / 24.0));
-    const auto p67 = hn::MulAdd (r, c (1.0 / 5040.0), c (1.0 / 720.0));
-    const auto p89 = hn::MulAdd (r, c (1.0 / 362880.0), c (1.0 / 40320.0));
-    const auto p1011 = hn::MulAdd (r, c (1.0 / 39916800.0), c (1.0 / 3628800.0));
-    const auto p03 = hn::MulAdd (p23, r2, p01);
-    const auto p47 = hn::MulAdd (p67, r2, p45);
-    const auto p811 = hn::MulAdd (p1011, r2, p89);
-    const auto p812 = hn::MulAdd (c (1.0 / 479001600.0), r4, p811);
-    const auto p = hn::MulAdd (p812, r8, hn::MulAdd (p47, r4, p03));
+    // Adding 1.5 * 2^52 rounds -2a / ln2 to a whole number held in the low mantissa bits.
+    const auto shifter = c (6755399441055744.0);
+    const auto shifted = hn::MulAdd (a, c (-2.8853900817779268), shifter);
+    const auto n = hn::Sub (shifted, shifter);
+    // ln2 / 2 in two parts, the first short enough that n times it is exact.
+    auto q = hn::MulAdd (n, c (0.3465735901845619), a);
+    q = hn::MulAdd (n, c (9.541074646352939e-11), q);
+
+    auto p = c (0.00028289389815241956);
+    p = hn::MulAdd (p, q, c (-0.0014151772567659443));
+    p = hn::MulAdd (p, q, c (0.006349185112831408));
+    p = hn::MulAdd (p, q, c (-0.025396697946163286));
+    p = hn::MulAdd (p, q, c (0.08888888916792703));
+    p = hn::MulAdd (p, q, c (-0.26666666834136904));
+    p = hn::MulAdd (p, q, c (0.6666666666651703));
+    p = hn::MulAdd (p, q, c (-1.3333333333243524));
+    p = hn::MulAdd (p, q, c (2.000000000000002));
+    p = hn::MulAdd (p, q, c (-2.0000000000000133));
+    p = hn::MulAdd (p, q, c (1.0));
 
     // n is in [-58, 0]: the low bits of shifted hold it, and n + 1023 shifted into the exponent
     // field is 2^n.
@@ -62,34 +66,35 @@ template <class D, class V> HWY_INLINE V expOfNonPositive (D d, V t)
 }
 
 // distortion_detail::logCosh on a vector, a + log1p (exp (-2a)) - ln2, with exp and log1p
-// narrowed to the ranges they meet here. Where e = exp (-2a) exceeds sqrt 2 - 1 the log is
-// taken of (1 + e) / 2, which also saves adding and taking back ln2 near a = 0. The log is the
-// classic libm one on [sqrt 2 / 2, sqrt 2] (its minimax coefficients, as Highway's own).
-// Below e^-40 the log1p term is under a thousandth of an ulp of a (which is 20 or more there).
+// narrowed to the ranges they meet here: with e = exp (-2a) in (0, 1], log1p (e) = s Q (s^2)
+// for s = e / (2 + e) in (0, 1/3], Q the minimax polynomial of degree 9 for 2 atanh (s) / s
+// (6e-17 absolute in the log). One polynomial over the whole range leaves no seam in F for a
+// quotient to straddle. Below e^-40 the log1p term is under a thousandth of an ulp of a (which
+// is 20 or more there). The quotient divides the error of F by a step as small as 1e-5; F
+// stays within a few 1e-16 of the exact value, where noise of 1e-13 in every F would still
+// leave the voice's output 10 dB inside the sameness bound.
 template <class D, class V> HWY_INLINE V logCosh (D d, V a)
 {
     using namespace distortion_detail;
     const auto c = [d] (double value) { return hn::Set (d, value); };
-    const auto e = expOfNonPositive (d, hn::Max (hn::Mul (c (-2.0), a), c (-40.0)));
-
-    const auto halved = hn::Gt (e, c (0.41421356237309504880));
-    const auto f = hn::IfThenElse (halved, hn::Mul (hn::Sub (e, c (1.0)), c (0.5)), e); // 1 + f in [0.707, 1.414]
-    const auto s = hn::Div (f, hn::Add (c (2.0), f));
-    const auto z = hn::Mul (s, s), w = hn::Mul (z, z);
-    const auto odd =
-        hn::Mul (z, hn::MulAdd (hn::MulAdd (hn::MulAdd (c (1.479819860511658591e-01), w, c (1.818357216161805012e-01)),
-                                            w, c (2.857142874366239149e-01)),
-                                w, c (6.666666666666735130e-01)));
-    const auto even =
-        hn::Mul (w, hn::MulAdd (hn::MulAdd (c (1.531383769920937332e-01), w, c (2.222219843214978396e-01)), w,
-                                c (3.999999999940941908e-01)));
-    const auto halfSquare = hn::Mul (hn::Mul (c (0.5), f), f);
-    const auto logOfOnePlusF =
-        hn::Add (hn::Sub (hn::Mul (s, hn::Add (halfSquare, hn::Add (odd, even))), halfSquare), f);
-    return hn::Add (a, hn::Add (logOfOnePlusF, hn::IfThenZeroElse (halved, c (-ln2))));
+    const auto e = expOfMinusTwice (d, hn::Min (a, c (20.0)));
+    const auto s = hn::Div (e, hn::Add (c (2.0), e));
+    const auto z = hn::Mul (s, s);
+    auto q = c (0.17781736908251156);
+    q = hn::MulAdd (q, z, c (0.09880330241354472));
+    q = hn::MulAdd (q, z, c (0.13591395292580177));
+    q = hn::MulAdd (q, z, c (0.15363666808573476));
+    q = hn::MulAdd (q, z, c (0.181828603760904));
+    q = hn::MulAdd (q, z, c (0.22222190840841669));
+    q = hn::MulAdd (q, z, c (0.2857142911206485));
+    q = hn::MulAdd (q, z, c (0.3999999999528357));
+    q = hn::MulAdd (q, z, c (0.666666666666826));
+    q = hn::MulAdd (q, z, c (2.0));
+    return hn::Add (a, hn::MulAdd (s, q, c (-ln2)));
 }
 
-// distortionAntiderivative on a vector, operation for operation.
+// distortionAntiderivative on a vector, its divisions by constants as products with their
+// reciprocals and its products and sums fused.
 template <int curve, class D, class V> HWY_INLINE V antiderivative (D d, V x)
 {
     using namespace distortion_detail;
@@ -104,49 +109,51 @@ template <int curve, class D, class V> HWY_INLINE V antiderivative (D d, V x)
 
     else if constexpr (curve == distortionOverdrive)
     {
-        const auto preGain = hn::Set (d, overdrivePreGain);
+        const auto inversePreGain = hn::Set (d, 1.0 / overdrivePreGain);
         const auto knee = hn::Set (d, overdriveKnee);
-        const auto driven = hn::Mul (preGain, x);
+        const auto driven = hn::Mul (hn::Set (d, overdrivePreGain), x);
         const auto magnitude = hn::Abs (driven);
-        const auto argument = hn::Abs (hn::Div (hn::Sub (magnitude, knee), hn::Set (d, overdriveShoulder)));
-        const auto linear = hn::Div (hn::Mul (hn::Mul (driven, half), driven), preGain);
-        const auto shoulder =
-            hn::Div (hn::Sub (hn::Add (hn::Mul (logCosh (d, argument), hn::Set (d, overdriveShoulderSquared)),
-                                       hn::Mul (magnitude, knee)),
-                              hn::Set (d, overdriveKneeSquaredHalf)),
-                     preGain);
+        const auto argument = hn::Abs (hn::Mul (hn::Sub (magnitude, knee), hn::Set (d, 1.0 / overdriveShoulder)));
+        const auto linear = hn::Mul (hn::Mul (hn::Mul (driven, half), driven), inversePreGain);
+        const auto shoulder = hn::Mul (hn::MulAdd (logCosh (d, argument), hn::Set (d, overdriveShoulderSquared),
+                                                   hn::MulSub (magnitude, knee, hn::Set (d, overdriveKneeSquaredHalf))),
+                                       inversePreGain);
         return hn::IfThenElse (hn::Le (magnitude, knee), linear, shoulder);
     }
 
     else
-        return hn::Sub (logCosh (d, hn::Abs (hn::Add (x, hn::Set (d, 1.1)))), hn::Mul (x, hn::Set (d, distortionBias)));
+        return hn::NegMulAdd (x, hn::Set (d, distortionBias), logCosh (d, hn::Abs (hn::Add (x, hn::Set (d, 1.1)))));
 }
 
-// Two vectors in each step, so that the two share every constant of the curve.
+// The lanes of each sample that hold stages, a vector at a time; all eight lanes of a sample
+// are whole vectors on every target, so a full set of stages runs without a test per vector.
 template <int curve, class D>
 HWY_INLINE void antiderivativesOf (D d, const float* input, const float* drive, double* u, double* fu, int count,
                                    int numSamples)
 {
     const hn::Rebind<float, D> df;
-    const int lanes = (int) hn::Lanes (d);
-    const int perSample = (count + lanes - 1) / lanes;
-    const int total = perSample * numSamples;
-    const auto offset = [=] (int vector) { return vector / perSample * voiceLanes + vector % perSample * lanes; };
-    for (int vector = 0; vector < total; vector += 2)
+    constexpr int lanes = (int) hn::MaxLanes (d);
+    static_assert (voiceLanes % lanes == 0, "whole vectors in each sample");
+    const auto one = [&] (int at, hn::Vec<D> gain)
     {
-        // An odd last vector goes twice.
-        const int first = offset (vector), second = offset (std::min (vector + 1, total - 1));
-        const auto x0 =
-            hn::Mul (hn::PromoteTo (d, hn::LoadU (df, input + first)), hn::Set (d, (double) drive[first / voiceLanes]));
-        const auto x1 = hn::Mul (hn::PromoteTo (d, hn::LoadU (df, input + second)),
-                                 hn::Set (d, (double) drive[second / voiceLanes]));
-        const auto f0 = antiderivative<curve> (d, x0);
-        const auto f1 = antiderivative<curve> (d, x1);
-        hn::StoreU (x0, d, u + first);
-        hn::StoreU (f0, d, fu + first);
-        hn::StoreU (x1, d, u + second);
-        hn::StoreU (f1, d, fu + second);
-    }
+        const auto x = hn::Mul (hn::PromoteTo (d, hn::LoadU (df, input + at)), gain);
+        hn::StoreU (x, d, u + at);
+        hn::StoreU (antiderivative<curve> (d, x), d, fu + at);
+    };
+    if (count > voiceLanes - lanes)
+        for (int s = 0; s < numSamples; ++s)
+        {
+            const auto gain = hn::Set (d, (double) drive[s]);
+            for (int k = 0; k < voiceLanes; k += lanes)
+                one (s * voiceLanes + k, gain);
+        }
+    else
+        for (int s = 0; s < numSamples; ++s)
+        {
+            const auto gain = hn::Set (d, (double) drive[s]);
+            for (int k = 0; k < count; k += lanes)
+                one (s * voiceLanes + k, gain);
+        }
 }
 
 template <int curve, class D>
@@ -184,21 +191,6 @@ HWY_INLINE void antiderivativesAlongOf (D d, const float* input, const float* dr
     }
 }
 
-void distortionAntiderivativesAlong (const float* input, const float* drive, int type, double* u, double* fu,
-                                     int numSamples)
-{
-    const hn::ScalableTag<double> d;
-    switch (curveOf (type))
-    {
-    case distortionClip:
-        return antiderivativesAlongOf<distortionClip> (d, input, drive, u, fu, numSamples);
-    case distortionOverdrive:
-        return antiderivativesAlongOf<distortionOverdrive> (d, input, drive, u, fu, numSamples);
-    default:
-        return antiderivativesAlongOf<distortionTube> (d, input, drive, u, fu, numSamples);
-    }
-}
-
 void distortionAntiderivatives (const float* input, const float* drive, int type, double* u, double* fu, int count,
                                 int numSamples)
 {
@@ -214,65 +206,125 @@ void distortionAntiderivatives (const float* input, const float* drive, int type
     }
 }
 
-// One vector of lanes, from lane k on, through the stretch. Where the vector reaches past the
-// stages (masked), the lanes past them count as moving, so that they never take the slow path;
-// the blend with the dry signal is there only when a wet amount is given.
-template <bool masked, bool blended, class D>
+// distortionShape at the midpoints of lanes whose input barely moved, on a whole vector (tanh
+// within 4 ulp). Out of line: most stretches never need it.
+template <class D> HWY_NOINLINE hn::Vec<D> midpointShapes (D d, hn::Vec<D> x, int type)
+{
+    using namespace distortion_detail;
+    if (type == distortionClip)
+        return hn::Min (hn::Max (x, hn::Set (d, -1.0)), hn::Set (d, 1.0));
+    if (type == distortionOverdrive)
+    {
+        const auto knee = hn::Set (d, overdriveKnee);
+        const auto u = hn::Mul (hn::Set (d, overdrivePreGain), x);
+        const auto magnitude = hn::Abs (u);
+        const auto shoulder = hn::Tanh (d, hn::Div (hn::Sub (magnitude, knee), hn::Set (d, overdriveShoulder)));
+        return hn::IfThenElse (hn::Le (magnitude, knee), u,
+                               hn::CopySign (hn::MulAdd (hn::Set (d, overdriveShoulder), shoulder, knee), u));
+    }
+    return hn::Sub (hn::Tanh (d, hn::Add (x, hn::Set (d, 1.1))), hn::Set (d, distortionBias));
+}
+
+// group vectors of lanes, from lane k on, through the stretch together, so that they share
+// the wet amounts and the test for the ill-conditioned quotient. Where the vectors reach past
+// the stages (masked), the lanes past them count as moving, so that they never take the slow
+// path; the blend with the dry signal is there only when a wet amount is given.
+template <bool masked, bool blended, int group, class D>
 HWY_INLINE void quotientsOf (D d, double* lastInput, double* lastAntiderivative, double* lastShaped, double* dcOutput,
                              const double* u, const double* fu, int type, const float* wet, float* output, int k,
                              int count, int numSamples)
 {
+    using V = hn::Vec<D>;
+    using M = hn::Mask<D>;
     const hn::Rebind<float, D> df;
-    const int lanes = (int) hn::Lanes (d);
+    constexpr int lanes = (int) hn::MaxLanes (d);
     const auto minimumStep = hn::Set (d, AdaaDistortion::minimumStep);
     const auto pole = hn::Set (d, AdaaDistortion::dcPole);
-    const auto unused = hn::Ge (hn::Iota (d, (double) k), hn::Set (d, (double) count));
-    auto x0 = hn::LoadU (d, lastInput + k);
-    auto f0 = hn::LoadU (d, lastAntiderivative + k);
-    auto y0 = hn::LoadU (d, lastShaped + k);
-    auto dc = hn::LoadU (d, dcOutput + k);
+    M unused[group];
+    V x0[group], f0[group], y0[group], dc[group];
+    for (int g = 0; g < group; ++g)
+    {
+        const int at = k + g * lanes;
+        unused[g] = hn::Ge (hn::Iota (d, (double) at), hn::Set (d, (double) count));
+        x0[g] = hn::LoadU (d, lastInput + at);
+        f0[g] = hn::LoadU (d, lastAntiderivative + at);
+        y0[g] = hn::LoadU (d, lastShaped + at);
+        dc[g] = hn::LoadU (d, dcOutput + at);
+    }
 
+    // Two samples a round, so that the history moves from one set of registers to the other
+    // instead of being copied.
+#pragma GCC unroll 2
     for (int s = 0; s < numSamples; ++s)
     {
         const int at = s * voiceLanes + k;
-        const auto x = hn::LoadU (d, u + at);
-        const auto f = hn::LoadU (d, fu + at);
-        const auto step = hn::Sub (x, x0);
-        auto y = hn::Div (hn::Sub (f, f0), step);
-        auto moved = hn::Gt (hn::Abs (step), minimumStep);
-        if constexpr (masked)
+        V x[group], f[group], y[group];
+        M moved[group];
+        for (int g = 0; g < group; ++g)
         {
-            y = hn::IfThenZeroElse (unused, y);
-            moved = hn::Or (moved, unused);
+            x[g] = hn::LoadU (d, u + at + g * lanes);
+            f[g] = hn::LoadU (d, fu + at + g * lanes);
+            const auto step = hn::Sub (x[g], x0[g]);
+            y[g] = hn::Div (hn::Sub (f[g], f0[g]), step);
+            moved[g] = hn::Gt (hn::Abs (step), minimumStep);
+            if constexpr (masked)
+            {
+                y[g] = hn::IfThenZeroElse (unused[g], y[g]);
+                moved[g] = hn::Or (moved[g], unused[g]);
+            }
         }
-        if (! hn::AllTrue (d, moved))
+        auto allMoved = moved[0];
+        for (int g = 1; g < group; ++g)
+            allMoved = hn::And (allMoved, moved[g]);
+        // The difference quotient loses its precision: the curve at the midpoint.
+        if (HWY_UNLIKELY (! hn::AllTrue (d, allMoved)))
+            for (int g = 0; g < group; ++g)
+                y[g] = hn::IfThenElse (moved[g], y[g],
+                                       midpointShapes (d, hn::Mul (hn::Add (x[g], x0[g]), hn::Set (d, 0.5)), type));
+
+        // Read before the first store, which the compiler cannot tell apart from wet.
+        const auto dryGain = hn::Set (df, blended ? 1.0f - wet[s] : 0.0f);
+        const auto wetGain = hn::Set (df, blended ? wet[s] : 0.0f);
+        V out[group];
+        for (int g = 0; g < group; ++g)
         {
-            // The difference quotient loses its precision: the curve at the midpoint.
-            alignas (64) double xs[maxVectorLanes], x0s[maxVectorLanes], ys[maxVectorLanes];
-            hn::Store (x, d, xs);
-            hn::Store (x0, d, x0s);
-            hn::Store (y, d, ys);
-            for (int l = 0; l < lanes && k + l < count; ++l)
-                if (! (std::abs (xs[l] - x0s[l]) > AdaaDistortion::minimumStep))
-                    ys[l] = distortionShape ((xs[l] + x0s[l]) * 0.5, type);
-            y = hn::Load (d, ys);
+            out[g] = hn::Add (hn::Sub (y[g], y0[g]), hn::Mul (pole, dc[g]));
+            x0[g] = x[g];
+            f0[g] = f[g];
+            y0[g] = y[g];
+            dc[g] = out[g];
         }
-        const auto out = hn::Add (hn::Sub (y, y0), hn::Mul (pole, dc));
-        auto shaped = hn::DemoteTo (df, out);
-        if constexpr (blended)
-            shaped = hn::Add (hn::Mul (hn::Set (df, 1.0f - wet[s]), hn::LoadU (df, output + at)),
-                              hn::Mul (hn::Set (df, wet[s]), shaped));
-        hn::StoreU (shaped, df, output + at);
-        x0 = x;
-        f0 = f;
-        y0 = y;
-        dc = out;
+#if HWY_TARGET != HWY_SCALAR
+        if constexpr (blended && group == 2)
+        {
+            // The two vectors' floats fill one float vector, blended in one go.
+            const hn::Twice<decltype (df)> dw;
+            const auto shaped = hn::Combine (dw, hn::DemoteTo (df, out[1]), hn::DemoteTo (df, out[0]));
+            float* to = output + at;
+            hn::StoreU (hn::Add (hn::Mul (hn::Set (dw, 1.0f - wet[s]), hn::LoadU (dw, to)),
+                                 hn::Mul (hn::Set (dw, wet[s]), shaped)),
+                        dw, to);
+        }
+        else
+#endif
+            for (int g = 0; g < group; ++g)
+            {
+                auto shaped = hn::DemoteTo (df, out[g]);
+                float* to = output + at + g * lanes;
+                if constexpr (blended)
+                    shaped = hn::Add (hn::Mul (dryGain, hn::LoadU (df, to)), hn::Mul (wetGain, shaped));
+                hn::StoreU (shaped, df, to);
+            }
     }
 
-    hn::StoreU (x0, d, lastInput + k);
-    hn::StoreU (f0, d, lastAntiderivative + k);
-    hn::StoreU (y0, d, lastShaped + k);
-    hn::StoreU (dc, d, dcOutput + k);
+    for (int g = 0; g < group; ++g)
+    {
+        const int at = k + g * lanes;
+        hn::StoreU (x0[g], d, lastInput + at);
+        hn::StoreU (f0[g], d, lastAntiderivative + at);
+        hn::StoreU (y0[g], d, lastShaped + at);
+        hn::StoreU (dc[g], d, dcOutput + at);
+    }
 }
 
 void distortionQuotients (double* lastInput, double* lastAntiderivative, double* lastShaped, double* dcOutput,
@@ -280,24 +332,87 @@ void distortionQuotients (double* lastInput, double* lastAntiderivative, double*
                           int numSamples)
 {
     const hn::ScalableTag<double> d;
-    const int lanes = (int) hn::Lanes (d);
-    for (int k = 0; k < count; k += lanes)
+    constexpr int lanes = (int) hn::MaxLanes (d);
+    for (int k = 0; k < count;)
     {
-        const auto run = [&] (auto masking, auto blending)
+        const auto run = [&] (auto masking, auto blending, auto grouping)
         {
-            quotientsOf<decltype (masking)::value, decltype (blending)::value> (
+            quotientsOf<decltype (masking)::value, decltype (blending)::value, decltype (grouping)::value> (
                 d, lastInput, lastAntiderivative, lastShaped, dcOutput, u, fu, type, wet, output, k, count, numSamples);
+            k += decltype (grouping)::value * lanes;
         };
-        const bool masked = k + lanes > count;
-        if (masked && wet != nullptr)
-            run (std::true_type{}, std::true_type{});
-        else if (masked)
-            run (std::true_type{}, std::false_type{});
-        else if (wet != nullptr)
-            run (std::false_type{}, std::true_type{});
+        const auto withGroup = [&] (auto grouping)
+        {
+            const bool masked = k + decltype (grouping)::value * lanes > count;
+            if (masked && wet != nullptr)
+                run (std::true_type{}, std::true_type{}, grouping);
+            else if (masked)
+                run (std::true_type{}, std::false_type{}, grouping);
+            else if (wet != nullptr)
+                run (std::false_type{}, std::true_type{}, grouping);
+            else
+                run (std::false_type{}, std::false_type{}, grouping);
+        };
+        if (count - k > lanes)
+            withGroup (std::integral_constant<int, 2>{});
         else
-            run (std::false_type{}, std::false_type{});
+            withGroup (std::integral_constant<int, 1>{});
     }
+}
+
+// The quotients of one stage along a stretch: u[-1] and fu[-1] hold its history.
+template <class D>
+HWY_INLINE void quotientsAlongOf (D d, const double* u, const double* fu, int type, double* shaped, int numSamples)
+{
+    constexpr int lanes = (int) hn::MaxLanes (d);
+    const auto minimumStep = hn::Set (d, AdaaDistortion::minimumStep);
+    const auto one = [&] (const double* x1, const double* f1, double* y)
+    {
+        const auto x = hn::LoadU (d, x1), x0 = hn::LoadU (d, x1 - 1);
+        const auto step = hn::Sub (x, x0);
+        auto quotient = hn::Div (hn::Sub (hn::LoadU (d, f1), hn::LoadU (d, f1 - 1)), step);
+        const auto moved = hn::Gt (hn::Abs (step), minimumStep);
+        if (HWY_UNLIKELY (! hn::AllTrue (d, moved)))
+            quotient =
+                hn::IfThenElse (moved, quotient, midpointShapes (d, hn::Mul (hn::Add (x, x0), hn::Set (d, 0.5)), type));
+        hn::StoreU (quotient, d, y);
+    };
+    int s = 0;
+    for (; s + lanes <= numSamples; s += lanes)
+        one (u + s, fu + s, shaped + s);
+    if (s == numSamples)
+        return;
+    // The last samples through one padded vector whose extra lanes move, so that they never
+    // ask for the midpoint curve.
+    const int left = numSamples - s;
+    alignas (64) double x[maxVectorLanes + 1], f[maxVectorLanes + 1]{}, y[maxVectorLanes];
+    for (int i = 0; i <= lanes; ++i)
+    {
+        x[i] = i <= left ? u[s - 1 + i] : x[i - 1] + 1.0;
+        f[i] = i <= left ? fu[s - 1 + i] : 0.0;
+    }
+    one (x + 1, f + 1, y);
+    for (int i = 0; i < left; ++i)
+        shaped[s + i] = y[i];
+}
+
+void distortionQuotientsAlong (const float* input, const float* drive, int type, double* u, double* fu, double* shaped,
+                               int numSamples)
+{
+    const hn::ScalableTag<double> d;
+    switch (curveOf (type))
+    {
+    case distortionClip:
+        antiderivativesAlongOf<distortionClip> (d, input, drive, u, fu, numSamples);
+        break;
+    case distortionOverdrive:
+        antiderivativesAlongOf<distortionOverdrive> (d, input, drive, u, fu, numSamples);
+        break;
+    default:
+        antiderivativesAlongOf<distortionTube> (d, input, drive, u, fu, numSamples);
+        break;
+    }
+    quotientsAlongOf (d, u, fu, type, shaped, numSamples);
 }
 
 // The lanes where polyBlep (t, dt) is not 0: t within a step of either end of the cycle.
@@ -725,75 +840,104 @@ void oscillatorJobSamples (OscillatorShape shape, float kindGain, const Oscillat
     }
 }
 
-// rows[t] holds lanes j0.. of sample t; afterwards rows[q] holds lane j0 + q of samples 0.., in
-// blocks of four lanes (two 128-bit blocks side by side for eight).
-#if HWY_TARGET == HWY_SCALAR
-template <class D, class V, size_t N> HWY_INLINE void transposeRows (D, V (&)[N])
+#if HWY_TARGET != HWY_SCALAR
+// Four rows to their first k columns within every 128-bit block: rows[t] holds four lanes of
+// sample t; afterwards columns[q] holds lane q of samples 0..3. Columns past k cost nothing.
+template <size_t k, class D, class V> HWY_INLINE void columnsOfFour (D d, const V (&rows)[4], V* columns)
 {
-    static_assert (N == 1, "one lane is its own transpose");
-}
-#else
-template <class D, class V, size_t N> HWY_INLINE void transposeRows (D d, V (&rows)[N])
-{
+    static_assert (k >= 1 && k <= 4, "a block holds four lanes");
     const hn::Repartition<double, D> dd;
     const auto lower64 = [&] (V a, V b)
     { return hn::BitCast (d, hn::InterleaveLower (dd, hn::BitCast (dd, a), hn::BitCast (dd, b))); };
     const auto upper64 = [&] (V a, V b)
     { return hn::BitCast (d, hn::InterleaveUpper (dd, hn::BitCast (dd, a), hn::BitCast (dd, b))); };
-    // Each four rows to four columns, within every 128-bit block.
-    V columns[N];
-    for (size_t t = 0; t < N; t += 4)
+    const auto a = hn::InterleaveLower (d, rows[0], rows[1]);
+    const auto c = hn::InterleaveLower (d, rows[2], rows[3]);
+    columns[0] = lower64 (a, c);
+    if constexpr (k > 1)
+        columns[1] = upper64 (a, c);
+    if constexpr (k > 2)
     {
-        const auto a = hn::InterleaveLower (d, rows[t], rows[t + 1]);
-        const auto b = hn::InterleaveUpper (d, rows[t], rows[t + 1]);
-        const auto c = hn::InterleaveLower (d, rows[t + 2], rows[t + 3]);
-        const auto e = hn::InterleaveUpper (d, rows[t + 2], rows[t + 3]);
-        columns[t] = lower64 (a, c);
-        columns[t + 1] = upper64 (a, c);
-        columns[t + 2] = lower64 (b, e);
-        columns[t + 3] = upper64 (b, e);
+        const auto b = hn::InterleaveUpper (d, rows[0], rows[1]);
+        const auto e = hn::InterleaveUpper (d, rows[2], rows[3]);
+        columns[2] = lower64 (b, e);
+        if constexpr (k > 3)
+            columns[3] = upper64 (b, e);
     }
-    if constexpr (N == 8)
-        for (size_t q = 0; q < 4; ++q)
-        {
-            rows[q] = hn::ConcatLowerLower (d, columns[q + 4], columns[q]);
-            rows[q + 4] = hn::ConcatUpperUpper (d, columns[q + 4], columns[q]);
-        }
-    else
-        for (size_t q = 0; q < N; ++q)
-            rows[q] = columns[q];
 }
 #endif
 
-void mixCopies (const float* copies, const float* level, const float* panLeft, const float* panRight, int panStride,
-                float* left, float* right, int count, int numSamples)
+// Lanes first.. of the samples' rows (voiceLanes apart) to one vector per copy, for the copies
+// below count, four lanes at a time. Eight lanes take samples 0..3 and 4..7 as the two 128-bit
+// blocks, so that a single in-block transpose gives whole columns and only the lanes the mix
+// reads are moved.
+template <int first, int count, class D> HWY_INLINE void copyColumns (D d, const float* rows, hn::Vec<D>* columns)
 {
-    const hn::CappedTag<float, voiceLanes> d;
+#if HWY_TARGET == HWY_SCALAR
+    // One sample: a copy is a lane of its own.
+    for (int j = 0; j < count; ++j)
+        columns[j] = hn::LoadU (d, rows + j);
+#else
+    using V = hn::Vec<D>;
     constexpr size_t lanes = hn::MaxLanes (d);
-    static_assert (lanes == 1 || lanes == 4 || lanes == 8, "transposes in blocks of four");
-    using V = hn::Vec<decltype (d)>;
-
-    for (int s = 0; s < numSamples; s += (int) lanes)
+    static_assert (lanes == 4 || lanes == 8, "a sample's lanes in blocks of four");
+    V four[4];
+    if constexpr (lanes == 8)
     {
+        const hn::Half<D> dh;
+        for (int t = 0; t < 4; ++t)
+            four[t] = hn::Combine (d, hn::LoadU (dh, rows + (t + 4) * voiceLanes + first),
+                                   hn::LoadU (dh, rows + t * voiceLanes + first));
+    }
+    else
+    {
+        for (int t = 0; t < 4; ++t)
+            four[t] = hn::LoadU (d, rows + t * voiceLanes + first);
+    }
+    columnsOfFour<(size_t) std::min (4, count - first)> (d, four, columns + first);
+    if constexpr (first + 4 < count)
+        copyColumns<first + 4, count> (d, rows, columns);
+#endif
+}
+
+template <int count, class D>
+HWY_INLINE void mixCopiesOf (D d, const float* copies, const float* level, const float* panLeft, const float* panRight,
+                             int panStride, float* left, float* right, int numSamples)
+{
+    constexpr int lanes = (int) hn::MaxLanes (d);
+    for (int s = 0; s < numSamples; s += lanes)
+    {
+        hn::Vec<D> copy[count > 0 ? count : 1];
+        if constexpr (count > 0)
+            copyColumns<0, count> (d, copies + s * voiceLanes, copy);
         const auto gain = hn::LoadU (d, level + s);
         auto sumLeft = hn::Zero (d), sumRight = hn::Zero (d);
-        for (int first = 0; first < count; first += (int) lanes)
+        for (int j = 0; j < count; ++j)
         {
-            V copy[lanes];
-            for (size_t t = 0; t < lanes; ++t)
-                copy[t] = hn::LoadU (d, copies + (s + (int) t) * voiceLanes + first);
-            transposeRows (d, copy);
-            for (int q = 0; q < (int) lanes && first + q < count; ++q)
-            {
-                const int at = (first + q) * panStride + s;
-                const auto x = hn::Mul (copy[q], gain);
-                sumLeft = hn::Add (sumLeft, hn::Mul (x, hn::LoadU (d, panLeft + at)));
-                sumRight = hn::Add (sumRight, hn::Mul (x, hn::LoadU (d, panRight + at)));
-            }
+            const int at = j * panStride + s;
+            const auto x = hn::Mul (copy[j], gain);
+            sumLeft = hn::Add (sumLeft, hn::Mul (x, hn::LoadU (d, panLeft + at)));
+            sumRight = hn::Add (sumRight, hn::Mul (x, hn::LoadU (d, panRight + at)));
         }
         hn::StoreU (sumLeft, d, left + s);
         hn::StoreU (sumRight, d, right + s);
     }
+}
+
+// One body per number of copies, so that every loop over copies unrolls and no vector moves
+// lanes that no copy fills; a count out of range mixes none.
+template <class D, size_t... counts> constexpr auto mixCopiesBodies (std::index_sequence<counts...>)
+{
+    return std::array{ &mixCopiesOf<(int) counts, D>... };
+}
+
+void mixCopies (const float* copies, const float* level, const float* panLeft, const float* panRight, int panStride,
+                float* left, float* right, int count, int numSamples)
+{
+    using D = hn::CappedTag<float, voiceLanes>;
+    static constexpr auto bodies = mixCopiesBodies<D> (std::make_index_sequence<voiceLanes + 1>());
+    bodies[count >= 0 && count <= voiceLanes ? count : 0](D(), copies, level, panLeft, panRight, panStride, left, right,
+                                                          numSamples);
 }
 
 void sineOfCycles (const double* cycles, float* out, int numSamples)
@@ -819,7 +963,7 @@ HWY_AFTER_NAMESPACE();
 namespace simd
 {
 HWY_EXPORT (distortionAntiderivatives);
-HWY_EXPORT (distortionAntiderivativesAlong);
+HWY_EXPORT (distortionQuotientsAlong);
 HWY_EXPORT (distortionQuotients);
 HWY_EXPORT (oscillatorSamples);
 HWY_EXPORT (oscillatorJobSamples);
@@ -843,10 +987,10 @@ void distortionAntiderivatives (const float* input, const float* drive, int type
     HWY_DYNAMIC_DISPATCH (distortionAntiderivatives) (input, drive, type, u, fu, count, numSamples);
 }
 
-void distortionAntiderivativesAlong (const float* input, const float* drive, int type, double* u, double* fu,
-                                     int numSamples) noexcept
+void distortionQuotientsAlong (const float* input, const float* drive, int type, double* u, double* fu, double* shaped,
+                               int numSamples) noexcept
 {
-    HWY_DYNAMIC_DISPATCH (distortionAntiderivativesAlong) (input, drive, type, u, fu, numSamples);
+    HWY_DYNAMIC_DISPATCH (distortionQuotientsAlong) (input, drive, type, u, fu, shaped, numSamples);
 }
 
 void distortionQuotients (double* lastInput, double* lastAntiderivative, double* lastShaped, double* dcOutput,

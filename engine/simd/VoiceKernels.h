@@ -14,10 +14,14 @@ constexpr int voiceLanes = 8;
 void distortionAntiderivatives (const float* input, const float* drive, int type, double* u, double* fu, int count,
                                 int numSamples) noexcept;
 
-// The same for one stage over a stretch of numSamples samples laid out one after another:
-// u[s] = input[s] * drive[s] and F(u[s]).
-void distortionAntiderivativesAlong (const float* input, const float* drive, int type, double* u, double* fu,
-                                     int numSamples) noexcept;
+// The same for one stage over a stretch of numSamples samples laid out one after another,
+// u[s] = input[s] * drive[s] and F(u[s]), and then, as the quotients have no history but the
+// last input, the stage's values before its DC blocker: shaped[s] = (fu[s] - fu[s - 1]) /
+// (u[s] - u[s - 1]), or the curve at the midpoint where the input barely moved, as
+// AdaaDistortion::finishSample. u[-1] and fu[-1] must hold the stage's last input and its
+// antiderivative.
+void distortionQuotientsAlong (const float* input, const float* drive, int type, double* u, double* fu, double* shaped,
+                               int numSamples) noexcept;
 
 // The difference quotients and DC blockers of the stretch from u and F(u), with the same
 // operations in the same order as AdaaDistortion::finishSample, carrying each lane's history
