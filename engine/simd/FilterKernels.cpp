@@ -203,9 +203,10 @@ HWY_INLINE void spreadCoefficients (const StretchGroup& group, int numCoefficien
         }
 }
 
-// The stretch is filtered a block of this many samples at a time, each block's turning back
-// and the next one's turning sample-major placed after its recurrence: they do not wait for
-// it, so the processor runs them in the recurrence's latency.
+// The stretch is filtered a block of this many samples at a time, the next block's turning
+// sample-major and the block before's turning back placed after each block's recurrence: they
+// do not wait for it, so the processor runs them in the recurrence's latency. (The block
+// before's, not this one's: its samples were stored long enough ago to be read back at once.)
 constexpr int pipelineSamples = 16;
 
 // The recurrence of `chains` vectors of the group's lanes from vector `first` on, side by side
@@ -267,11 +268,11 @@ void filterChains (D d, const StretchGroup& group, int first)
             {
                 if constexpr (spreadLanes)
                 {
-                    const int at = c * spanned * maxFilterSamples + s * spanned;
-                    g[c] = spreadQuads (d, spreadG + at, byQuad);
-                    h1[c] = spreadQuads (d, spreadH1 + at, byQuad);
+                    const int values = c * spanned * maxFilterSamples + s * spanned;
+                    g[c] = spreadQuads (d, spreadG + values, byQuad);
+                    h1[c] = spreadQuads (d, spreadH1 + values, byQuad);
                     if (slope24)
-                        h2[c] = spreadQuads (d, spreadH2 + at, byQuad);
+                        h2[c] = spreadQuads (d, spreadH2 + values, byQuad);
                 }
                 else if (! held)
                 {
@@ -289,8 +290,10 @@ void filterChains (D d, const StretchGroup& group, int first)
             }
         if (to < numSamples)
             prepare (to, std::min (to + pipelineSamples, numSamples));
-        transposeOut (group, firstQuad, endQuad, from, to);
+        if (from > 0)
+            transposeOut (group, firstQuad, endQuad, from - pipelineSamples, from);
     }
+    transposeOut (group, firstQuad, endQuad, (numSamples - 1) / pipelineSamples * pipelineSamples, numSamples);
 
     for (int c = 0; c < chains; ++c)
     {
