@@ -22,6 +22,12 @@ std::unique_ptr<juce::dsp::Oversampling<float>> makeOversampler (size_t factorEx
     return os;
 }
 
+bool isSilent (const float* samples, int numSamples)
+{
+    const auto range = juce::FloatVectorOperations::findMinAndMax (samples, numSamples);
+    return range.getStart() == 0.0f && range.getEnd() == 0.0f;
+}
+
 // The render-rate channels of an oversampler: its last stage keeps one buffer for its life
 // (sized by initProcessing, only cleared by reset), and processSamplesUp hands out a block over
 // it. The voices' sum is written there directly instead of up-sampling the host block first:
@@ -40,6 +46,10 @@ void ZendravoxAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBl
 {
     currentSampleRate = sampleRate;
     maxBlockSize = juce::jmax (samplesPerBlock, 512);
+    // A second: the slowest-decaying state of the down-sampler's filters falls below the
+    // smallest normal float, where the flushed denormals make it exactly zero, far sooner.
+    quietDownSamplerSamples = juce::jmax (1, juce::roundToInt (sampleRate));
+    downSamplerQuietSamples = 0;
 
     hqValue = apvts.getRawParameterValue ("hq");
     voiceModeValue = apvts.getRawParameterValue ("voice_mode");
@@ -97,6 +107,7 @@ void ZendravoxAudioProcessor::applyOversamplingFactor (int factor)
 
     auto& oversampler = *oversamplers[factor == 4 ? 1 : 0];
     oversampler.reset();
+    downSamplerQuietSamples = quietDownSamplerSamples; // a reset leaves only zeros
     setLatencySamples (juce::roundToInt (oversampler.getLatencyInSamples()));
 }
 
@@ -155,6 +166,13 @@ void ZendravoxAudioProcessor::renderVoicesInChunks (juce::AudioBuffer<float>& bu
                                         renderBuffer.getReadPointer (2), renderBuffer.getReadPointer (3),
                                         renderBuffer.getReadPointer (4), renderBuffer.getReadPointer (5) };
         simd::sumVoicePairsAndWiden (pairs, up[0], up[1], m);
+
+        // Silence into a down-sampler that has long had only silence gives the zeros the host
+        // block already holds: an idle instance then costs next to nothing.
+        const bool silent = isSilent (up[0], m) && isSilent (up[1], m);
+        if (silent && skipQuietDownSampling && downSamplerQuietSamples >= quietDownSamplerSamples)
+            continue;
+        downSamplerQuietSamples = silent ? juce::jmin (downSamplerQuietSamples + n, quietDownSamplerSamples) : 0;
 
         juce::dsp::AudioBlock<float> hostBlock (hostChannels, 2, (size_t) start, (size_t) n);
         oversampler.processSamplesDown (hostBlock);

@@ -91,6 +91,12 @@ private:
     std::unique_ptr<juce::dsp::Oversampling<float>> oversamplers[2];
     // Where the voices' sum goes at the render rate: each oversampler's last-stage buffer.
     std::array<float*, 2> oversampledChannels[2]{};
+    // Host samples since the down-sampler last took a sound, up to quietDownSamplerSamples:
+    // after that long on silence its filters hold only zeros, and running them on more
+    // silence gives zeros (tests turn the shortcut off to compare).
+    int downSamplerQuietSamples = 0;
+    int quietDownSamplerSamples = 44100;
+    bool skipQuietDownSampling = true;
     juce::AudioBuffer<float> renderBuffer;
     juce::MidiBuffer oversampledMidi;
     double currentSampleRate = 44100.0;

@@ -2,6 +2,9 @@
 // buffer, whose block it takes once after preparation, and runs only the way down. That must
 // give exactly what up-sampling the silent host block before every chunk gave: the buffer
 // must stay where it was, through resets too, and the unused up-filters must not matter.
+#include "InitSoundProcessor.h"
+#include "ProcessorTestAccess.h"
+
 #include <juce_dsp/juce_dsp.h>
 
 #include <gtest/gtest.h>
@@ -55,5 +58,64 @@ TEST (OversamplerUse, WritingTheLastStageOnceTakenEqualsUpSamplingSilenceFirst)
             now.reset();
         }
         EXPECT_EQ (differing, 0);
+    }
+}
+
+// After a second of silence the down-sampler is no longer run on more of it. The output must
+// be what running it gives, through the silence and the notes after it, at either render rate,
+// with the delay and reverb tails going on over the silence.
+TEST (OversamplerUse, LeavingOutTheDownSamplerOnLongSilenceChangesNoSample)
+{
+    constexpr double rate = 48000.0;
+    constexpr int block = 480;
+    for (const float hq : { 0.0f, 1.0f })
+    {
+        SCOPED_TRACE (hq);
+        InitSoundProcessor running, skipping;
+        ProcessorTestAccess::skipQuietDownSampling (running, false);
+        for (auto* p : { &running, &skipping })
+        {
+            p->seedRandomness (7);
+            setPlain (*p, "hq", hq);
+            setPlain (*p, "fx_delay_mix", 0.4f);
+            setPlain (*p, "fx_reverb_mix", 0.3f);
+            p->setPlayConfigDetails (0, 2, rate, block);
+            p->prepareToPlay (rate, block);
+        }
+
+        // Two notes, each followed by 2.5 s without one; the default release is far shorter.
+        const auto midiOf = [] (int index)
+        {
+            juce::MidiBuffer midi;
+            const int phrase = index % 300;
+            const int note = index < 300 ? 60 : 67;
+            if (phrase == 0)
+                midi.addEvent (juce::MidiMessage::noteOn (1, note, (juce::uint8) 100), 17);
+            if (phrase == 50)
+                midi.addEvent (juce::MidiMessage::noteOff (1, note), 3);
+            return midi;
+        };
+
+        juce::AudioBuffer<float> a (2, block), b (2, block);
+        int differing = 0;
+        float loudest = 0.0f, tailWhileQuiet = 0.0f;
+        bool quietReached = false;
+        for (int index = 0; index < 600; ++index)
+        {
+            const bool quiet = ProcessorTestAccess::downSamplerQuiet (skipping);
+            auto midiA = midiOf (index), midiB = midiOf (index);
+            running.processBlock (a, midiA);
+            skipping.processBlock (b, midiB);
+            for (int c = 0; c < 2; ++c)
+                differing += std::memcmp (a.getReadPointer (c), b.getReadPointer (c), block * sizeof (float)) != 0;
+            loudest = std::max (loudest, b.getMagnitude (0, block));
+            if (quiet)
+                tailWhileQuiet = std::max (tailWhileQuiet, b.getMagnitude (0, block));
+            quietReached = quietReached || quiet;
+        }
+        EXPECT_EQ (differing, 0);
+        EXPECT_GT (loudest, 0.05f);       // the notes were heard
+        EXPECT_TRUE (quietReached);       // the shortcut was taken
+        EXPECT_GT (tailWhileQuiet, 0.0f); // while the effects still sounded
     }
 }

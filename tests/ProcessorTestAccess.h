@@ -17,6 +17,11 @@ struct ProcessorTestAccess
     static int monoNote (const ZendravoxAudioProcessor& p) { return p.monoNote; }
     static float keyVelocity (const ZendravoxAudioProcessor& p, int key) { return p.keyVelocity[key]; }
     static float reverbDepth (const ZendravoxAudioProcessor& p) { return p.reverbDepth; }
+    static void skipQuietDownSampling (ZendravoxAudioProcessor& p, bool skip) { p.skipQuietDownSampling = skip; }
+    static bool downSamplerQuiet (const ZendravoxAudioProcessor& p)
+    {
+        return p.downSamplerQuietSamples >= p.quietDownSamplerSamples;
+    }
     static const SharedVoiceState& sharedVoiceState (const ZendravoxAudioProcessor& p) { return p.sharedVoiceState; }
 
     // Puts test voices in place of the processor's own; the single-voice modes then have
