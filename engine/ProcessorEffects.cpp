@@ -53,6 +53,10 @@ constexpr float eqHighestBandFraction = 0.45f;
 constexpr float reverbGateLevel = 1.0e-4f;
 constexpr float reverbQuietInput = 1.0e-7f;
 constexpr double reverbGateSeconds = 0.05;
+// Below any output's resolution (-180 dBFS). Fed only zeros, the EQ's filters can hang on just
+// above the smallest normal float for ever, where flushed products no longer let them decay;
+// a tail under this floor is cleared instead.
+constexpr float reverbEqFloor = 1.0e-9f;
 
 juce::Reverb::Parameters reverbParametersFrom (const EffectParameters& params)
 {
@@ -426,6 +430,7 @@ void ZendravoxAudioProcessor::runReverbEq (int n, bool inputSilent)
     // Two zero outputs in a row from zero input leave a second-order filter with an all-zero
     // state, after which it would only ever answer zeros: then the EQ is settled and skipped.
     bool tailSilent = n >= 2;
+    float tailPeak = 0.0f;
     for (int ch = 0; ch < 2; ++ch)
     {
         float* wet = reverbWet[ch];
@@ -434,9 +439,20 @@ void ZendravoxAudioProcessor::runReverbEq (int n, bool inputSilent)
             const float low = reverbEqLow[ch].processSample (wet[i]);
             const float mid = reverbEqMid[ch].processSample (low);
             wet[i] = reverbEqHigh[ch].processSample (mid);
+            tailPeak = juce::jmax (tailPeak, std::abs (low), std::abs (mid), std::abs (wet[i]));
             if (i >= n - 2)
                 tailSilent = tailSilent && low == 0.0f && mid == 0.0f && wet[i] == 0.0f;
         }
+    }
+    if (inputSilent && ! tailSilent && tailPeak < reverbEqFloor)
+    {
+        for (int ch = 0; ch < 2; ++ch)
+        {
+            reverbEqLow[ch].reset();
+            reverbEqMid[ch].reset();
+            reverbEqHigh[ch].reset();
+        }
+        tailSilent = true;
     }
     reverbEqSettled = inputSilent && tailSilent;
 }

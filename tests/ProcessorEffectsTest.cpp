@@ -1106,9 +1106,16 @@ TEST_F (Effects, TailsDecayToExactSilence)
     }
 }
 
-TEST_F (Effects, APlayedNoteRingsOutToExactSilenceThroughTheWholeBlock)
+// Seeds of the voices' start phases: the later three once left the EQ's filters hanging on
+// just above the smallest normal float, so the tail never reached exact silence.
+class RingOut : public Effects, public testing::WithParamInterface<juce::int64>
+{
+};
+
+TEST_P (RingOut, APlayedNoteRingsOutToExactSilenceThroughTheWholeBlock)
 {
     // No denormal guard here: the processor's block must flush them itself.
+    p.seedRandomness (GetParam());
     const std::pair<const char*, float> settings[] = {
         { "fx_delay_mix", 1.0f },      { "fx_delay_feedback", 0.95f },  { "fx_delay_time", 0.01f },
         { "fx_reverb_mix", 1.0f },     { "fx_reverb_size", 1.0f },      { "fx_reverb_damp", 0.0f },
@@ -1152,6 +1159,8 @@ TEST_F (Effects, APlayedNoteRingsOutToExactSilenceThroughTheWholeBlock)
     EXPECT_GT (ringing, 1.0e-3f) << "the tail is still sounding a second after the note";
     EXPECT_EQ (silentBlocks, 200) << "no lasting exact silence within a minute";
 }
+
+INSTANTIATE_TEST_SUITE_P (Seeds, RingOut, testing::Values (1, 244, 286, 1057));
 
 TEST_F (Effects, NoParameterSettingProducesNaN)
 {
