@@ -1,18 +1,23 @@
 // The voice filter's stretches of several voices: filterJobs over all of them at once against
 // the same jobs one call each (the voice's way before the voices stepped together). per_sample
-// is the time of one voice sample, so the two read side by side.
+// is the time of one voice sample, so the two read side by side. QUORVANE_TARGET=AVX2 (or
+// another target's name) forces the kernels' instruction set.
 #include "BenchSupport.h"
 #include "engine/VoiceGroup.h"
+#include "engine/simd/SimdTargets.h"
 
 #include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <optional>
+#include <utility>
 #include <vector>
 
 namespace
 {
 constexpr int stretchLength = 64;
 
-// Arguments: voices, active paths (8 paths filter at 24 dB, 4 at 12 dB), whether the cutoff
-// moves in every sample.
+// Arguments: voices, active paths, slope (12 or 24 dB), whether the cutoff moves in every sample.
 struct FilterBenchVoices
 {
     struct Voice
@@ -29,7 +34,8 @@ struct FilterBenchVoices
     explicit FilterBenchVoices (const benchmark::State& state) : voices ((size_t) state.range (0))
     {
         const int numPaths = (int) state.range (1);
-        const bool moving = state.range (2) != 0;
+        const bool slope24 = state.range (2) == 24;
+        const bool moving = state.range (3) != 0;
         juce::Random random (7);
         for (auto& row : noise)
             for (auto& x : row)
@@ -37,7 +43,7 @@ struct FilterBenchVoices
         int v = 0;
         for (auto& voice : voices)
         {
-            voice.f.slope24 = numPaths == 8;
+            voice.f.slope24 = slope24;
             voice.f.k = 1.0f / (0.7f + 0.3f * (float) v++);
             for (int s = 0; s < stretchLength; ++s)
             {
@@ -61,9 +67,20 @@ struct FilterBenchVoices
     }
 };
 
+// The kernels' target by name from QUORVANE_TARGET (say AVX2), else the run-time choice.
+void forceTargetFromEnvironment (std::optional<simd::ScopedForcedTarget>& forced)
+{
+    if (const char* name = std::getenv ("QUORVANE_TARGET"))
+        for (const auto target : simd::availableTargets())
+            if (std::strcmp (simd::targetName (target), name) == 0)
+                forced.emplace (target);
+}
+
 template <bool together> void filterVoices (benchmark::State& state)
 {
     const juce::ScopedNoDenormals noDenormals;
+    std::optional<simd::ScopedForcedTarget> forced;
+    forceTargetFromEnvironment (forced);
     FilterBenchVoices bench (state);
     for (auto _ : state)
     {
@@ -81,11 +98,13 @@ template <bool together> void filterVoices (benchmark::State& state)
 
 void filterVoiceArguments (benchmark::internal::Benchmark* b)
 {
-    b->ArgNames ({ "voices", "paths", "moving" });
+    b->ArgNames ({ "voices", "paths", "dB", "moving" });
+    // Two oscillators at 12 dB as in W2, the max-stress sound's 24 dB, and oscillator 1 split
+    // over its FX paths at 24 dB.
     for (const int voices : { 1, 2, 4, 8 })
-        for (const int paths : { 4, 8 })
+        for (const auto& [paths, slope] : { std::pair{ 4, 12 }, std::pair{ 4, 24 }, std::pair{ 8, 24 } })
             for (const int moving : { 0, 1 })
-                b->Args ({ voices, paths, moving });
+                b->Args ({ voices, paths, slope, moving });
 }
 } // namespace
 

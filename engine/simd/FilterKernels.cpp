@@ -203,9 +203,10 @@ HWY_INLINE void spreadCoefficients (const StretchGroup& group, int numCoefficien
         }
 }
 
-// The stretch is filtered a block of this many samples at a time, each block's turning back
-// and the next one's turning sample-major placed after its recurrence: they do not wait for
-// it, so the processor runs them in the recurrence's latency.
+// The stretch is filtered a block of this many samples at a time, the next block's turning
+// sample-major and the block before's turning back placed after each block's recurrence: they
+// do not wait for it, so the processor runs them in the recurrence's latency. (The block
+// before's, not this one's: its samples were stored long enough ago to be read back at once.)
 constexpr int pipelineSamples = 16;
 
 // The recurrence of `chains` vectors of the group's lanes from vector `first` on, side by side
@@ -231,7 +232,7 @@ void filterChains (D d, const StretchGroup& group, int first)
     prepare (0, std::min (pipelineSamples, numSamples));
 
     V s1[chains], s2[chains], s3[chains], s4[chains], k[chains];
-    V g[chains], h1[chains], h2[chains];
+    V g[chains], h1[chains], h2[chains], kPlusG1[chains], kPlusG2[chains];
     const V secondDamping = hn::Set (d, sqrt2Damping);
     static constexpr int32_t laneQuads[16] = { 0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2, 2, 3, 3, 3, 3 };
     const auto byQuad = hn::SetTableIndices (d, laneQuads);
@@ -257,6 +258,8 @@ void filterChains (D d, const StretchGroup& group, int first)
         g[c] = quadValues (d, group.g + quad, 0);
         h1[c] = quadValues (d, group.h1 + quad, 0);
         h2[c] = slope24 ? quadValues (d, group.h2 + quad, 0) : h1[c];
+        kPlusG1[c] = hn::Add (k[c], g[c]);
+        kPlusG2[c] = hn::Add (secondDamping, g[c]);
     }
 
     for (int from = 0; from < numSamples; from += pipelineSamples)
@@ -267,11 +270,11 @@ void filterChains (D d, const StretchGroup& group, int first)
             {
                 if constexpr (spreadLanes)
                 {
-                    const int at = c * spanned * maxFilterSamples + s * spanned;
-                    g[c] = spreadQuads (d, spreadG + at, byQuad);
-                    h1[c] = spreadQuads (d, spreadH1 + at, byQuad);
+                    const int values = c * spanned * maxFilterSamples + s * spanned;
+                    g[c] = spreadQuads (d, spreadG + values, byQuad);
+                    h1[c] = spreadQuads (d, spreadH1 + values, byQuad);
                     if (slope24)
-                        h2[c] = spreadQuads (d, spreadH2 + at, byQuad);
+                        h2[c] = spreadQuads (d, spreadH2 + values, byQuad);
                 }
                 else if (! held)
                 {
@@ -280,17 +283,23 @@ void filterChains (D d, const StretchGroup& group, int first)
                     if (slope24)
                         h2[c] = hn::Set (d, h2Row[c][s]);
                 }
-                const V kPlusG1 = hn::Add (k[c], g[c]);
+                if (! held)
+                {
+                    kPlusG1[c] = hn::Add (k[c], g[c]);
+                    kPlusG2[c] = hn::Add (secondDamping, g[c]);
+                }
                 float* sample = at[c] + s * groupPaths;
-                V y = stage<highPass> (loadQuads (d, sample), s1[c], s2[c], g[c], kPlusG1, h1[c]);
+                V y = stage<highPass> (loadQuads (d, sample), s1[c], s2[c], g[c], kPlusG1[c], h1[c]);
                 if (slope24)
-                    y = stage<highPass> (y, s3[c], s4[c], g[c], hn::Add (secondDamping, g[c]), h2[c]);
+                    y = stage<highPass> (y, s3[c], s4[c], g[c], kPlusG2[c], h2[c]);
                 storeQuads (d, y, sample);
             }
         if (to < numSamples)
             prepare (to, std::min (to + pipelineSamples, numSamples));
-        transposeOut (group, firstQuad, endQuad, from, to);
+        if (from > 0)
+            transposeOut (group, firstQuad, endQuad, from - pipelineSamples, from);
     }
+    transposeOut (group, firstQuad, endQuad, (numSamples - 1) / pipelineSamples * pipelineSamples, numSamples);
 
     for (int c = 0; c < chains; ++c)
     {
@@ -343,6 +352,51 @@ template <int width> struct GroupFilters
           { filterGroup<width, true, true, false>, filterGroup<width, true, true, true> } }
     };
 };
+
+// The group's quad q: the stretch's quad `quad`, with the coefficient rows given.
+HWY_INLINE void setQuad (StretchGroup& group, int q, const FilterStretch& stretch, int quad, const float* g,
+                         const float* h1, const float* h2)
+{
+    group.rows[q] = stretch.paths + quad * groupPaths * stretch.stride;
+    group.stride[q] = stretch.stride;
+    group.balance[q] = stretch.balance;
+    group.g[q] = g;
+    group.h1[q] = h1;
+    group.h2[q] = h2;
+    group.k[q] = &stretch.coefficients.k;
+}
+
+// The loop for vectors of widthQuads quads (1, 2 or 4).
+HWY_INLINE GroupFilter groupFilter (int widthQuads, const FilterStretchCoefficients& c, bool held)
+{
+    return widthQuads == 1   ? GroupFilters<4>::table[c.highPass][c.slope24][held]
+           : widthQuads == 2 ? GroupFilters<8>::table[c.highPass][c.slope24][held]
+                             : GroupFilters<16>::table[c.highPass][c.slope24][held];
+}
+
+// One voice's stretch alone, the common case of a single sounding voice, without the grouping's
+// bookkeeping: its one or two quads are the group, its states stay where they are.
+void filterLoneStretch (const FilterStretch& stretch)
+{
+    alignas (64) float bySample[maxFilterPaths / groupPaths * groupFloats];
+    alignas (64) float spread[3][maxFilterPaths / groupPaths * maxFilterSamples + groupPaths];
+    const hn::ScalableTag<float> d;
+    const auto& c = stretch.coefficients;
+    StretchGroup group;
+    group.bySample = bySample;
+    for (int i = 0; i < 3; ++i)
+        group.spread[i] = spread[i];
+    group.state[0] = stretch.states.s1;
+    group.state[1] = stretch.states.s2;
+    group.state[2] = stretch.states.s3;
+    group.state[3] = stretch.states.s4;
+    group.numQuads = stretch.count / groupPaths;
+    group.numSamples = stretch.numSamples;
+    for (int q = 0; q < group.numQuads; ++q)
+        setQuad (group, q, stretch, q, c.g, c.h1, c.h2);
+    const int widthQuads = std::min (std::max (1, (int) hn::Lanes (d) / groupPaths), group.numQuads);
+    groupFilter (widthQuads, c, c.step == 0) (group);
+}
 
 // At most maxFilterStretches stretches, grouped by type, slope and length.
 void filterStretchSet (const FilterStretch* stretches, int numStretches)
@@ -419,13 +473,7 @@ void filterStretchSet (const FilterStretch* stretches, int numStretches)
             }
             for (int q = 0; q < stretch.count / groupPaths; ++q, ++numQuads)
             {
-                group.rows[numQuads] = stretch.paths + q * groupPaths * stretch.stride;
-                group.stride[numQuads] = stretch.stride;
-                group.balance[numQuads] = stretch.balance;
-                group.g[numQuads] = g;
-                group.h1[numQuads] = h1;
-                group.h2[numQuads] = h2;
-                group.k[numQuads] = &c.k;
+                setQuad (group, numQuads, stretch, q, g, h1, h2);
                 if (statesInPlace)
                     continue;
                 const int path = q * groupPaths, lane = numQuads * groupPaths;
@@ -451,10 +499,7 @@ void filterStretchSet (const FilterStretch* stretches, int numStretches)
             group.h2[q] = group.h2[0];
             group.k[q] = group.k[0];
         }
-        const GroupFilter filter = widthQuads == 1   ? GroupFilters<4>::table[shared.highPass][shared.slope24][held]
-                                   : widthQuads == 2 ? GroupFilters<8>::table[shared.highPass][shared.slope24][held]
-                                                     : GroupFilters<16>::table[shared.highPass][shared.slope24][held];
-        filter (group);
+        groupFilter (widthQuads, shared, held) (group);
 
         for (int m = 0, quad = 0; m < numMembers && ! statesInPlace; ++m)
         {
@@ -473,6 +518,11 @@ void filterStretchSet (const FilterStretch* stretches, int numStretches)
 
 void filterStretches (const FilterStretch* stretches, int numStretches)
 {
+    if (numStretches == 1 && stretches[0].count <= maxFilterPaths)
+    {
+        filterLoneStretch (stretches[0]);
+        return;
+    }
     for (int first = 0; first < numStretches; first += maxFilterStretches)
         filterStretchSet (stretches + first, std::min (maxFilterStretches, numStretches - first));
 }
@@ -481,7 +531,7 @@ void filterPaths (float* paths, int stride, int count, const float* balance, Fil
                   FilterPathStates states, int numSamples)
 {
     const FilterStretch stretch{ paths, stride, count, balance, c, states, numSamples };
-    filterStretchSet (&stretch, 1);
+    HWY_NAMESPACE::filterStretches (&stretch, 1);
 }
 
 // The lanes of v whose rounding to float, f, lies so near the middle between two floats that
