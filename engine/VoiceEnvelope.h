@@ -156,9 +156,9 @@ private:
     bool needsApply = false; // rates stale after a rate change
 };
 
-// The sample of a stretch in which an envelope that is idle after it ended: the first of the
-// zeros that close it. Within a stretch only a release ends, and a release stays above 0 until
-// the step that ends it; one already idle ended in the first sample.
+// For an envelope idle after a stretch, the sample in which it ended: the first of the zeros
+// that close its levels. Within a stretch only a release ends, and a release stays above 0
+// until the step that ends it; one idle from the start ended in the first sample.
 inline int endOfEnvelope (const float* levels, int numSamples) noexcept
 {
     int s = numSamples;
