@@ -72,7 +72,7 @@ template <class D, class V> HWY_INLINE V expOfMinusTwice (D d, V a)
 // quotient to straddle. Below e^-40 the log1p term is under a thousandth of an ulp of a (which
 // is 20 or more there). The quotient divides the error of F by a step as small as 1e-5; F
 // stays within a few 1e-16 of the exact value, where noise of 1e-13 in every F would still
-// leave the voice's output 10 dB inside the sameness bound.
+// leave W1 10 dB inside the sameness bound.
 template <class D, class V> HWY_INLINE V logCosh (D d, V a)
 {
     using namespace distortion_detail;
