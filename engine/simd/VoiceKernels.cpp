@@ -789,14 +789,22 @@ HWY_INLINE void unpackJobs (const PackedRun& run)
 #if HWY_TARGET != HWY_SCALAR
 template <size_t k, class D, class V> HWY_INLINE void columnsOfFour (D d, const V (&rows)[4], V* columns);
 
-// Four jobs of one count side by side: lane j of a vector is job j's copy, one vector per copy,
-// so that a sample's copies share one pitch vector and need no per-piece pitch or store.
-constexpr int crossJobs = 4;
+// Jobs of one count side by side, as many as a vector has lanes: lane j of a vector is job j's
+// copy, one vector per copy, so that a sample's copies share one pitch vector and need no
+// per-piece pitch or store.
+constexpr int crossJobs = (int) hn::MaxLanes (hn::ScalableTag<double>());
 constexpr int crossStretch = 64;
 
-// Four samples of four jobs, job j's from row (j), to four rows of one sample each.
+// crossJobs samples of crossJobs jobs, job j's from row (j), to rows of one sample each.
 template <class D, class Row> HWY_INLINE void sampleColumns (D d, double (*columns)[crossJobs], Row row)
 {
+    if constexpr (crossJobs == 2)
+    {
+        const auto r0 = row (0), r1 = row (1);
+        hn::Store (hn::InterleaveLower (d, r0, r1), d, columns[0]);
+        hn::Store (hn::InterleaveUpper (d, r0, r1), d, columns[1]);
+        return;
+    }
     const auto r0 = row (0), r1 = row (1), r2 = row (2), r3 = row (3);
     const auto a = hn::InterleaveLower (d, r0, r1), b = hn::InterleaveUpper (d, r0, r1);
     const auto c = hn::InterleaveLower (d, r2, r3), e = hn::InterleaveUpper (d, r2, r3);
@@ -809,10 +817,11 @@ template <class D, class Row> HWY_INLINE void sampleColumns (D d, double (*colum
 template <OscillatorShape shape, bool scaled, int copies>
 HWY_INLINE void crossJobSamples (const OscillatorLanesJob* jobs, float kindGain, int numSamples)
 {
-    const hn::ScalableTag<double> d; // four lanes where called
+    const hn::ScalableTag<double> d; // crossJobs lanes
     const hn::Rebind<float, decltype (d)> df;
     using V = hn::Vec<decltype (d)>;
-    using VF = hn::Vec<decltype (df)>;
+    const hn::FixedTag<float, 4> d4;
+    using VF4 = hn::Vec<decltype (d4)>;
     alignas (64) double lane[5][copies][crossJobs];
     alignas (64) float gain[crossJobs];
     for (int j = 0; j < crossJobs; ++j)
@@ -868,16 +877,22 @@ HWY_INLINE void crossJobSamples (const OscillatorLanesJob* jobs, float kindGain,
             auto w = hn::Zero (d);
             if constexpr (shape == OscillatorShape::pulse)
                 w = hn::Load (d, width[s]);
-            VF rows[4] = { hn::Zero (df), hn::Zero (df), hn::Zero (df), hn::Zero (df) };
+            VF4 rows[4] = { hn::Zero (d4), hn::Zero (d4), hn::Zero (d4), hn::Zero (d4) };
             for (int k = 0; k < copies; ++k)
             {
                 const auto dt = hn::Mul (step[k], hn::Mul (copyRatio[k], p));
-                rows[k] = nextSamples<shape, scaled> (d, t[k], increments[k], wraps[k], dt, w, gains, kindGains);
+                const auto value =
+                    nextSamples<shape, scaled> (d, t[k], increments[k], wraps[k], dt, w, gains, kindGains);
+                if constexpr (crossJobs == 4)
+                    rows[k] = value;
+                else
+                    rows[k] = hn::ZeroExtendVector (d4, value);
             }
-            VF columns[crossJobs];
-            columnsOfFour<crossJobs> (df, rows, columns);
+            // A job's copies fill a row of four at most.
+            VF4 columns[crossJobs];
+            columnsOfFour<crossJobs> (d4, rows, columns);
             for (int j = 0; j < crossJobs; ++j)
-                hn::StoreU (columns[j], df, jobs[j].output + (done + s) * voiceLanes);
+                hn::StoreU (columns[j], d4, jobs[j].output + (done + s) * voiceLanes);
         };
         const int kept = done + n == numSamples ? n - 1 : n;
         for (int s = 0; s < kept; ++s)
@@ -913,7 +928,7 @@ HWY_INLINE int crossJobSamplesOf (const OscillatorLanesJob* jobs, int numJobs, b
 {
 #if HWY_TARGET != HWY_SCALAR
     constexpr int lanes = (int) hn::MaxLanes (hn::ScalableTag<double>());
-    if constexpr (lanes == crossJobs)
+    if constexpr (lanes == 4 || lanes == 2)
     {
         if (numJobs < crossJobs)
             return 0;
