@@ -124,8 +124,9 @@ struct Layout
 
 // Jobs handed over together, as the voices stepped together do, against each job through its
 // own lanes alone: every shape, 1 to 8 copies a job, 1 to 8 jobs (and 12, more lanes than one
-// packed run holds, and 70, more jobs than one group), all jobs alike or of mixed sizes. Every call also carries a job
-// of the length of the others but another shape, and one shorter job of the same shape.
+// packed run holds, and 70, more jobs than one group), all jobs alike or of mixed sizes, over whole
+// stretches and stretches of an odd length. Every call also carries a job of the length of the
+// others but another shape, and one shorter job of the same shape.
 TEST (OscillatorJobs, TogetherMatchEachJobAlone)
 {
     const int kinds[] = { PolyBlepOscillator::triangle, PolyBlepOscillator::saw, PolyBlepOscillator::square,
@@ -138,50 +139,50 @@ TEST (OscillatorJobs, TogetherMatchEachJobAlone)
             for (const auto& layout : layouts)
                 for (int copies = 1; copies <= lanesPerRow; ++copies)
                     for (const int numJobs : { 1, 2, 3, 4, 5, 6, 7, 8, 12, 70 })
-                    {
-                        SCOPED_TRACE (testing::Message()
-                                      << simd::targetName (target) << ", kind " << kind << ", " << layout.name << ", "
-                                      << copies << " copies, " << numJobs << " jobs");
-                        juce::Random random (kind * 1000 + copies * 20 + numJobs);
-                        const int numAll = numJobs + 2;
-                        std::vector<JobUnderTest> jobs ((size_t) numAll);
-                        for (int j = 0; j < numAll; ++j)
+                        for (const int length : { stretch, 37 })
                         {
-                            auto& job = jobs[(size_t) j];
-                            job.copies = layout.copiesOf (copies, j);
-                            if (j == numJobs) // another shape
-                                job.kind = kind == PolyBlepOscillator::saw ? PolyBlepOscillator::pulse
-                                                                           : PolyBlepOscillator::saw;
-                            else
-                                job.kind = kind;
-                            if (j == numJobs + 1)
-                                job.numSamples = 37;
-                            setUp (job, j, random);
-                        }
-
-                        for (int n = 0; n < numStretches; ++n)
-                        {
-                            std::vector<OscillatorJob> together;
+                            SCOPED_TRACE (testing::Message() << simd::targetName (target) << ", kind " << kind << ", "
+                                                             << layout.name << ", " << copies << " copies, " << numJobs
+                                                             << " jobs, " << length << " samples");
+                            juce::Random random (kind * 1000 + copies * 20 + numJobs);
+                            const int numAll = numJobs + 2;
+                            std::vector<JobUnderTest> jobs ((size_t) numAll);
                             for (int j = 0; j < numAll; ++j)
                             {
                                 auto& job = jobs[(size_t) j];
-                                setPitchAndWidth (job, j, n, random);
-                                together.push_back (jobOf (job.packed, job, job.packedRows));
-                                const auto alone = jobOf (job.alone, job, job.aloneRows);
-                                job.alone.processSamples (alone.ratio, alone.pitch, alone.pulseWidth, alone.output,
-                                                          alone.numSamples);
+                                job.copies = layout.copiesOf (copies, j);
+                                if (j == numJobs) // another shape
+                                    job.kind = kind == PolyBlepOscillator::saw ? PolyBlepOscillator::pulse
+                                                                               : PolyBlepOscillator::saw;
+                                else
+                                    job.kind = kind;
+                                job.numSamples = j == numJobs + 1 ? length / 2 + 5 : length;
+                                setUp (job, j, random);
                             }
-                            renderOscillatorJobs (together.data(), numAll);
 
-                            for (int j = 0; j < numAll; ++j)
+                            for (int n = 0; n < numStretches; ++n)
                             {
-                                SCOPED_TRACE (testing::Message() << "stretch " << n << ", job " << j);
-                                expectSameOutput (jobs[(size_t) j]);
-                                expectSameLanes (jobs[(size_t) j]);
+                                std::vector<OscillatorJob> together;
+                                for (int j = 0; j < numAll; ++j)
+                                {
+                                    auto& job = jobs[(size_t) j];
+                                    setPitchAndWidth (job, j, n, random);
+                                    together.push_back (jobOf (job.packed, job, job.packedRows));
+                                    const auto alone = jobOf (job.alone, job, job.aloneRows);
+                                    job.alone.processSamples (alone.ratio, alone.pitch, alone.pulseWidth, alone.output,
+                                                              alone.numSamples);
+                                }
+                                renderOscillatorJobs (together.data(), numAll);
+
+                                for (int j = 0; j < numAll; ++j)
+                                {
+                                    SCOPED_TRACE (testing::Message() << "stretch " << n << ", job " << j);
+                                    expectSameOutput (jobs[(size_t) j]);
+                                    expectSameLanes (jobs[(size_t) j]);
+                                }
+                                if (HasFatalFailure() || HasNonfatalFailure())
+                                    return;
                             }
-                            if (HasFatalFailure() || HasNonfatalFailure())
-                                return;
                         }
-                    }
     }
 }

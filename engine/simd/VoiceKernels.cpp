@@ -786,6 +786,169 @@ HWY_INLINE void unpackJobs (const PackedRun& run)
         }
 }
 
+#if HWY_TARGET != HWY_SCALAR
+template <size_t k, class D, class V> HWY_INLINE void columnsOfFour (D d, const V (&rows)[4], V* columns);
+
+// Jobs of one count side by side, as many as a vector has lanes: lane j of a vector is job j's
+// copy, one vector per copy, so that a sample's copies share one pitch vector and need no
+// per-piece pitch or store.
+constexpr int crossJobs = (int) hn::MaxLanes (hn::ScalableTag<double>());
+constexpr int crossStretch = 64;
+
+// crossJobs samples of crossJobs jobs, job j's from row (j), to rows of one sample each.
+template <class D, class Row> HWY_INLINE void sampleColumns (D d, double (*columns)[crossJobs], Row row)
+{
+    if constexpr (crossJobs == 2)
+    {
+        const auto r0 = row (0), r1 = row (1);
+        hn::Store (hn::InterleaveLower (d, r0, r1), d, columns[0]);
+        hn::Store (hn::InterleaveUpper (d, r0, r1), d, columns[1]);
+        return;
+    }
+    const auto r0 = row (0), r1 = row (1), r2 = row (2), r3 = row (3);
+    const auto a = hn::InterleaveLower (d, r0, r1), b = hn::InterleaveUpper (d, r0, r1);
+    const auto c = hn::InterleaveLower (d, r2, r3), e = hn::InterleaveUpper (d, r2, r3);
+    hn::Store (hn::ConcatLowerLower (d, c, a), d, columns[0]);
+    hn::Store (hn::ConcatLowerLower (d, e, b), d, columns[1]);
+    hn::Store (hn::ConcatUpperUpper (d, c, a), d, columns[2]);
+    hn::Store (hn::ConcatUpperUpper (d, e, b), d, columns[3]);
+}
+
+template <OscillatorShape shape, bool scaled, int copies>
+HWY_INLINE void crossJobSamples (const OscillatorLanesJob* jobs, float kindGain, int numSamples)
+{
+    const hn::ScalableTag<double> d; // crossJobs lanes
+    const hn::Rebind<float, decltype (d)> df;
+    using V = hn::Vec<decltype (d)>;
+    const hn::FixedTag<float, 4> d4;
+    using VF4 = hn::Vec<decltype (d4)>;
+    alignas (64) double lane[5][copies][crossJobs];
+    alignas (64) float gain[crossJobs];
+    for (int j = 0; j < crossJobs; ++j)
+    {
+        const auto& job = jobs[j];
+        gain[j] = job.gain;
+        for (int k = 0; k < copies; ++k)
+        {
+            lane[0][k][j] = job.lanes.phase[k];
+            lane[1][k][j] = job.lanes.lastIncrement[k];
+            lane[2][k][j] = job.lanes.wrapped[k];
+            lane[3][k][j] = job.lanes.step[k];
+            lane[4][k][j] = job.ratio[k];
+        }
+    }
+    V t[copies], lastIncrement[copies], wrapped[copies], step[copies], copyRatio[copies];
+    for (int k = 0; k < copies; ++k)
+    {
+        t[k] = hn::Load (d, lane[0][k]);
+        lastIncrement[k] = hn::Load (d, lane[1][k]);
+        wrapped[k] = hn::Load (d, lane[2][k]);
+        step[k] = hn::Load (d, lane[3][k]);
+        copyRatio[k] = hn::Load (d, lane[4][k]);
+    }
+    const auto gains = hn::Load (df, gain), kindGains = hn::Set (df, kindGain);
+
+    alignas (64) double pitch[crossStretch][crossJobs];
+    alignas (64) double width[shape == OscillatorShape::pulse ? crossStretch : 1][crossJobs];
+    for (int done = 0; done < numSamples; done += crossStretch)
+    {
+        const int n = std::min (crossStretch, numSamples - done);
+        int s = 0;
+        for (; s + crossJobs <= n; s += crossJobs)
+        {
+            const int from = done + s;
+            sampleColumns (d, pitch + s, [&] (int j) { return hn::LoadU (d, jobs[j].pitch + from); });
+            if constexpr (shape == OscillatorShape::pulse)
+                sampleColumns (d, width + s,
+                               [&] (int j) { return hn::PromoteTo (d, hn::LoadU (df, jobs[j].pulseWidth + from)); });
+        }
+        for (; s < n; ++s)
+            for (int j = 0; j < crossJobs; ++j)
+            {
+                pitch[s][j] = jobs[j].pitch[done + s];
+                if constexpr (shape == OscillatorShape::pulse)
+                    width[s][j] = (double) jobs[j].pulseWidth[done + s];
+            }
+        // Only the last sample's increments and wraps are kept, so that the loop carries the
+        // phases alone.
+        const auto sample = [&] (int s, V* increments, V* wraps)
+        {
+            const auto p = hn::Load (d, pitch[s]);
+            auto w = hn::Zero (d);
+            if constexpr (shape == OscillatorShape::pulse)
+                w = hn::Load (d, width[s]);
+            VF4 rows[4] = { hn::Zero (d4), hn::Zero (d4), hn::Zero (d4), hn::Zero (d4) };
+            for (int k = 0; k < copies; ++k)
+            {
+                const auto dt = hn::Mul (step[k], hn::Mul (copyRatio[k], p));
+                const auto value =
+                    nextSamples<shape, scaled> (d, t[k], increments[k], wraps[k], dt, w, gains, kindGains);
+                if constexpr (crossJobs == 4)
+                    rows[k] = value;
+                else
+                    rows[k] = hn::ZeroExtendVector (d4, value);
+            }
+            // A job's copies fill a row of four at most.
+            VF4 columns[crossJobs];
+            columnsOfFour<crossJobs> (d4, rows, columns);
+            for (int j = 0; j < crossJobs; ++j)
+                hn::StoreU (columns[j], d4, jobs[j].output + (done + s) * voiceLanes);
+        };
+        const int kept = done + n == numSamples ? n - 1 : n;
+        for (int s = 0; s < kept; ++s)
+        {
+            V increments[copies], wraps[copies];
+            sample (s, increments, wraps);
+        }
+        if (kept < n)
+            sample (kept, lastIncrement, wrapped);
+    }
+
+    for (int k = 0; k < copies; ++k)
+    {
+        hn::Store (t[k], d, lane[0][k]);
+        hn::Store (lastIncrement[k], d, lane[1][k]);
+        hn::Store (wrapped[k], d, lane[2][k]);
+    }
+    for (int j = 0; j < crossJobs; ++j)
+        for (int k = 0; k < copies; ++k)
+        {
+            jobs[j].lanes.phase[k] = lane[0][k][j];
+            jobs[j].lanes.lastIncrement[k] = lane[1][k][j];
+            jobs[j].lanes.wrapped[k] = lane[2][k][j];
+        }
+}
+#endif
+
+// Runs side by side the leading jobs it can (four of one count, that count in crossCounts);
+// returns how many it took.
+template <OscillatorShape shape>
+HWY_INLINE int crossJobSamplesOf (const OscillatorLanesJob* jobs, int numJobs, bool scaled, float kindGain,
+                                  int numSamples)
+{
+#if HWY_TARGET != HWY_SCALAR
+    constexpr int lanes = (int) hn::MaxLanes (hn::ScalableTag<double>());
+    if constexpr (lanes == 4 || lanes == 2)
+    {
+        if (numJobs < crossJobs)
+            return 0;
+        const int count = jobs[0].count;
+        for (int j = 1; j < crossJobs; ++j)
+            if (jobs[j].count != count)
+                return 0;
+        if (count != 3)
+            return 0;
+        if (scaled)
+            crossJobSamples<shape, true, 3> (jobs, kindGain, numSamples);
+        else
+            crossJobSamples<shape, false, 3> (jobs, kindGain, numSamples);
+        return crossJobs;
+    }
+#endif
+    (void) jobs, (void) numJobs, (void) scaled, (void) kindGain, (void) numSamples;
+    return 0;
+}
+
 template <OscillatorShape shape>
 HWY_INLINE void jobSamplesOf (const OscillatorLanesJob* jobs, int numJobs, float kindGain, int numSamples)
 {
@@ -810,6 +973,14 @@ HWY_INLINE void jobSamplesOf (const OscillatorLanesJob* jobs, int numJobs, float
         }
         return;
     }
+
+    int taken = 0;
+    while (int n = crossJobSamplesOf<shape> (jobs + taken, numJobs - taken, scaled, kindGain, numSamples))
+        taken += n;
+    jobs += taken;
+    numJobs -= taken;
+    if (numJobs == 0)
+        return;
 
     PackedRun run;
     for (int first = 0; first < numJobs;)
