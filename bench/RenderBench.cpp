@@ -6,11 +6,14 @@
 //
 // --target forces the vector kernels onto one instruction set (default: the best this
 // processor runs); --seconds times S seconds of each instead of 10 (for callgrind); workload
-// names pick workloads (default: all).
+// names pick workloads (default: all). Under `valgrind --tool=callgrind --instr-atstart=no`
+// counting starts with the timed part, so a workload's untimed lead-in (W3's held notes) is
+// left out.
 #include "Workloads.h"
 #include "engine/simd/SimdTargets.h"
 
 #include <juce_events/juce_events.h>
+#include <valgrind/callgrind.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -46,7 +49,10 @@ double runOnce (const Workload& w, double timedSeconds, double& peak)
     for (int64_t b = 0; b < untimedBlocks + timedBlocks; ++b)
     {
         if (b == untimedBlocks)
+        {
+            CALLGRIND_START_INSTRUMENTATION;
             started = threadCpuSeconds();
+        }
         midi.clear();
         w.midi (midi, b * blockSize);
         p.processBlock (buffer, midi);
