@@ -2,11 +2,13 @@
 // one thread and prints each workload's real-time factor: seconds of audio rendered per
 // second of CPU time, the median of several runs.
 //
-//     quorvane_render_bench [--target AVX2|SSE4|...] [--runs N] [--seconds S] [workload ...]
+//     quorvane_render_bench [--target AVX2|SSE4|...] [--runs N] [--seconds S] [--dump FILE] [workload ...]
 //
 // --target forces the vector kernels onto one instruction set (default: the best this
 // processor runs); --seconds times S seconds of each instead of 10 (for callgrind); workload
-// names pick workloads (default: all). Under `valgrind --tool=callgrind --instr-atstart=no`
+// names pick workloads (default: all); --dump writes the output of the first workload's first
+// run, untimed part included, as raw 32-bit floats (left, then right, per block), its random
+// start phases seeded, for comparing two builds sample for sample. Under `valgrind --tool=callgrind --instr-atstart=no`
 // counting starts with the timed part, so a workload's untimed lead-in (W3's held notes) is
 // left out.
 #include "Workloads.h"
@@ -34,10 +36,11 @@ double threadCpuSeconds()
     return (double) t.tv_sec + 1.0e-9 * (double) t.tv_nsec;
 }
 
-double runOnce (const Workload& w, double timedSeconds, double& peak)
+double runOnce (const Workload& w, double timedSeconds, double& peak, std::FILE* dump)
 {
     ZendravoxAudioProcessor p;
-    prepare (p, w);
+    const juce::int64 seed = 1;
+    prepare (p, w, dump != nullptr ? &seed : nullptr);
 
     juce::AudioBuffer<float> buffer (2, blockSize);
     juce::MidiBuffer midi;
@@ -56,6 +59,9 @@ double runOnce (const Workload& w, double timedSeconds, double& peak)
         midi.clear();
         w.midi (midi, b * blockSize);
         p.processBlock (buffer, midi);
+        if (dump != nullptr)
+            for (int ch = 0; ch < 2; ++ch)
+                std::fwrite (buffer.getReadPointer (ch), sizeof (float), blockSize, dump);
         peak = std::max (peak, (double) buffer.getMagnitude (0, blockSize));
     }
     const double cpu = threadCpuSeconds() - started;
@@ -71,12 +77,15 @@ int main (int argc, char** argv)
     double seconds = 0.0;
     int64_t target = simd::activeTarget();
     std::vector<std::string> names;
+    const char* dumpPath = nullptr;
     for (int a = 1; a < argc; ++a)
     {
         if (std::strcmp (argv[a], "--runs") == 0 && a + 1 < argc)
             runs = std::max (1, std::atoi (argv[++a]));
         else if (std::strcmp (argv[a], "--seconds") == 0 && a + 1 < argc)
             seconds = std::max (0.1, std::atof (argv[++a]));
+        else if (std::strcmp (argv[a], "--dump") == 0 && a + 1 < argc)
+            dumpPath = argv[++a];
         else if (std::strcmp (argv[a], "--target") == 0 && a + 1 < argc)
         {
             const char* wanted = argv[++a];
@@ -99,6 +108,12 @@ int main (int argc, char** argv)
     std::printf ("Quorvane render benchmark: %.0f Hz, %d-sample blocks, one thread, %s kernels, median of %d runs\n",
                  sampleRate, blockSize, simd::targetName (simd::activeTarget()), runs);
     std::printf ("%-4s %10s %8s %6s  %s\n", "", "RTF", "target", "peak", "workload");
+    std::FILE* dump = dumpPath != nullptr ? std::fopen (dumpPath, "wb") : nullptr;
+    if (dumpPath != nullptr && dump == nullptr)
+    {
+        std::fprintf (stderr, "cannot write %s\n", dumpPath);
+        return 2;
+    }
     for (const auto& w : all())
     {
         if (! names.empty() && std::find (names.begin(), names.end(), w.name) == names.end())
@@ -106,7 +121,14 @@ int main (int argc, char** argv)
         std::vector<double> factors;
         double peak = 0.0;
         for (int r = 0; r < runs; ++r)
-            factors.push_back (runOnce (w, seconds > 0.0 ? seconds : w.timedSeconds, peak));
+        {
+            factors.push_back (runOnce (w, seconds > 0.0 ? seconds : w.timedSeconds, peak, dump));
+            if (dump != nullptr)
+            {
+                std::fclose (dump);
+                dump = nullptr;
+            }
+        }
         std::sort (factors.begin(), factors.end());
         const double median = factors[(size_t) runs / 2];
         if (w.target > 0.0)
@@ -115,5 +137,7 @@ int main (int argc, char** argv)
         else
             std::printf ("%-4s %9.1fx %8s %6.3f  %s\n", w.name, median, "-", peak, w.what);
     }
+    if (dump != nullptr)
+        std::fclose (dump);
     return 0;
 }
