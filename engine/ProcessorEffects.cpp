@@ -5,6 +5,7 @@
 #include "engine/ZendravoxVoice.h"
 #include "engine/ZendravoxAudioProcessor.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace
@@ -122,9 +123,7 @@ void ZendravoxAudioProcessor::prepareEffects (double sampleRate, int samplesPerB
     delayLine.setMaximumDelayInSamples ((int) (delayLineSeconds * sampleRate) + 1);
     delayLine.reset();
 
-    reverbPreDelay.prepare (spec);
-    reverbPreDelay.setMaximumDelayInSamples ((int) (preDelaySeconds * sampleRate) + 1);
-    reverbPreDelay.reset();
+    reverbPreDelay.prepare (spec, (int) (preDelaySeconds * sampleRate) + 1);
 
     // The filters start first-order; giving them second-order unit coefficients here means the
     // audio thread's in-place rebuild never changes their order, which would reallocate their state.
@@ -202,15 +201,10 @@ float ZendravoxAudioProcessor::advanceProcessorLfo (int index, int numSamples)
                                        : Lfo::freeIncrement (params.rate->load(), lfo.sampleRate);
 
     // Stepped once per host sample so the phase follows time exactly; only the last value is used,
-    // so the samples before it need no sine (the saw moves phase, delay and fade the same way).
+    // so the samples before it are skipped (phase, delay, fade and held value move the same way).
     if (numSamples <= 0)
         return 0.0f;
-    const int shape = lfo.shape;
-    if (shape == Lfo::sine)
-        lfo.shape = Lfo::sawUp;
-    for (int i = 1; i < numSamples; ++i)
-        lfo.nextSample();
-    lfo.shape = shape;
+    lfo.skip (numSamples - 1);
     return lfo.nextSample();
 }
 
@@ -490,6 +484,13 @@ void ZendravoxAudioProcessor::renderReverb (juce::AudioBuffer<float>& buffer, co
     float* channels[2] = { buffer.getWritePointer (0), buffer.getWritePointer (1) };
     const int numSamples = buffer.getNumSamples();
 
+    // Unread, the pre-delay only keeps its input, so that a pre-delay set later is exactly as
+    // long as asked.
+    if (readsPreDelay)
+        reverbPreDelay.catchUp();
+    else
+        reverbPreDelay.skip (channels[0], channels[1], numSamples);
+
     // The wet signal is built in chunks of the work buffer; every stage keeps its state per
     // sample, so the result does not depend on where the chunks fall.
     for (int start = 0; start < numSamples; start += reverbChunkSize)
@@ -500,14 +501,11 @@ void ZendravoxAudioProcessor::renderReverb (juce::AudioBuffer<float>& buffer, co
         {
             const float* dry = channels[ch] + start;
             float* wet = reverbWet[ch];
-            for (int i = 0; i < n; ++i)
-            {
-                // Read even when the result is not used, so the read position stays in step
-                // with the writes and a pre-delay set later is exactly as long as asked.
-                reverbPreDelay.pushSample (ch, dry[i]);
-                const float delayed = reverbPreDelay.popSample (ch);
-                wet[i] = readsPreDelay ? delayed : dry[i];
-            }
+            if (readsPreDelay)
+                for (int i = 0; i < n; ++i)
+                    wet[i] = reverbPreDelay.process (ch, dry[i]);
+            else
+                std::copy_n (dry, n, wet);
         }
 
         const bool wetSilent = runReverbChunk (n, rate);

@@ -9,6 +9,7 @@
 #include "engine/PresetManager.h"
 #include "engine/ProcessorEffects.h"
 #include "engine/VoiceSynthesiser.h"
+#include "engine/dsp/PreDelayLine.h"
 
 #include <array>
 #include <atomic>
@@ -71,7 +72,7 @@ private:
     VoiceSynthesiser synth;
     DelayLineType delayLine;
     juce::Reverb reverb;
-    DelayLineType reverbPreDelay;
+    PreDelayLine reverbPreDelay;
     juce::dsp::IIR::Filter<float> reverbEqLow[2];
     juce::dsp::IIR::Filter<float> reverbEqMid[2];
     juce::dsp::IIR::Filter<float> reverbEqHigh[2];
