@@ -4,6 +4,7 @@
 #include "engine/Tables.h"
 #include "engine/ZendravoxVoice.h"
 #include "engine/ZendravoxAudioProcessor.h"
+#include "engine/simd/FrameKernels.h"
 
 #include <algorithm>
 #include <cmath>
@@ -69,6 +70,25 @@ juce::Reverb::Parameters reverbParametersFrom (const EffectParameters& params)
     r.width = 1.0f;
     r.freezeMode = 0.0f;
     return r;
+}
+
+// The blend gains of a chunk from sample `start` on: the mix smoothed towards its target at
+// every sample, then gainAt. A settled mix under a modulation that does not move gives every
+// sample the same gain (each smoothing step adds an exact zero).
+template <typename GainAt>
+void fillBlendGains (float* gains, int start, int n, bool modulationSteady, float target, float coef, float& smoothed,
+                     GainAt gainAt)
+{
+    if (modulationSteady && smoothed == target)
+    {
+        std::fill_n (gains, n, gainAt (start));
+        return;
+    }
+    for (int k = 0; k < n; ++k)
+    {
+        smoothed += (target - smoothed) * coef;
+        gains[k] = gainAt (start + k);
+    }
 }
 
 void bindLfo (juce::AudioProcessorValueTreeState& apvts, EffectParameters::LfoParameters& lfo, int n)
@@ -318,42 +338,60 @@ void ZendravoxAudioProcessor::renderDelay (juce::AudioBuffer<float>& buffer, con
     // The line has one read delay for both channels; with the same time on both sides and no
     // time modulation moving it, it is set once for the block instead of at every read.
     const bool sameTimes = mode != 1;
-    const bool timeMoves = mod.from[ProcessorModulation::delayTime] != mod.to[ProcessorModulation::delayTime];
+    const bool timeMoves = ! mod.steady (ProcessorModulation::delayTime);
+    const bool feedbackMoves = ! mod.steady (ProcessorModulation::delayFeedback);
+    const auto feedbackAt = [&] (int i)
+    { return clampNanLow (mod.at (ProcessorModulation::delayFeedback, i) + feedback, 0.0f, 0.95f); };
+    // A modulation that does not move has the same value at every sample.
+    const float steadyFeedback = feedbackAt (0);
 
-    for (int i = 0; i < numSamples; ++i)
+    for (int start = 0; start < numSamples; start += reverbChunkSize)
     {
-        const float inL = left[i];
-        const float inR = right[i];
+        const int n = juce::jmin (reverbChunkSize, numSamples - start);
+        float* wet[2] = { delayWet[0], delayWet[1] };
+        int lastSound = -1; // the chunk's last sample that wrote anything but zeros into the line
 
-        const float fb = clampNanLow (mod.at (ProcessorModulation::delayFeedback, i) + feedback, 0.0f, 0.95f);
-
-        float wetL, wetR;
-        if (sameTimes && ! timeMoves && i > 0)
+        for (int k = 0; k < n; ++k)
         {
-            wetL = delayLine.popSample (0);
-            wetR = delayLine.popSample (1);
-        }
-        else
-        {
-            const float t = juce::jmax (1.0f + mod.at (ProcessorModulation::delayTime, i), 0.1f) * seconds * rate;
-            const float tL = delaySamplesWithin (t, limit);
-            const float tR = sameTimes ? tL : delaySamplesWithin (tL * ratio, limit);
-            wetL = delayLine.popSample (0, tL);
-            wetR = sameTimes ? delayLine.popSample (1) : delayLine.popSample (1, tR);
-        }
+            const int i = start + k;
+            const float inL = left[i];
+            const float inR = right[i];
+            const float fb = feedbackMoves ? feedbackAt (i) : steadyFeedback;
 
-        const float intoL = pingPong ? (inL + inR) * 0.5f + fb * wetR : inL + fb * wetL;
-        const float intoR = pingPong ? fb * wetL : inR + fb * wetR;
-        delayLine.pushSample (0, intoL);
-        delayLine.pushSample (1, intoR);
-        delayQuietSamples = intoL == 0.0f && intoR == 0.0f ? juce::jmin (delayQuietSamples + 1, lineLength) : 0;
+            float wetL, wetR;
+            if (sameTimes && ! timeMoves && i > 0)
+            {
+                wetL = delayLine.popSample (0);
+                wetR = delayLine.popSample (1);
+            }
+            else
+            {
+                const float t = juce::jmax (1.0f + mod.at (ProcessorModulation::delayTime, i), 0.1f) * seconds * rate;
+                const float tL = delaySamplesWithin (t, limit);
+                const float tR = sameTimes ? tL : delaySamplesWithin (tL * ratio, limit);
+                wetL = delayLine.popSample (0, tL);
+                wetR = sameTimes ? delayLine.popSample (1) : delayLine.popSample (1, tR);
+            }
+
+            const float intoL = pingPong ? (inL + inR) * 0.5f + fb * wetR : inL + fb * wetL;
+            const float intoR = pingPong ? fb * wetL : inR + fb * wetR;
+            delayLine.pushSample (0, intoL);
+            delayLine.pushSample (1, intoR);
+            if (! (intoL == 0.0f && intoR == 0.0f))
+                lastSound = k;
+            wet[0][k] = wetL;
+            wet[1][k] = wetR;
+        }
+        delayQuietSamples = juce::jmin (lastSound < 0 ? delayQuietSamples + n : n - 1 - lastSound, lineLength);
 
         if (heard)
         {
-            smoothedDelayMix += (mixTarget - smoothedDelayMix) * coef;
-            const float mix = clampNanLow (mod.at (ProcessorModulation::delayMix, i) + smoothedDelayMix, 0.0f, 1.0f);
-            left[i] = (1.0f - mix) * inL + mix * wetL;
-            right[i] = (1.0f - mix) * inR + mix * wetR;
+            fillBlendGains (
+                effectGains, start, n, mod.steady (ProcessorModulation::delayMix), mixTarget, coef, smoothedDelayMix,
+                [&] (int i)
+                { return clampNanLow (mod.at (ProcessorModulation::delayMix, i) + smoothedDelayMix, 0.0f, 1.0f); });
+            simd::blendWet (left + start, wet[0], effectGains, n);
+            simd::blendWet (right + start, wet[1], effectGains, n);
         }
     }
 
@@ -423,19 +461,21 @@ void ZendravoxAudioProcessor::runReverbEq (int n, bool inputSilent)
 {
     // Two zero outputs in a row from zero input leave a second-order filter with an all-zero
     // state, after which it would only ever answer zeros: then the EQ is settled and skipped.
+    // The two channels' chains step side by side, so that one's filters run while the
+    // other's wait for their results.
     bool tailSilent = n >= 2;
     float tailPeak = 0.0f;
-    for (int ch = 0; ch < 2; ++ch)
+    for (int i = 0; i < n; ++i)
     {
-        float* wet = reverbWet[ch];
-        for (int i = 0; i < n; ++i)
+        for (int ch = 0; ch < 2; ++ch)
         {
-            const float low = reverbEqLow[ch].processSample (wet[i]);
+            float& wet = reverbWet[ch][i];
+            const float low = reverbEqLow[ch].processSample (wet);
             const float mid = reverbEqMid[ch].processSample (low);
-            wet[i] = reverbEqHigh[ch].processSample (mid);
-            tailPeak = juce::jmax (tailPeak, std::abs (low), std::abs (mid), std::abs (wet[i]));
+            wet = reverbEqHigh[ch].processSample (mid);
+            tailPeak = juce::jmax (tailPeak, std::abs (low), std::abs (mid), std::abs (wet));
             if (i >= n - 2)
-                tailSilent = tailSilent && low == 0.0f && mid == 0.0f && wet[i] == 0.0f;
+                tailSilent = tailSilent && low == 0.0f && mid == 0.0f && wet == 0.0f;
         }
     }
     if (inputSilent && ! tailSilent && tailPeak < reverbEqFloor)
@@ -512,15 +552,14 @@ void ZendravoxAudioProcessor::renderReverb (juce::AudioBuffer<float>& buffer, co
         if (! (wetSilent && reverbEqSettled))
             runReverbEq (n, wetSilent);
 
-        for (int i = 0; i < n; ++i)
-        {
-            smoothedReverbMix += (mixTarget - smoothedReverbMix) * coef;
-            const float w =
-                clampNanLow (mod.at (ProcessorModulation::reverbMix, start + i) + smoothedReverbMix, 0.0f, 1.0f) *
-                reverbDepth;
-            for (int ch = 0; ch < 2; ++ch)
-                channels[ch][start + i] = (1.0f - w) * channels[ch][start + i] + w * reverbWet[ch][i];
-        }
+        fillBlendGains (
+            effectGains, start, n, mod.steady (ProcessorModulation::reverbMix), mixTarget, coef, smoothedReverbMix,
+            [&] (int i) {
+                return clampNanLow (mod.at (ProcessorModulation::reverbMix, i) + smoothedReverbMix, 0.0f, 1.0f) *
+                       reverbDepth;
+            });
+        for (int ch = 0; ch < 2; ++ch)
+            simd::blendWet (channels[ch] + start, reverbWet[ch], effectGains, n);
     }
 
     if (std::abs (smoothedReverbMix - mixTarget) < 0.00001f)

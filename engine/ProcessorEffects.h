@@ -64,4 +64,7 @@ struct ProcessorModulation
     {
         return from[index] + (to[index] - from[index]) * (float) (sample + 1) * invN;
     }
+
+    // The same value at every sample of the block.
+    bool steady (int index) const noexcept { return from[index] == to[index]; }
 };

@@ -1,5 +1,4 @@
 // Preparation, the render-rate choice and the per-block render of the processor.
-#include "engine/OutputStage.h"
 #include "engine/MidiEvents.h"
 #include "engine/ZendravoxAudioProcessor.h"
 #include "engine/simd/FrameKernels.h"
@@ -244,15 +243,8 @@ void ZendravoxAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, ju
 
     for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
     {
-        auto* data = buffer.getWritePointer (ch);
-        for (int i = 0; i < numSamples; ++i)
-            data[i] = outputstage::gainAndSoftClip (data[i]);
-    }
-
-    for (int c = 0; c < 2; ++c)
-    {
-        const float peak = buffer.getMagnitude (c, 0, numSamples);
-        if (peak > outputPeak[c].load())
-            outputPeak[c].exchange (peak);
+        const float peak = simd::gainAndSoftClip (buffer.getWritePointer (ch), numSamples);
+        if (ch < 2 && peak > outputPeak[ch].load())
+            outputPeak[ch].exchange (peak);
     }
 }

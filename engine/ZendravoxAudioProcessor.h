@@ -113,6 +113,9 @@ private:
     static constexpr int reverbChunkSize = 512;
     EffectParameters effectParameters{ apvts };
     float reverbWet[2][reverbChunkSize]{};
+    // The delay's wet signal and either effect's blend gains, per chunk of the same size.
+    float delayWet[2][reverbChunkSize]{};
+    float effectGains[reverbChunkSize]{};
     // The reverb's comb filters settle into a faint limit cycle instead of silence; these
     // track how long it has been fed silence and sounded below the gate, and whether it was cleared.
     int reverbQuietSamples = 0;

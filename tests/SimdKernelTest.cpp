@@ -7,7 +7,10 @@
 #include <gtest/gtest.h>
 #include <hwy/targets.h>
 
+#include <algorithm>
 #include <array>
+#include <cmath>
+#include <limits>
 #include <cstring>
 #include <random>
 #include <vector>
@@ -165,6 +168,60 @@ TEST (SimdKernels, PathSumsOfALongStretchEqualThePlainSumsOnEveryTarget)
             simd::mixPaths (sources, weights, unisonGain.data(), paths.data(), rowLength, numPaths, numSamples);
             EXPECT_EQ (std::memcmp (paths.data(), expected.data(), paths.size() * sizeof (float)), 0)
                 << simd::targetName (target) << ", oscillators " << running;
+        }
+    }
+}
+
+// The effects' blend and the output clip against their scalar laws: lengths with and without a
+// tail, gains and levels that include 0, 1 and values past the clip's threshold, infinities
+// and NaN (the clip must still end below 1 and report the peak of what it wrote).
+TEST (SimdKernels, WetBlendAndOutputClipEqualTheScalarLawsOnEveryTarget)
+{
+    std::mt19937 random (5);
+    std::uniform_real_distribution<float> level (-3.0f, 3.0f), gain (0.0f, 1.0f);
+    const float specials[] = { 0.0f,
+                               -0.0f,
+                               1.0f,
+                               1.782f,
+                               -1.782f,
+                               1.7821f,
+                               std::numeric_limits<float>::infinity(),
+                               -std::numeric_limits<float>::infinity(),
+                               std::numeric_limits<float>::quiet_NaN() };
+
+    for (const int n : { 1, 5, 16, 37, 515 })
+    {
+        std::vector<float> dry ((size_t) n), wet ((size_t) n), gains ((size_t) n), quiet ((size_t) n);
+        for (int i = 0; i < n; ++i)
+        {
+            dry[(size_t) i] = level (random);
+            wet[(size_t) i] = level (random);
+            gains[(size_t) i] = i % 7 == 0 ? (float) (i % 2) : gain (random);
+            // Mostly below the threshold, as a mix is: whole vectors take the halving alone.
+            quiet[(size_t) i] = i % 29 == 3 ? specials[(size_t) i % std::size (specials)] : 0.5f * level (random);
+        }
+
+        std::vector<float> blended = dry, clipped = quiet;
+        float peak = 0.0f;
+        for (int i = 0; i < n; ++i)
+        {
+            blended[(size_t) i] = (1.0f - gains[(size_t) i]) * dry[(size_t) i] + gains[(size_t) i] * wet[(size_t) i];
+            clipped[(size_t) i] = outputstage::gainAndSoftClip (quiet[(size_t) i]);
+            peak = std::max (peak, std::abs (clipped[(size_t) i]));
+        }
+        ASSERT_LT (peak, 1.0f);
+
+        for (const auto target : simd::availableTargets())
+        {
+            SCOPED_TRACE (testing::Message() << simd::targetName (target) << " n=" << n);
+            simd::ScopedForcedTarget forced (target);
+            auto out = dry;
+            simd::blendWet (out.data(), wet.data(), gains.data(), n);
+            EXPECT_EQ (std::memcmp (out.data(), blended.data(), out.size() * sizeof (float)), 0);
+
+            auto samples = quiet;
+            EXPECT_EQ (simd::gainAndSoftClip (samples.data(), n), peak);
+            EXPECT_EQ (std::memcmp (samples.data(), clipped.data(), samples.size() * sizeof (float)), 0);
         }
     }
 }

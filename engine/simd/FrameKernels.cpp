@@ -2,6 +2,9 @@
 
 #include "engine/OutputStage.h"
 
+#include <algorithm>
+#include <cmath>
+
 #undef HWY_TARGET_INCLUDE
 #define HWY_TARGET_INCLUDE "engine/simd/FrameKernels.cpp"
 #include <hwy/foreach_target.h> // must come before highway.h
@@ -52,6 +55,58 @@ void sumVoicePairsAndWiden (const float* const pairs[6], float* left, float* rig
     }
     applyStereoWidth (left + tail, right + tail, (int) (n - tail));
 }
+
+void blendWet (float* dry, const float* wet, const float* gains, int numSamples)
+{
+    const hn::ScalableTag<float> d;
+    const auto one = hn::Set (d, 1.0f);
+    const size_t n = (size_t) numSamples;
+    const size_t lanes = hn::Lanes (d);
+    size_t i = 0;
+    for (; i + lanes <= n; i += lanes)
+    {
+        const auto w = hn::LoadU (d, gains + i);
+        const auto blended =
+            hn::Add (hn::Mul (hn::Sub (one, w), hn::LoadU (d, dry + i)), hn::Mul (w, hn::LoadU (d, wet + i)));
+        hn::StoreU (blended, d, dry + i);
+    }
+    for (; i < n; ++i)
+        dry[i] = (1.0f - gains[i]) * dry[i] + gains[i] * wet[i];
+}
+
+// Most samples lie below the clip's threshold, where it only halves them; a vector holding
+// any sample beyond it (or NaN) takes the scalar law for each of its samples.
+float gainAndSoftClip (float* samples, int numSamples)
+{
+    const hn::ScalableTag<float> d;
+    const auto half = hn::Set (d, 0.5f);
+    const auto threshold = hn::Set (d, outputstage::clipThreshold);
+    const size_t n = (size_t) numSamples;
+    const size_t lanes = hn::Lanes (d);
+    auto peak = hn::Zero (d);
+    size_t i = 0;
+    for (; i + lanes <= n; i += lanes)
+    {
+        const auto y = hn::Mul (half, hn::LoadU (d, samples + i));
+        const auto magnitude = hn::Abs (y);
+        if (hn::AllTrue (d, hn::Le (magnitude, threshold)))
+        {
+            hn::StoreU (y, d, samples + i);
+            peak = hn::Max (peak, magnitude);
+            continue;
+        }
+        for (size_t j = i; j < i + lanes; ++j)
+            samples[j] = outputstage::gainAndSoftClip (samples[j]);
+        peak = hn::Max (peak, hn::Abs (hn::LoadU (d, samples + i)));
+    }
+    float largest = hn::GetLane (hn::MaxOfLanes (d, peak));
+    for (; i < n; ++i)
+    {
+        samples[i] = outputstage::gainAndSoftClip (samples[i]);
+        largest = std::max (largest, std::abs (samples[i]));
+    }
+    return largest;
+}
 } // namespace HWY_NAMESPACE
 } // namespace simd
 HWY_AFTER_NAMESPACE();
@@ -64,6 +119,20 @@ HWY_EXPORT (sumVoicePairsAndWiden);
 void sumVoicePairsAndWiden (const float* const pairs[6], float* left, float* right, int numSamples) noexcept
 {
     HWY_DYNAMIC_DISPATCH (sumVoicePairsAndWiden) (pairs, left, right, numSamples);
+}
+
+HWY_EXPORT (blendWet);
+
+void blendWet (float* dry, const float* wet, const float* gains, int numSamples) noexcept
+{
+    HWY_DYNAMIC_DISPATCH (blendWet) (dry, wet, gains, numSamples);
+}
+
+HWY_EXPORT (gainAndSoftClip);
+
+float gainAndSoftClip (float* samples, int numSamples) noexcept
+{
+    return HWY_DYNAMIC_DISPATCH (gainAndSoftClip) (samples, numSamples);
 }
 } // namespace simd
 #endif

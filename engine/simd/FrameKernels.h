@@ -9,4 +9,12 @@ namespace simd
 // is bit-equal to them on every target. pairs[c], pairs[c + 2], pairs[c + 4] are the three
 // stereo pairs of channel c.
 void sumVoicePairsAndWiden (const float* const pairs[6], float* left, float* right, int numSamples) noexcept;
+
+// dry[i] = (1 - gains[i]) * dry[i] + gains[i] * wet[i]: an effect's blend of its wet signal,
+// rounded as the scalar expression is.
+void blendWet (float* dry, const float* wet, const float* gains, int numSamples) noexcept;
+
+// outputstage::gainAndSoftClip on every sample in place; returns the largest magnitude of the
+// result.
+float gainAndSoftClip (float* samples, int numSamples) noexcept;
 } // namespace simd
