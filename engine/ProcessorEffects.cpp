@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace
 {
@@ -59,6 +60,16 @@ constexpr double reverbGateSeconds = 0.05;
 // above the smallest normal float for ever, where flushed products no longer let them decay;
 // a tail under this floor is cleared instead.
 constexpr float reverbEqFloor = 1.0e-9f;
+// Far above any signal, far enough below the float range that no product of a sample with
+// an EQ coefficient overflows.
+constexpr float eqSafeMagnitude = 1.0e30f;
+
+// A band whose coefficients leave every sample as it is: b0 = 1, b1 = a1, b2 = a2.
+bool isFlat (const juce::dsp::IIR::Filter<float>& band)
+{
+    const auto* c = band.coefficients->getRawCoefficients();
+    return c[0] == 1.0f && c[1] == c[3] && c[2] == c[4];
+}
 
 juce::Reverb::Parameters reverbParametersFrom (const EffectParameters& params)
 {
@@ -177,6 +188,8 @@ void ZendravoxAudioProcessor::prepareEffects (double sampleRate, int samplesPerB
     reverbQuietSamples = 0;
     reverbCleared = true;
     reverbEqSettled = true;
+    std::fill (std::begin (reverbEqAtRest), std::end (reverbEqAtRest), true);
+    reverbEqFlatBands = 0;
     reverbHoldsSound = false;
     delayQuietSamples = delayLine.getMaximumDelayInSamples();
 }
@@ -191,6 +204,7 @@ void ZendravoxAudioProcessor::clearReverb()
     reverbQuietSamples = 0;
     reverbCleared = true;
     reverbEqSettled = true;
+    std::fill (std::begin (reverbEqAtRest), std::end (reverbEqAtRest), true);
     reverbHoldsSound = false;
 }
 
@@ -419,6 +433,14 @@ void ZendravoxAudioProcessor::updateReverbEq (float rate)
         *reverbEqMid[ch].coefficients = mid;
         *reverbEqHigh[ch].coefficients = high;
     }
+
+    reverbEqFlatBands = 0;
+    for (const auto* band : { reverbEqLow, reverbEqMid, reverbEqHigh })
+    {
+        if (! isFlat (*band))
+            break;
+        ++reverbEqFlatBands;
+    }
 }
 
 bool ZendravoxAudioProcessor::runReverbChunk (int n, float rate)
@@ -459,6 +481,25 @@ bool ZendravoxAudioProcessor::runReverbChunk (int n, float rate)
 
 void ZendravoxAudioProcessor::runReverbEq (int n, bool inputSilent)
 {
+    juce::dsp::IIR::Filter<float>* const bands[3] = { reverbEqLow, reverbEqMid, reverbEqHigh };
+
+    // A flat band at rest passes a normal float through unchanged (b0 = 1 takes it as it is,
+    // equal products cancel exactly in the state) and is left with a state of exact zeros, the
+    // state a reset gives. So the leading flat bands are passed over for a chunk of only such
+    // samples. Any finite input keeps a flat band's zero state zero (signs aside); anything else
+    // leaves it unknown until the next reset.
+    bool allNormal = true, allFinite = true;
+    for (const auto* wet : reverbWet)
+        for (int i = 0; i < n; ++i)
+        {
+            const float magnitude = std::abs (wet[i]);
+            allNormal = allNormal && magnitude >= std::numeric_limits<float>::min() && magnitude <= eqSafeMagnitude;
+            allFinite = allFinite && magnitude <= eqSafeMagnitude;
+        }
+    int passed = 0;
+    while (allNormal && skipFlatEqBands && passed < reverbEqFlatBands && reverbEqAtRest[passed])
+        ++passed;
+
     // Two zero outputs in a row from zero input leave a second-order filter with an all-zero
     // state, after which it would only ever answer zeros: then the EQ is settled and skipped.
     // The two channels' chains step side by side, so that one's filters run while the
@@ -470,22 +511,32 @@ void ZendravoxAudioProcessor::runReverbEq (int n, bool inputSilent)
         for (int ch = 0; ch < 2; ++ch)
         {
             float& wet = reverbWet[ch][i];
-            const float low = reverbEqLow[ch].processSample (wet);
-            const float mid = reverbEqMid[ch].processSample (low);
-            wet = reverbEqHigh[ch].processSample (mid);
+            const float low = passed > 0 ? wet : reverbEqLow[ch].processSample (wet);
+            const float mid = passed > 1 ? low : reverbEqMid[ch].processSample (low);
+            wet = passed > 2 ? mid : reverbEqHigh[ch].processSample (mid);
             tailPeak = juce::jmax (tailPeak, std::abs (low), std::abs (mid), std::abs (wet));
             if (i >= n - 2)
                 tailSilent = tailSilent && low == 0.0f && mid == 0.0f && wet == 0.0f;
         }
     }
+
+    bool atRest = true;
+    for (int b = 0; b < 3; ++b)
+    {
+        if (b < passed)
+            for (int ch = 0; ch < 2; ++ch)
+                bands[b][ch].reset();
+        else
+            atRest = atRest && allFinite && b < reverbEqFlatBands && reverbEqAtRest[b];
+        reverbEqAtRest[b] = b < passed || atRest;
+    }
+
     if (inputSilent && ! tailSilent && tailPeak < reverbEqFloor)
     {
-        for (int ch = 0; ch < 2; ++ch)
-        {
-            reverbEqLow[ch].reset();
-            reverbEqMid[ch].reset();
-            reverbEqHigh[ch].reset();
-        }
+        for (auto* band : bands)
+            for (int ch = 0; ch < 2; ++ch)
+                band[ch].reset();
+        std::fill (std::begin (reverbEqAtRest), std::end (reverbEqAtRest), true);
         tailSilent = true;
     }
     reverbEqSettled = inputSilent && tailSilent;

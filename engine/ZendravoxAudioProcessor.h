@@ -121,6 +121,11 @@ private:
     int reverbQuietSamples = 0;
     bool reverbCleared = true;
     bool reverbEqSettled = true; // the EQ filters' state is all zero
+    // The leading EQ bands (low, mid, high) whose coefficients pass every sample unchanged, and
+    // which bands are known to hold a state of zeros; tests turn the passing over off to compare.
+    int reverbEqFlatBands = 0;
+    bool reverbEqAtRest[3]{ true, true, true };
+    bool skipFlatEqBands = true;
     // A skipped effect must not bring back, when its mix rises, what was played long before:
     // the delay line goes on taking the input while skipped (cheap, and clearing 32 s of line
     // at once is not) until it holds only zeros; the reverb, whose tail is short and whose

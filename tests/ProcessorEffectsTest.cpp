@@ -25,6 +25,7 @@ struct ProcessorEffectsTestAccess
     static float& modWheel (ZendravoxAudioProcessor& p) { return p.sharedVoiceState.modWheel; }
     static float smoothedDelayMix (const ZendravoxAudioProcessor& p) { return p.smoothedDelayMix; }
     static float smoothedReverbMix (const ZendravoxAudioProcessor& p) { return p.smoothedReverbMix; }
+    static void skipFlatEqBands (ZendravoxAudioProcessor& p, bool skip) { p.skipFlatEqBands = skip; }
 };
 
 namespace
@@ -795,6 +796,68 @@ TEST_F (Effects, FlatEqLeavesTheReverbAsItIs)
     {
         ASSERT_NEAR (out.left[(size_t) i], expected.left[(size_t) i], 1.0e-5f) << i;
         ASSERT_NEAR (out.right[(size_t) i], expected.right[(size_t) i], 1.0e-5f) << i;
+    }
+}
+
+TEST_F (Effects, PassingOverFlatEqBandsChangesNoSample)
+{
+    // At 44.1 kHz all three bands come out flat at 0 dB, at 48 kHz the high one does not. The
+    // input holds stretches that must go through the filters: silence, denormals, a sample
+    // too large for the filters' products, a NaN; and the EQ moves off flat and back.
+    struct Step
+    {
+        int samples;
+        float fill; // 0: noise; otherwise that value in every sample
+        float eqHighDb = 0.0f;
+        float eqLowDb = 0.0f;
+    };
+    struct Case
+    {
+        const char* name;
+        double sampleRate;
+        std::vector<Step> steps;
+    };
+    const float denormal = std::numeric_limits<float>::denorm_min() * 7.0f;
+    const Case cases[] = {
+        { "flat throughout", 44100.0, { { 20000, 0.0f } } },
+        { "high band not flat", 48000.0, { { 20000, 0.0f } } },
+        { "silence and denormals between",
+          44100.0,
+          { { 3000, 0.0f }, { 700, -0.0f }, { 300, denormal }, { 5000, 0.0f }, { 2000, 1.0e-39f }, { 3000, 0.0f } } },
+        { "a band off flat and back",
+          44100.0,
+          { { 4000, 0.0f }, { 3000, 0.0f, 0.0f, 6.0f }, { 6000, 0.0f }, { 100000, 1.0e-40f }, { 5000, 0.0f } } },
+        { "high band boosted", 44100.0, { { 4000, 0.0f, 4.0f }, { 4000, 0.0f } } },
+        { "an overflowing sample", 44100.0, { { 3000, 0.0f }, { 1, 3.0e38f }, { 5000, 0.0f } } },
+        { "a NaN", 44100.0, { { 3000, 0.0f }, { 1, std::numeric_limits<float>::quiet_NaN() }, { 3000, 0.0f } } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const auto renderWith = [&c] (bool skip)
+        {
+            InitSoundProcessor fresh;
+            setParams (fresh, { { "fx_reverb_mix", 0.6f }, { "fx_delay_mix", 0.0f } });
+            Access::prepare (fresh, c.sampleRate, 512);
+            Access::skipFlatEqBands (fresh, skip);
+            Stereo all;
+            int seed = 1;
+            for (const auto& step : c.steps)
+            {
+                setParams (fresh, { { "fx_reverb_eq_high", step.eqHighDb }, { "fx_reverb_eq_low", step.eqLowDb } });
+                Stereo s = step.fill == 0.0f && ! std::signbit (step.fill) ? noise (step.samples, seed++)
+                                                                           : constant (step.samples, step.fill);
+                renderBlocks (fresh, s);
+                all.left.insert (all.left.end(), s.left.begin(), s.left.end());
+                all.right.insert (all.right.end(), s.right.begin(), s.right.end());
+            }
+            return all;
+        };
+        EXPECT_TRUE (identical (renderWith (true), renderWith (false)));
+        // As the processor runs it: denormals flushed, and read as zeros.
+        const juce::ScopedNoDenormals flushed;
+        EXPECT_TRUE (identical (renderWith (true), renderWith (false))) << "denormals flushed";
     }
 }
 
