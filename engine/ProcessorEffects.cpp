@@ -482,42 +482,61 @@ bool ZendravoxAudioProcessor::runReverbChunk (int n, float rate)
 void ZendravoxAudioProcessor::runReverbEq (int n, bool inputSilent)
 {
     juce::dsp::IIR::Filter<float>* const bands[3] = { reverbEqLow, reverbEqMid, reverbEqHigh };
+    const auto allWithin = [this, n] (float lowest)
+    {
+        return simd::magnitudesWithin (reverbWet[0], n, lowest, eqSafeMagnitude) &&
+               simd::magnitudesWithin (reverbWet[1], n, lowest, eqSafeMagnitude);
+    };
 
     // A flat band at rest passes a normal float through unchanged (b0 = 1 takes it as it is,
     // equal products cancel exactly in the state) and is left with a state of exact zeros, the
     // state a reset gives. So the leading flat bands are passed over for a chunk of only such
     // samples. Any finite input keeps a flat band's zero state zero (signs aside); anything else
-    // leaves it unknown until the next reset.
-    bool allNormal = true, allFinite = true;
-    for (const auto* wet : reverbWet)
-        for (int i = 0; i < n; ++i)
-        {
-            const float magnitude = std::abs (wet[i]);
-            allNormal = allNormal && magnitude >= std::numeric_limits<float>::min() && magnitude <= eqSafeMagnitude;
-            allFinite = allFinite && magnitude <= eqSafeMagnitude;
-        }
+    // leaves it unknown until the next reset. Silent input is all zeros, so never passed over.
+    const bool allNormal = ! inputSilent && allWithin (std::numeric_limits<float>::min());
+    const bool allFinite = inputSilent || allNormal || allWithin (0.0f);
     int passed = 0;
     while (allNormal && skipFlatEqBands && passed < reverbEqFlatBands && reverbEqAtRest[passed])
         ++passed;
 
-    // Two zero outputs in a row from zero input leave a second-order filter with an all-zero
-    // state, after which it would only ever answer zeros: then the EQ is settled and skipped.
     // The two channels' chains step side by side, so that one's filters run while the
     // other's wait for their results.
-    bool tailSilent = n >= 2;
-    float tailPeak = 0.0f;
-    for (int i = 0; i < n; ++i)
+    bool tailSilent = false;
+    if (inputSilent)
     {
-        for (int ch = 0; ch < 2; ++ch)
+        // Two zero outputs in a row from zero input leave a second-order filter with an all-zero
+        // state, after which it would only ever answer zeros: then the EQ is settled and skipped.
+        tailSilent = n >= 2;
+        float tailPeak = 0.0f;
+        for (int i = 0; i < n; ++i)
         {
-            float& wet = reverbWet[ch][i];
-            const float low = passed > 0 ? wet : reverbEqLow[ch].processSample (wet);
-            const float mid = passed > 1 ? low : reverbEqMid[ch].processSample (low);
-            wet = passed > 2 ? mid : reverbEqHigh[ch].processSample (mid);
-            tailPeak = juce::jmax (tailPeak, std::abs (low), std::abs (mid), std::abs (wet));
-            if (i >= n - 2)
-                tailSilent = tailSilent && low == 0.0f && mid == 0.0f && wet == 0.0f;
+            for (int ch = 0; ch < 2; ++ch)
+            {
+                float& wet = reverbWet[ch][i];
+                const float low = reverbEqLow[ch].processSample (wet);
+                const float mid = reverbEqMid[ch].processSample (low);
+                wet = reverbEqHigh[ch].processSample (mid);
+                tailPeak = juce::jmax (tailPeak, std::abs (low), std::abs (mid), std::abs (wet));
+                if (i >= n - 2)
+                    tailSilent = tailSilent && low == 0.0f && mid == 0.0f && wet == 0.0f;
+            }
         }
+        if (! tailSilent && tailPeak < reverbEqFloor)
+        {
+            for (auto* band : bands)
+                for (int ch = 0; ch < 2; ++ch)
+                    band[ch].reset();
+            std::fill (std::begin (reverbEqAtRest), std::end (reverbEqAtRest), true);
+            reverbEqSettled = true;
+            return;
+        }
+    }
+    else
+    {
+        for (int i = 0; i < n; ++i)
+            for (int ch = 0; ch < 2; ++ch)
+                for (int b = passed; b < 3; ++b)
+                    reverbWet[ch][i] = bands[b][ch].processSample (reverbWet[ch][i]);
     }
 
     bool atRest = true;
@@ -529,15 +548,6 @@ void ZendravoxAudioProcessor::runReverbEq (int n, bool inputSilent)
         else
             atRest = atRest && allFinite && b < reverbEqFlatBands && reverbEqAtRest[b];
         reverbEqAtRest[b] = b < passed || atRest;
-    }
-
-    if (inputSilent && ! tailSilent && tailPeak < reverbEqFloor)
-    {
-        for (auto* band : bands)
-            for (int ch = 0; ch < 2; ++ch)
-                band[ch].reset();
-        std::fill (std::begin (reverbEqAtRest), std::end (reverbEqAtRest), true);
-        tailSilent = true;
     }
     reverbEqSettled = inputSilent && tailSilent;
 }

@@ -225,3 +225,39 @@ TEST (SimdKernels, WetBlendAndOutputClipEqualTheScalarLawsOnEveryTarget)
         }
     }
 }
+
+// One sample outside the range, anywhere (in a whole vector or in the tail), makes the answer
+// false; the range's own ends are inside.
+TEST (SimdKernels, MagnitudeRangeCheckFindsAnySampleOutsideOnEveryTarget)
+{
+    constexpr float lowest = std::numeric_limits<float>::min(), highest = 1.0e30f;
+    const struct
+    {
+        float odd;
+        bool inside;
+    } cases[] = {
+        { 0.5f, true },
+        { -lowest, true },
+        { highest, true },
+        { -highest, true },
+        { 0.0f, false },
+        { -0.0f, false },
+        { std::numeric_limits<float>::denorm_min(), false },
+        { 1.1e30f, false },
+        { -std::numeric_limits<float>::infinity(), false },
+        { std::numeric_limits<float>::quiet_NaN(), false },
+    };
+    for (const int n : { 1, 9, 37 })
+        for (const int at : { 0, n / 2, n - 1 })
+            for (const auto& c : cases)
+            {
+                std::vector<float> samples ((size_t) n, -0.25f);
+                samples[(size_t) at] = c.odd;
+                for (const auto target : simd::availableTargets())
+                {
+                    simd::ScopedForcedTarget forced (target);
+                    EXPECT_EQ (simd::magnitudesWithin (samples.data(), n, lowest, highest), c.inside)
+                        << simd::targetName (target) << " n=" << n << " at " << at << " value " << c.odd;
+                }
+            }
+}

@@ -74,6 +74,29 @@ void blendWet (float* dry, const float* wet, const float* gains, int numSamples)
         dry[i] = (1.0f - gains[i]) * dry[i] + gains[i] * wet[i];
 }
 
+bool magnitudesWithin (const float* samples, int numSamples, float lowest, float highest)
+{
+    const hn::ScalableTag<float> d;
+    const auto low = hn::Set (d, lowest);
+    const auto high = hn::Set (d, highest);
+    const size_t n = (size_t) numSamples;
+    const size_t lanes = hn::Lanes (d);
+    size_t i = 0;
+    for (; i + lanes <= n; i += lanes)
+    {
+        const auto magnitude = hn::Abs (hn::LoadU (d, samples + i));
+        if (! hn::AllTrue (d, hn::And (hn::Ge (magnitude, low), hn::Le (magnitude, high))))
+            return false;
+    }
+    for (; i < n; ++i)
+    {
+        const float magnitude = std::abs (samples[i]);
+        if (! (magnitude >= lowest && magnitude <= highest))
+            return false;
+    }
+    return true;
+}
+
 // Most samples lie below the clip's threshold, where it only halves them; a vector holding
 // any sample beyond it (or NaN) takes the scalar law for each of its samples.
 float gainAndSoftClip (float* samples, int numSamples)
@@ -126,6 +149,13 @@ HWY_EXPORT (blendWet);
 void blendWet (float* dry, const float* wet, const float* gains, int numSamples) noexcept
 {
     HWY_DYNAMIC_DISPATCH (blendWet) (dry, wet, gains, numSamples);
+}
+
+HWY_EXPORT (magnitudesWithin);
+
+bool magnitudesWithin (const float* samples, int numSamples, float lowest, float highest) noexcept
+{
+    return HWY_DYNAMIC_DISPATCH (magnitudesWithin) (samples, numSamples, lowest, highest);
 }
 
 HWY_EXPORT (gainAndSoftClip);

@@ -14,6 +14,9 @@ void sumVoicePairsAndWiden (const float* const pairs[6], float* left, float* rig
 // rounded as the scalar expression is.
 void blendWet (float* dry, const float* wet, const float* gains, int numSamples) noexcept;
 
+// Whether lowest <= |x| <= highest for every sample (false for a NaN).
+bool magnitudesWithin (const float* samples, int numSamples, float lowest, float highest) noexcept;
+
 // outputstage::gainAndSoftClip on every sample in place; returns the largest magnitude of the
 // result.
 float gainAndSoftClip (float* samples, int numSamples) noexcept;
