@@ -238,7 +238,8 @@ float ZendravoxAudioProcessor::advanceProcessorLfo (int index, int numSamples)
     // so the samples before it are skipped (phase, delay, fade and held value move the same way).
     if (numSamples <= 0)
         return 0.0f;
-    lfo.skip (numSamples - 1);
+    if (numSamples > 1)
+        lfo.skip (numSamples - 1);
     return lfo.nextSample();
 }
 
@@ -573,7 +574,14 @@ void ZendravoxAudioProcessor::renderReverb (juce::AudioBuffer<float>& buffer, co
     }
     reverbHoldsSound = true;
 
-    reverb.setParameters (reverbParametersFrom (params));
+    // Set again with the same values the reverb would only redo the same arithmetic (its
+    // smoothers keep running towards targets they already have).
+    const auto reverbParameters = reverbParametersFrom (params);
+    const auto& current = reverb.getParameters();
+    if (reverbParameters.roomSize != current.roomSize || reverbParameters.damping != current.damping ||
+        reverbParameters.wetLevel != current.wetLevel || reverbParameters.dryLevel != current.dryLevel ||
+        reverbParameters.width != current.width || reverbParameters.freezeMode != current.freezeMode)
+        reverb.setParameters (reverbParameters);
 
     const float limit = (float) (reverbPreDelay.getMaximumDelayInSamples() - 1);
     const float preDelay = clampNanLow (rate * (params.reverbPreDelay->load() * 0.001f), 0.0f, limit);
