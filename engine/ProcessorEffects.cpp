@@ -446,13 +446,7 @@ void ZendravoxAudioProcessor::updateReverbEq (float rate)
 
 bool ZendravoxAudioProcessor::runReverbChunk (int n, float rate)
 {
-    const auto peakOf = [n] (const float* x)
-    {
-        float peak = 0.0f;
-        for (int i = 0; i < n; ++i)
-            peak = juce::jmax (peak, std::abs (x[i]));
-        return peak;
-    };
+    const auto peakOf = [n] (const float* x) { return simd::peakMagnitude (x, n); };
 
     const bool inputQuiet = juce::jmax (peakOf (reverbWet[0]), peakOf (reverbWet[1])) < reverbQuietInput;
     if (! inputQuiet)

@@ -261,3 +261,31 @@ TEST (SimdKernels, MagnitudeRangeCheckFindsAnySampleOutsideOnEveryTarget)
                 }
             }
 }
+
+// The reverb's gate reads these peaks: equal to the plain running maximum, which passes over
+// a NaN, whatever the length and wherever the largest sample or the NaN lies.
+TEST (SimdKernels, PeakMagnitudeEqualsThePlainRunningMaximumOnEveryTarget)
+{
+    std::mt19937 random (3);
+    std::uniform_real_distribution<float> level (-1.0f, 1.0f);
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    for (const int n : { 0, 1, 7, 16, 53 })
+        for (const int at : { 0, n / 3, n - 1 })
+            for (const float odd : { 0.0f, -2.5f, nan, std::numeric_limits<float>::infinity(), -0.0f })
+            {
+                std::vector<float> samples ((size_t) n);
+                for (auto& x : samples)
+                    x = level (random) * 1.0e-3f;
+                if (n > 0)
+                    samples[(size_t) at] = odd;
+                float expected = 0.0f;
+                for (float x : samples)
+                    expected = expected < std::abs (x) ? std::abs (x) : expected;
+                for (const auto target : simd::availableTargets())
+                {
+                    simd::ScopedForcedTarget forced (target);
+                    EXPECT_EQ (simd::peakMagnitude (samples.data(), n), expected)
+                        << simd::targetName (target) << " n=" << n << " at " << at << " value " << odd;
+                }
+            }
+}

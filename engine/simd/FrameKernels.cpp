@@ -74,6 +74,27 @@ void blendWet (float* dry, const float* wet, const float* gains, int numSamples)
         dry[i] = (1.0f - gains[i]) * dry[i] + gains[i] * wet[i];
 }
 
+float peakMagnitude (const float* samples, int numSamples)
+{
+    const hn::ScalableTag<float> d;
+    const size_t n = (size_t) numSamples;
+    const size_t lanes = hn::Lanes (d);
+    auto peak = hn::Zero (d);
+    size_t i = 0;
+    for (; i + lanes <= n; i += lanes)
+    {
+        const auto magnitude = hn::Abs (hn::LoadU (d, samples + i));
+        peak = hn::IfThenElse (hn::Lt (peak, magnitude), magnitude, peak);
+    }
+    float largest = hn::GetLane (hn::MaxOfLanes (d, peak));
+    for (; i < n; ++i)
+    {
+        const float magnitude = std::abs (samples[i]);
+        largest = largest < magnitude ? magnitude : largest;
+    }
+    return largest;
+}
+
 bool magnitudesWithin (const float* samples, int numSamples, float lowest, float highest)
 {
     const hn::ScalableTag<float> d;
@@ -149,6 +170,13 @@ HWY_EXPORT (blendWet);
 void blendWet (float* dry, const float* wet, const float* gains, int numSamples) noexcept
 {
     HWY_DYNAMIC_DISPATCH (blendWet) (dry, wet, gains, numSamples);
+}
+
+HWY_EXPORT (peakMagnitude);
+
+float peakMagnitude (const float* samples, int numSamples) noexcept
+{
+    return HWY_DYNAMIC_DISPATCH (peakMagnitude) (samples, numSamples);
 }
 
 HWY_EXPORT (magnitudesWithin);

@@ -14,6 +14,10 @@ void sumVoicePairsAndWiden (const float* const pairs[6], float* left, float* rig
 // rounded as the scalar expression is.
 void blendWet (float* dry, const float* wet, const float* gains, int numSamples) noexcept;
 
+// The largest |x| of the samples, 0 for none; a NaN is passed over, as a comparison with it
+// is false.
+float peakMagnitude (const float* samples, int numSamples) noexcept;
+
 // Whether lowest <= |x| <= highest for every sample (false for a NaN).
 bool magnitudesWithin (const float* samples, int numSamples, float lowest, float highest) noexcept;
 
