@@ -108,14 +108,37 @@ public:
             return;
 
         juce::ADSR framework = *this;
-        levels[0] = framework.getNextSample();
-        const bool held = framework.isActive() && levels[0] == framework.getParameters().sustain;
-        if (numSamples < 3 || levelsRead || ! held || ! stepUnread (framework, levels, numSamples))
-            stepWritten (framework, levels, numSamples, held);
-        static_cast<juce::ADSR&> (*this) = framework;
-        value = levels[numSamples - 1];
-        if (releasing && ! isActive())
-            releasing = false;
+        if (startStretch (framework, levels, numSamples))
+            for (int s = 1; s < numSamples; ++s)
+                levels[s] = framework.getNextSample();
+        finishStretch (framework, levels, numSamples);
+    }
+
+    // Two envelopes' stretches of the same length, as renderSamples steps each; where both go
+    // sample by sample, side by side, so that the two chains of steps overlap.
+    static void renderSamples (VoiceEnvelope& first, float* firstLevels, VoiceEnvelope& second, float* secondLevels,
+                               int numSamples) noexcept
+    {
+        if (numSamples <= 0)
+            return;
+
+        juce::ADSR a = first, b = second;
+        const bool aStepped = first.startStretch (a, firstLevels, numSamples);
+        const bool bStepped = second.startStretch (b, secondLevels, numSamples);
+        if (aStepped && bStepped)
+            for (int s = 1; s < numSamples; ++s)
+            {
+                firstLevels[s] = a.getNextSample();
+                secondLevels[s] = b.getNextSample();
+            }
+        else if (aStepped)
+            for (int s = 1; s < numSamples; ++s)
+                firstLevels[s] = a.getNextSample();
+        else if (bStepped)
+            for (int s = 1; s < numSamples; ++s)
+                secondLevels[s] = b.getNextSample();
+        first.finishStretch (a, firstLevels, numSamples);
+        second.finishStretch (b, secondLevels, numSamples);
     }
 
     // Whether a stretch's levels between its first and last are read; the state comes out the
@@ -123,22 +146,32 @@ public:
     void setLevelsRead (bool read) noexcept { levelsRead = read; }
 
 private:
-    // The samples after the first, every level stored.
-    forcedinline void stepWritten (juce::ADSR& framework, float* levels, int numSamples, bool held) const noexcept
+    // The first sample, and the others where a pass takes them; true where they are still to be
+    // stepped one call at a time.
+    forcedinline bool startStretch (juce::ADSR& framework, float* levels, int numSamples) const noexcept
     {
+        levels[0] = framework.getNextSample();
         const int inPass = numSamples - 1;
+        const bool held = framework.isActive() && levels[0] == framework.getParameters().sustain;
+        if (inPass > 1 && ! levelsRead && held && stepUnread (framework, levels, numSamples))
+            return false;
         if (inPass > 1 && (! framework.isActive() || held) && heldLevelPassesExactly())
         {
             juce::FloatVectorOperations::fill (levels + 1, 1.0f, inPass);
             float* const channels[] = { levels + 1 };
             juce::AudioBuffer<float> stretch (channels, 1, inPass);
             framework.applyEnvelopeToBuffer (stretch, 0, inPass);
+            return false;
         }
-        else
-        {
-            for (int s = 1; s < numSamples; ++s)
-                levels[s] = framework.getNextSample();
-        }
+        return true;
+    }
+
+    forcedinline void finishStretch (const juce::ADSR& framework, const float* levels, int numSamples) noexcept
+    {
+        static_cast<juce::ADSR&> (*this) = framework;
+        value = levels[numSamples - 1];
+        if (releasing && ! isActive())
+            releasing = false;
     }
 
     // The samples after the first of a held stretch, storing only the last; false, with the
@@ -210,8 +243,7 @@ inline int stepEnvelopes (VoiceEnvelope& ampEnvelope, VoiceEnvelope& osc1Envelop
                           int numSamples, bool& ended) noexcept
 {
     auto amp = ampEnvelope, osc1 = osc1Envelope, filterEnv = filterEnvelope;
-    amp.renderSamples (ampLevel, numSamples);
-    osc1.renderSamples (osc1Level, numSamples);
+    VoiceEnvelope::renderSamples (amp, ampLevel, osc1, osc1Level, numSamples);
     int length = numSamples;
     if (numSamples > 0 && ! amp.isActive() && ! osc1.isActive())
     {
