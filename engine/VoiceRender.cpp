@@ -849,16 +849,23 @@ FilterJob ZendravoxVoice::renderShape() noexcept
     int step = 0;
     if (r.exponentHeld ? v.exponent[0] != r.lastExponent : anyDiffers (v.exponent, length, r.lastExponent))
     {
+        // A new exponent that holds through the stretch (the first after a set-up, or after a
+        // jump) needs its set once.
+        const bool holds = r.exponentHeld || ! anyDiffers (v.exponent, length, v.exponent[0]);
+        const int computed = holds ? 1 : length;
         simd::filterCoefficients (v.exponent, b.baseCutoff, b.maxCutoff, b.renderRate, filter.k, g, h1,
-                                  filter.slope24 ? h2 : nullptr, length);
+                                  filter.slope24 ? h2 : nullptr, computed);
         r.lastExponent = v.exponent[length - 1];
-        filter.g = g[length - 1];
-        filter.h1 = h1[length - 1];
-        filter.h2 = filter.slope24 ? h2[length - 1] : filter.h2;
-        gs = g;
-        h1s = h1;
-        h2s = h2;
-        step = 1;
+        filter.g = g[computed - 1];
+        filter.h1 = h1[computed - 1];
+        filter.h2 = filter.slope24 ? h2[computed - 1] : filter.h2;
+        if (! holds)
+        {
+            gs = g;
+            h1s = h1;
+            h2s = h2;
+            step = 1;
+        }
     }
 
     // The active paths, filtered with the other voices' paths
