@@ -839,8 +839,7 @@ FilterJob ZendravoxVoice::renderShape() noexcept
     }
 
     // Balance pan, in the filter's pass; a factor of 1 leaves a sample as it is, so a centred
-    // stretch skips it.
-    // Where no slot moves it, the balance is the same sum in every sample.
+    // stretch skips it. Where no slot moves it, the balance is the same sum in every sample.
     const bool balanced = r.modTargeted[ModDest::pan] ? anyDiffers (v.balance, length, 0.0f) : v.balance[0] != 0.0f;
 
     // Coefficients, shared by every path: a stretch whose exponent holds keeps one set.
