@@ -370,9 +370,10 @@ void ZendravoxVoice::renderNextBlock (juce::AudioBuffer<float>& buffer, int star
     renderTogether (&self, 1, buffer, startSample, numSamples);
 }
 
-void ZendravoxVoice::renderTogether (ZendravoxVoice* const* voices, int count, juce::AudioBuffer<float>& buffer,
+bool ZendravoxVoice::renderTogether (ZendravoxVoice* const* voices, int count, juce::AudioBuffer<float>& buffer,
                                      int startSample, int numSamples) noexcept
 {
+    bool sidePaths = false;
     juce::ScopedNoDenormals noDenormals;
     ZendravoxVoice* group[maxGroup];
     OscillatorJob oscillatorJobs[maxGroup * numOscillators];
@@ -386,7 +387,10 @@ void ZendravoxVoice::renderTogether (ZendravoxVoice* const* voices, int count, j
         int size = 0;
         for (int k = from; k < std::min (count, from + maxGroup); ++k)
             if (voices[k]->beginBlock (buffer, startSample, numSamples))
+            {
                 group[size++] = voices[k];
+                sidePaths = sidePaths || voices[k]->renderState->settings.fxSidePaths;
+            }
 
         while (size > 0)
         {
@@ -411,6 +415,7 @@ void ZendravoxVoice::renderTogether (ZendravoxVoice* const* voices, int count, j
             size = kept;
         }
     }
+    return sidePaths;
 }
 
 void ZendravoxVoice::sumPitches (ZendravoxVoice* const* voices, int count) noexcept
