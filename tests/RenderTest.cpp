@@ -455,7 +455,7 @@ TEST_F (Render, SidePathsLeaveNothingInTheChannelsAfterTheirVoicesStop)
         const float before = block ({}).getMagnitude (0, 512);
         ASSERT_GT (before, 0.01f);
 
-        // The change lands between the events of one block: a second note starts after it.
+        // A second note starts inside the first block after the change.
         setPlain (fresh, "osc1_fx_pan", c.panAfter);
         setPlain (fresh, "hq", c.hqAfter ? 1.0f : 0.0f);
         setPlain (fresh, "voice_mode", c.modeAfter);
