@@ -60,6 +60,7 @@ void ZendravoxAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBl
         oversampledChannels[k] = renderRateChannels (*oversamplers[k], maxBlockSize);
 
     renderBuffer.setSize (6, 4 * maxBlockSize);
+    renderBuffer.clear();
     midiBufferReserve = midiBufferBytes (maxBlockSize);
     oversampledMidi.ensureSize ((size_t) midiBufferReserve);
     blockMidi.ensureSize ((size_t) midiBufferReserve);
@@ -157,14 +158,21 @@ void ZendravoxAudioProcessor::renderVoicesInChunks (juce::AudioBuffer<float>& bu
         const int n = juce::jmin (numSamples - start, maxBlockSize);
         const int m = n * factor;
 
+        // Every voice adds into the two main channels; the four side channels are added to only
+        // by voices with side paths, so they stay all zero between chunks and are cleared only
+        // after a chunk in which such a voice sounded.
         copyChunkMidi (start, n, factor);
-        renderBuffer.clear (0, m);
+        for (int c = 0; c < 2; ++c)
+            juce::FloatVectorOperations::clear (renderBuffer.getWritePointer (c), m);
         synth.renderNextBlock (renderBuffer, oversampledMidi, 0, m);
 
         const float* const pairs[6] = { renderBuffer.getReadPointer (0), renderBuffer.getReadPointer (1),
                                         renderBuffer.getReadPointer (2), renderBuffer.getReadPointer (3),
                                         renderBuffer.getReadPointer (4), renderBuffer.getReadPointer (5) };
         simd::sumVoicePairsAndWiden (pairs, up[0], up[1], m);
+        if (synth.takeSideChannelsWritten())
+            for (int c = 2; c < 6; ++c)
+                juce::FloatVectorOperations::clear (renderBuffer.getWritePointer (c), m);
 
         // Silence into a down-sampler that has long had only silence gives the zeros the host
         // block already holds: an idle instance then costs next to nothing.

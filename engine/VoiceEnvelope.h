@@ -98,34 +98,98 @@ public:
     // the first only where the first came out at that level (stored by the step) or idle.
     // Stepped as a local copy, which the compiler keeps in registers: through this object every
     // stored level could move the envelope, and each sample would wait for the last.
+    //
+    // Where nobody reads the levels (setLevelsRead), a held stretch writes only its first and
+    // last: the pass steps the samples between over a buffer without channels. Every other
+    // stretch writes them all, so that the sample in which a release ends can be found.
     void renderSamples (float* levels, int numSamples) noexcept
     {
         if (numSamples <= 0)
             return;
 
         juce::ADSR framework = *this;
+        if (startStretch (framework, levels, numSamples))
+            for (int s = 1; s < numSamples; ++s)
+                levels[s] = framework.getNextSample();
+        finishStretch (framework, levels, numSamples);
+    }
+
+    // Two envelopes' stretches of the same length, as renderSamples steps each; where both go
+    // sample by sample, side by side, so that the two chains of steps overlap.
+    static void renderSamples (VoiceEnvelope& first, float* firstLevels, VoiceEnvelope& second, float* secondLevels,
+                               int numSamples) noexcept
+    {
+        if (numSamples <= 0)
+            return;
+
+        juce::ADSR a = first, b = second;
+        const bool aStepped = first.startStretch (a, firstLevels, numSamples);
+        const bool bStepped = second.startStretch (b, secondLevels, numSamples);
+        if (aStepped && bStepped)
+            for (int s = 1; s < numSamples; ++s)
+            {
+                firstLevels[s] = a.getNextSample();
+                secondLevels[s] = b.getNextSample();
+            }
+        else if (aStepped)
+            for (int s = 1; s < numSamples; ++s)
+                firstLevels[s] = a.getNextSample();
+        else if (bStepped)
+            for (int s = 1; s < numSamples; ++s)
+                secondLevels[s] = b.getNextSample();
+        first.finishStretch (a, firstLevels, numSamples);
+        second.finishStretch (b, secondLevels, numSamples);
+    }
+
+    // Whether a stretch's levels between its first and last are read; the state comes out the
+    // same either way.
+    void setLevelsRead (bool read) noexcept { levelsRead = read; }
+
+private:
+    // The first sample, and the others where a pass takes them; true where they are still to be
+    // stepped one call at a time.
+    forcedinline bool startStretch (juce::ADSR& framework, float* levels, int numSamples) const noexcept
+    {
         levels[0] = framework.getNextSample();
         const int inPass = numSamples - 1;
-        if (inPass > 1 && (! framework.isActive() || levels[0] == framework.getParameters().sustain) &&
-            heldLevelPassesExactly())
+        const bool held = framework.isActive() && levels[0] == framework.getParameters().sustain;
+        if (inPass > 1 && ! levelsRead && held && stepUnread (framework, levels, numSamples))
+            return false;
+        if (inPass > 1 && (! framework.isActive() || held) && heldLevelPassesExactly())
         {
-            std::fill_n (levels + 1, inPass, 1.0f);
+            juce::FloatVectorOperations::fill (levels + 1, 1.0f, inPass);
             float* const channels[] = { levels + 1 };
             juce::AudioBuffer<float> stretch (channels, 1, inPass);
             framework.applyEnvelopeToBuffer (stretch, 0, inPass);
+            return false;
         }
-        else
-        {
-            for (int s = 1; s < numSamples; ++s)
-                levels[s] = framework.getNextSample();
-        }
+        return true;
+    }
+
+    forcedinline void finishStretch (const juce::ADSR& framework, const float* levels, int numSamples) noexcept
+    {
         static_cast<juce::ADSR&> (*this) = framework;
         value = levels[numSamples - 1];
         if (releasing && ! isActive())
             releasing = false;
     }
 
-private:
+    // The samples after the first of a held stretch, storing only the last; false, with the
+    // envelope as it came, where it ended in them (a release whose first step kept its level),
+    // since then every level is needed to tell where.
+    static forcedinline bool stepUnread (juce::ADSR& framework, float* levels, int numSamples) noexcept
+    {
+        const juce::ADSR from = framework;
+        float* const channels[] = { levels };
+        juce::AudioBuffer<float> none (channels, 0, numSamples - 2);
+        framework.applyEnvelopeToBuffer (none, 0, numSamples - 2);
+        levels[numSamples - 1] = framework.getNextSample();
+        if (framework.isActive())
+            return true;
+        framework = from;
+        return false;
+    }
+
     // The buffer pass multiplies ones by the held level and clears for a level of 0: not the
     // level itself where it is subnormal (flushed to 0 with denormals off) or -0. Told by its
     // bits, since with denormals off a subnormal also compares equal to 0.
@@ -154,6 +218,7 @@ private:
     float releaseSeconds = 0.0f;
     bool releasing = false;
     bool needsApply = false; // rates stale after a rate change
+    bool levelsRead = true;
 };
 
 // For an envelope idle after a stretch, the sample in which it ended: the first of the zeros
@@ -178,8 +243,7 @@ inline int stepEnvelopes (VoiceEnvelope& ampEnvelope, VoiceEnvelope& osc1Envelop
                           int numSamples, bool& ended) noexcept
 {
     auto amp = ampEnvelope, osc1 = osc1Envelope, filterEnv = filterEnvelope;
-    amp.renderSamples (ampLevel, numSamples);
-    osc1.renderSamples (osc1Level, numSamples);
+    VoiceEnvelope::renderSamples (amp, ampLevel, osc1, osc1Level, numSamples);
     int length = numSamples;
     if (numSamples > 0 && ! amp.isActive() && ! osc1.isActive())
     {

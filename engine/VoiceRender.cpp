@@ -370,9 +370,10 @@ void ZendravoxVoice::renderNextBlock (juce::AudioBuffer<float>& buffer, int star
     renderTogether (&self, 1, buffer, startSample, numSamples);
 }
 
-void ZendravoxVoice::renderTogether (ZendravoxVoice* const* voices, int count, juce::AudioBuffer<float>& buffer,
+bool ZendravoxVoice::renderTogether (ZendravoxVoice* const* voices, int count, juce::AudioBuffer<float>& buffer,
                                      int startSample, int numSamples) noexcept
 {
+    bool sidePaths = false;
     juce::ScopedNoDenormals noDenormals;
     ZendravoxVoice* group[maxGroup];
     OscillatorJob oscillatorJobs[maxGroup * numOscillators];
@@ -386,7 +387,10 @@ void ZendravoxVoice::renderTogether (ZendravoxVoice* const* voices, int count, j
         int size = 0;
         for (int k = from; k < std::min (count, from + maxGroup); ++k)
             if (voices[k]->beginBlock (buffer, startSample, numSamples))
+            {
                 group[size++] = voices[k];
+                sidePaths = sidePaths || voices[k]->renderState->settings.fxSidePaths;
+            }
 
         while (size > 0)
         {
@@ -411,6 +415,7 @@ void ZendravoxVoice::renderTogether (ZendravoxVoice* const* voices, int count, j
             size = kept;
         }
     }
+    return sidePaths;
 }
 
 void ZendravoxVoice::sumPitches (ZendravoxVoice* const* voices, int count) noexcept
@@ -556,6 +561,16 @@ bool ZendravoxVoice::beginBlock (juce::AudioBuffer<float>& buffer, int startSamp
     r.sourceSamples[ModSource::lfo2] = v.lfo[1];
     r.sourceSamples[ModSource::envAmp] = v.ampEnvelope;
     r.sourceSamples[ModSource::envFilter] = v.filterEnvelope;
+
+    // The levels nobody reads between a stretch's first and last: oscillator 1's without an
+    // envelope of its own (its state still ends the voice), and the filter's at amount 0 where no
+    // slot reads it in every sample (0 times any level is 0, and the block value is the last).
+    osc1Envelope.setLevelsRead (b.osc1OwnEnvelope);
+    bool filterLevelsRead = b.envAmount != 0.0f;
+    for (int k = 0; k < b.numPerSampleSlots; ++k)
+        filterLevelsRead = filterLevelsRead || b.slots[(size_t) b.perSampleSlots[k]].source == ModSource::envFilter;
+    filterEnvelope.setLevelsRead (filterLevelsRead);
+    r.exponentHeld = ! filterLevelsRead && ! r.modTargeted[ModDest::cutoff];
     return true;
 }
 
@@ -733,7 +748,8 @@ FilterJob ZendravoxVoice::renderShape() noexcept
     // Distortion, each oscillator's copies through their stages together, then the blend
     for (int i = 0; i < numOscillators; ++i)
     {
-        if (! b.runOscillator[i])
+        // A send that neither starts nor aims above 0 stays at or below it all block long.
+        if (! r.distorting[i])
             continue;
         const float* send = v.send[i];
         const int sending = countPositive (send, length);
@@ -828,25 +844,32 @@ FilterJob ZendravoxVoice::renderShape() noexcept
     }
 
     // Balance pan, in the filter's pass; a factor of 1 leaves a sample as it is, so a centred
-    // stretch skips it.
-    const bool balanced = anyDiffers (v.balance, length, 0.0f);
+    // stretch skips it. Where no slot moves it, the balance is the same sum in every sample.
+    const bool balanced = r.modTargeted[ModDest::pan] ? anyDiffers (v.balance, length, 0.0f) : v.balance[0] != 0.0f;
 
     // Coefficients, shared by every path: a stretch whose exponent holds keeps one set.
     float *g = r.g, *h1 = r.h1, *h2 = r.h2;
     const float *gs = &filter.g, *h1s = &filter.h1, *h2s = &filter.h2;
     int step = 0;
-    if (anyDiffers (v.exponent, length, r.lastExponent))
+    if (r.exponentHeld ? v.exponent[0] != r.lastExponent : anyDiffers (v.exponent, length, r.lastExponent))
     {
+        // A new exponent that holds through the stretch (the first after a set-up, or after a
+        // jump) needs its set once.
+        const bool holds = r.exponentHeld || ! anyDiffers (v.exponent, length, v.exponent[0]);
+        const int computed = holds ? 1 : length;
         simd::filterCoefficients (v.exponent, b.baseCutoff, b.maxCutoff, b.renderRate, filter.k, g, h1,
-                                  filter.slope24 ? h2 : nullptr, length);
+                                  filter.slope24 ? h2 : nullptr, computed);
         r.lastExponent = v.exponent[length - 1];
-        filter.g = g[length - 1];
-        filter.h1 = h1[length - 1];
-        filter.h2 = filter.slope24 ? h2[length - 1] : filter.h2;
-        gs = g;
-        h1s = h1;
-        h2s = h2;
-        step = 1;
+        filter.g = g[computed - 1];
+        filter.h1 = h1[computed - 1];
+        filter.h2 = filter.slope24 ? h2[computed - 1] : filter.h2;
+        if (! holds)
+        {
+            gs = g;
+            h1s = h1;
+            h2s = h2;
+            step = 1;
+        }
     }
 
     // The active paths, filtered with the other voices' paths

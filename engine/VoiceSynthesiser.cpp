@@ -6,15 +6,22 @@ void VoiceSynthesiser::renderVoices (juce::AudioBuffer<float>& buffer, int start
 {
     std::array<ZendravoxVoice*, maxCandidates> group{};
     if (voices.size() > (int) group.size())
-        return juce::Synthesiser::renderVoices (buffer, startSample, numSamples);
+        return renderVoiceByVoice (buffer, startSample, numSamples);
 
     int size = 0;
     for (auto* voice : voices)
     {
         auto* own = dynamic_cast<ZendravoxVoice*> (voice);
         if (own == nullptr)
-            return juce::Synthesiser::renderVoices (buffer, startSample, numSamples);
+            return renderVoiceByVoice (buffer, startSample, numSamples);
         group[(size_t) size++] = own;
     }
-    ZendravoxVoice::renderTogether (group.data(), size, buffer, startSample, numSamples);
+    if (ZendravoxVoice::renderTogether (group.data(), size, buffer, startSample, numSamples))
+        sideChannelsWritten = true;
+}
+
+void VoiceSynthesiser::renderVoiceByVoice (juce::AudioBuffer<float>& buffer, int startSample, int numSamples)
+{
+    sideChannelsWritten = true; // what these voices write is not known
+    juce::Synthesiser::renderVoices (buffer, startSample, numSamples);
 }

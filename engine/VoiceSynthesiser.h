@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <utility>
 
 // The framework synthesiser with a voice stealer that works in fixed storage. JUCE 7.0.5's
 // own stealer empties its candidate array with clear(), which frees the storage, so every
@@ -50,11 +51,16 @@ public:
         juce::Synthesiser::handleController (midiChannel, controllerNumber, controllerValue);
     }
 
+    // Whether any render since the last call may have added into the render channels past the
+    // first two, which voices without side paths leave untouched.
+    bool takeSideChannelsWritten() noexcept { return std::exchange (sideChannelsWritten, false); }
+
 protected:
     // The voices stepped together (ZendravoxVoice::renderTogether); a set holding any other kind
     // of voice renders voice after voice, as the framework does.
     void renderVoices (juce::AudioBuffer<float>& buffer, int startSample, int numSamples) override;
     using juce::Synthesiser::renderVoices;
+    void renderVoiceByVoice (juce::AudioBuffer<float>& buffer, int startSample, int numSamples);
 
     juce::SynthesiserVoice* findVoiceToSteal (juce::SynthesiserSound* soundToPlay, int midiChannel,
                                               int midiNoteNumber) const override
@@ -109,6 +115,7 @@ protected:
     }
 
 private:
+    bool sideChannelsWritten = true;
     static constexpr size_t maxCandidates = 64;
     static constexpr int numChannels = 16;
 

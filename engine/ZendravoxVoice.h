@@ -58,7 +58,8 @@ public:
     using juce::SynthesiserVoice::renderNextBlock;
     // The same as each voice's renderNextBlock in turn, with the voices stepped together stretch
     // by stretch, so that the passes that take several voices at once run once over all of them.
-    static void renderTogether (ZendravoxVoice* const* voices, int count, juce::AudioBuffer<float>& buffer,
+    // True where any of them added into the four side channels.
+    static bool renderTogether (ZendravoxVoice* const* voices, int count, juce::AudioBuffer<float>& buffer,
                                 int startSample, int numSamples) noexcept;
     void setCurrentPlaybackSampleRate (double newRate) override;
 

@@ -418,3 +418,62 @@ TEST_F (Render, SwitchingBackAtOnceFadesInAndOutInOneBlock)
     for (int i = 0; i < 64; ++i)
         ASSERT_LE (std::abs (shortBlock.getSample (0, i)), constantLevel) << i;
 }
+
+// The four side channels are cleared only after a chunk in which a voice with side paths
+// sounded; whatever such a voice left there must be gone once it has stopped, whichever
+// switch came between.
+TEST_F (Render, SidePathsLeaveNothingInTheChannelsAfterTheirVoicesStop)
+{
+    struct Case
+    {
+        const char* what;
+        float panBefore, panAfter;
+        bool hqAfter;
+        float modeAfter;
+    };
+    const Case cases[] = {
+        { "side paths, then none", 1.0f, 0.0f, true, 0.0f },
+        { "side paths gained by a sounding voice", 0.0f, -0.5f, true, 0.0f },
+        { "side paths through a switch to 2x", 0.5f, 0.5f, false, 0.0f },
+        { "side paths through a switch to mono", -1.0f, -1.0f, true, 1.0f },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        InitSoundProcessor fresh;
+        fresh.setRateAndBufferSizeDetails (48000.0, 512);
+        fresh.prepareToPlay (48000.0, 512);
+        const auto block = [&fresh] (juce::MidiBuffer midi)
+        {
+            juce::AudioBuffer<float> buffer (2, 512);
+            fresh.processBlock (buffer, midi);
+            return buffer;
+        };
+
+        setPlain (fresh, "osc1_fx_pan", c.panBefore);
+        block (noteOnAt (0));
+        const float before = block ({}).getMagnitude (0, 512);
+        ASSERT_GT (before, 0.01f);
+
+        // A second note starts inside the first block after the change.
+        setPlain (fresh, "osc1_fx_pan", c.panAfter);
+        setPlain (fresh, "hq", c.hqAfter ? 1.0f : 0.0f);
+        setPlain (fresh, "voice_mode", c.modeAfter);
+        block (noteOnAt (200, 67));
+        float after = 0.0f;
+        for (int k = 0; k < 8; ++k)
+            after = block ({}).getMagnitude (0, 512);
+        EXPECT_GT (after, 0.01f);
+        EXPECT_LT (after, 4.0f * before) << "nothing piles up in the channels";
+
+        juce::MidiBuffer off;
+        off.addEvent (juce::MidiMessage::allNotesOff (1), 0);
+        block (off);
+        for (int k = 0; k < 200; ++k) // two seconds: the release and the down-sampler's tail
+            block ({});
+        const auto last = block ({});
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < 512; ++i)
+                ASSERT_EQ (last.getSample (ch, i), 0.0f) << ch << " " << i;
+    }
+}

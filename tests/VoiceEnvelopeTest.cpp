@@ -55,12 +55,15 @@ Step clear()
 }
 
 // Runs the steps on two envelopes, one stepped sample by sample, and compares every value bit
-// for bit; failures name the step.
-void expectSameAsSampleBySample (const std::string& what, const std::vector<Step>& steps)
+// for bit; failures name the step. With levels unread, a stretch that begins at the held level
+// and stays active need only come out right in its first and last sample.
+void expectSameAsSampleBySample (const std::string& what, const std::vector<Step>& steps, bool levelsRead = true)
 {
     VoiceEnvelope bySample, byStretch;
     for (auto* e : { &bySample, &byStretch })
         e->setSampleRate (rate);
+    byStretch.setLevelsRead (levelsRead);
+    float sustain = 0.0f;
 
     for (size_t k = 0; k < steps.size(); ++k)
     {
@@ -77,6 +80,7 @@ void expectSameAsSampleBySample (const std::string& what, const std::vector<Step
                 break;
             case Step::parameters:
                 e->setParameters (step.settings);
+                sustain = step.settings.sustain;
                 break;
             case Step::sampleRate:
                 e->setSampleRate (step.newRate);
@@ -96,9 +100,15 @@ void expectSameAsSampleBySample (const std::string& what, const std::vector<Step
             for (auto& x : expected)
                 x = bySample.getNextSample();
             byStretch.renderSamples (levels.data(), step.samples);
+            ASSERT_EQ (byStretch.isActive(), bySample.isActive()) << where << ", stretch " << t;
+            if (! levelsRead && step.samples > 2 && expected[0] == sustain && bySample.isActive())
+            {
+                ASSERT_EQ (std::memcmp (&levels.front(), &expected.front(), sizeof (float)), 0) << where;
+                ASSERT_EQ (std::memcmp (&levels.back(), &expected.back(), sizeof (float)), 0) << where;
+                continue;
+            }
             ASSERT_EQ (std::memcmp (levels.data(), expected.data(), expected.size() * sizeof (float)), 0)
                 << where << ", stretch " << t;
-            ASSERT_EQ (byStretch.isActive(), bySample.isActive()) << where << ", stretch " << t;
         }
     }
 }
@@ -144,7 +154,9 @@ TEST (VoiceEnvelopeStretches, EqualSampleBySampleSteppingThroughEveryStage)
         { "one-sample stretches", { set (0.0001f, 0.0001f, 0.5f, 0.0001f), on(), run (1, 10), off(), run (1, 6) } },
     };
     for (const auto& c : cases)
-        expectSameAsSampleBySample (c.what, c.steps);
+        for (const bool levelsRead : { true, false })
+            expectSameAsSampleBySample (c.what + std::string (levelsRead ? "" : ", levels unread"), c.steps,
+                                        levelsRead);
 
     // The attack (about 48 samples) ends in the first stretch's last sample in one of these, and
     // the next stretch is all sustain: the level held must be stored for the release, not the
@@ -154,6 +166,30 @@ TEST (VoiceEnvelopeStretches, EqualSampleBySampleSteppingThroughEveryStage)
                                     { set (0.001f, 0.0f, 0.3f, 0.001f), on(), run (first), run (64), off(), run (64) });
 }
 
+// A note let go in its attack whose release steps first onto the held level, then ends within
+// the stretch: an unread envelope cannot skip those levels, as the voice's end is found in them.
+TEST (VoiceEnvelopeStretches, UnreadLevelsOfAReleaseThatStartsAtTheHeldLevelAreAllStepped)
+{
+    constexpr int attackSamples = 10;
+    const VoiceEnvelope::Parameters probeSettings{ 0.001f, 0.001f, 0.5f, 0.0005f };
+    VoiceEnvelope probe;
+    probe.setSampleRate (rate);
+    probe.setParameters (probeSettings);
+    probe.noteOn();
+    for (int s = 0; s < attackSamples; ++s)
+        probe.getNextSample();
+    probe.noteOff();
+    const float firstOfRelease = probe.getNextSample();
+    ASSERT_GT (firstOfRelease, 0.0f);
+
+    const auto& p = probeSettings;
+    for (const bool levelsRead : { true, false })
+        expectSameAsSampleBySample ("release from the attack onto the held level",
+                                    { set (p.attack, p.decay, firstOfRelease, p.release), on(), run (attackSamples),
+                                      off(), run (64), run (64) },
+                                    levelsRead);
+}
+
 // The buffer pass multiplies ones by the held level and clears for 0; a subnormal level (which
 // multiplies to 0 with denormals off, as on the audio thread) and -0 must still come out as the
 // level itself.
@@ -161,8 +197,10 @@ TEST (VoiceEnvelopeStretches, HeldLevelsTheBufferPassWouldRoundComeOutAsThemselv
 {
     const juce::ScopedNoDenormals noDenormals;
     for (const float sustain : { 1.0e-40f, -0.0f, 1.1754942e-38f })
-        expectSameAsSampleBySample ("sustain " + std::to_string (sustain),
-                                    { set (0.0f, 0.0f, sustain, 0.001f), on(), run (64), run (64), off(), run (64) });
+        for (const bool levelsRead : { true, false })
+            expectSameAsSampleBySample (
+                "sustain " + std::to_string (sustain),
+                { set (0.0f, 0.0f, sustain, 0.001f), on(), run (64), run (64), off(), run (64) }, levelsRead);
 }
 
 namespace
@@ -198,8 +236,9 @@ struct EndCase
 };
 
 // Steps three envelopes (amplitude, oscillator 1, filter) with stepEnvelopes and three with the
-// per-sample loop, released in the third stretch, until the voice ends.
-void expectEndAsSampleBySample (const EndCase& c)
+// per-sample loop, released in the third stretch, until the voice ends. With levels unread,
+// oscillator 1's and the filter's levels are left to the stepping to compare but their last.
+void expectEndAsSampleBySample (const EndCase& c, bool levelsRead)
 {
     VoiceEnvelope envelopes[2][3];
     for (auto& set : envelopes)
@@ -213,6 +252,8 @@ void expectEndAsSampleBySample (const EndCase& c)
                 set[e].noteOn();
         }
     }
+    envelopes[1][1].setLevelsRead (levelsRead);
+    envelopes[1][2].setLevelsRead (levelsRead);
 
     bool endedBySample = false, endedByStretch = false;
     for (int k = 0; k < 1000 && ! endedBySample; ++k)
@@ -231,8 +272,11 @@ void expectEndAsSampleBySample (const EndCase& c)
         ASSERT_EQ (length, expectedLength) << where;
         ASSERT_EQ (endedByStretch, endedBySample) << where;
         for (int e = 0; e < 3; ++e)
-            ASSERT_EQ (std::memcmp (levels[e], expected[e], (size_t) length * sizeof (float)), 0)
+        {
+            const int from = levelsRead || e == 0 ? 0 : length - 1;
+            ASSERT_EQ (std::memcmp (levels[e] + from, expected[e] + from, (size_t) (length - from) * sizeof (float)), 0)
                 << where << ", envelope " << e;
+        }
     }
     ASSERT_TRUE (endedBySample) << c.what;
 
@@ -257,5 +301,6 @@ TEST (VoiceEnvelopeStretches, VoiceEndsInTheSampleWhereBothEnvelopesHaveEnded)
         { "one-sample stretches", 0.001f, 0.001f, 1 },
     };
     for (const auto& c : cases)
-        expectEndAsSampleBySample (c);
+        for (const bool levelsRead : { true, false })
+            expectEndAsSampleBySample (c, levelsRead);
 }
