@@ -31,28 +31,19 @@ inline int curveOf (int type)
 }
 
 // The distortion kernels carry this many independent vectors through each step together: each
-// curve is a long chain of dependent multiply-adds, and one vector at a time would leave the
-// processor waiting on every result.
-constexpr int chainsInFlight = 4;
+// curve is a long chain of dependent multiply-adds, and one vector at a time leaves the
+// processor waiting on every result. Once several are in flight, Horner's form (the fewest
+// operations) runs as fast as Estrin's shallower one; eight run about a tenth faster than
+// four on AVX2 and AVX-512, the spills they cost on AVX2 included.
+constexpr int chainsInFlight = 8;
 
-// c[0] + c[1] x + ... + c[N - 1] x^(N - 1) by Estrin's scheme: the pairs c[2i] + c[2i + 1] x,
-// then pairs of those with x^2, x^4 and so on, so that the chain of dependent steps is about
-// log2 (N) multiply-adds deep instead of N.
+// c[0] + c[1] x + ... + c[N - 1] x^(N - 1) in Horner's form.
 template <size_t N, class D, class V> HWY_INLINE V polynomial (D d, V x, const double (&c)[N])
 {
-    V terms[(N + 1) / 2];
-    for (size_t i = 0; 2 * i < N; ++i)
-        terms[i] =
-            2 * i + 1 < N ? hn::MulAdd (hn::Set (d, c[2 * i + 1]), x, hn::Set (d, c[2 * i])) : hn::Set (d, c[2 * i]);
-    V power = hn::Mul (x, x);
-    for (size_t count = (N + 1) / 2; count > 1; count = (count + 1) / 2)
-    {
-        for (size_t i = 0; 2 * i < count; ++i)
-            terms[i] = 2 * i + 1 < count ? hn::MulAdd (terms[2 * i + 1], power, terms[2 * i]) : terms[2 * i];
-        if (count > 2)
-            power = hn::Mul (power, power);
-    }
-    return terms[0];
+    V p = hn::Set (d, c[N - 1]);
+    for (size_t i = N - 1; i-- > 0;)
+        p = hn::MulAdd (p, x, hn::Set (d, c[i]));
+    return p;
 }
 
 // e^-2q for |q| <= ln2 / 4, minimax (3.3e-16 relative), from the constant term up.
@@ -83,8 +74,7 @@ constexpr double logCoefficients[] = { 2.0,
 // r = -2q with q = a + m ln2 / 2, and e^-2q from its minimax polynomial of degree 10 in q
 // (3.3e-16 relative), 2^m built in the exponent bits. The narrow range needs neither the
 // general exp's int64 conversions nor its overflow handling, and folding the -2 into the
-// polynomial saves forming -2a. The polynomial goes by Estrin's scheme (pairs of terms, then
-// pairs of pairs with q^2, q^4, q^8), four multiply-adds deep instead of ten.
+// polynomial saves forming -2a.
 template <int n, class D, class V> HWY_INLINE void expOfMinusTwice (D d, const V (&a)[n], V (&e)[n])
 {
     const hn::RebindToSigned<D> di;
@@ -112,12 +102,12 @@ template <int n, class D, class V> HWY_INLINE void expOfMinusTwice (D d, const V
 // distortion_detail::logCosh on n vectors in place, a + log1p (exp (-2a)) - ln2, with exp and
 // log1p narrowed to the ranges they meet here: with e = exp (-2a) in (0, 1], log1p (e) =
 // s Q (s^2) for s = e / (2 + e) in (0, 1/3], Q the minimax polynomial of degree 9 for
-// 2 atanh (s) / s (6e-17 absolute in the log), by Estrin's scheme in s^2. One polynomial over
-// the whole range leaves no seam in F for a quotient to straddle. Below e^-40 the log1p term is
-// under a thousandth of an ulp of a (which is 20 or more there). The quotient divides the error
-// of F by a step as small as 1e-5; F stays within a few 1e-16 of the exact value, where noise
-// of 1e-13 in every F would still leave W1 10 dB inside the sameness bound. The division
-// stays: the divider runs beside the multiply-adds, which are what bound the kernel.
+// 2 atanh (s) / s (6e-17 absolute in the log). One polynomial over the whole range leaves no
+// seam in F for a quotient to straddle. Below e^-40 the log1p term is under a thousandth of an
+// ulp of a (which is 20 or more there). The quotient divides the error of F by a step as small
+// as 1e-5; F stays within a few 1e-16 of the exact value, where noise of 1e-13 in every F would
+// still leave W1 10 dB inside the sameness bound. The division stays: the divider runs beside
+// the multiply-adds, which are what bound the kernel.
 template <int n, class D, class V> HWY_INLINE void logCosh (D d, V (&a)[n])
 {
     using namespace distortion_detail;
