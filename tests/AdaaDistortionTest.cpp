@@ -274,7 +274,8 @@ TEST (AdaaDistortion, BatchMatchesSingleStages)
 
 // Stages held in lanes for a block at a time must sound like the records run one by one, and
 // hand the records back the state those would have, on every instruction set: sample by sample
-// and a stretch at a time, across block edges, curve changes, held inputs and a drive of 0.
+// and a stretch at a time (whole blocks and uneven stretches), across block edges, curve
+// changes, held inputs and a drive of 0.
 TEST (AdaaDistortion, LanesMatchSingleStages)
 {
     constexpr int stride = 3;
@@ -308,8 +309,17 @@ TEST (AdaaDistortion, LanesMatchSingleStages)
                 if (block % 2 == 0)
                     for (int n = 0; n < blockLength; ++n)
                         lanes.process (input[n], drive[n], type, out[n], count);
-                else
+                else if (block % 4 == 1)
                     lanes.processSamples (&input[0][0], drive, type, &out[0][0], count, blockLength);
+                else
+                {
+                    // Stretches whose vectors are no whole number of the pass's groups, so that a
+                    // group's last sample and the vectors after it meet inside a stretch.
+                    constexpr int split = 37;
+                    lanes.processSamples (&input[0][0], drive, type, &out[0][0], count, split);
+                    lanes.processSamples (&input[split][0], drive + split, type, &out[split][0], count,
+                                          blockLength - split);
+                }
                 lanes.store (records.data(), stride, count);
 
                 for (int n = 0; n < blockLength; ++n)

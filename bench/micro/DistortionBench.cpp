@@ -3,7 +3,9 @@
 #include "engine/dsp/AdaaDistortionBatch.h"
 #include "engine/simd/SimdTargets.h"
 
+#include <algorithm>
 #include <cmath>
+#include <memory>
 #include <vector>
 
 namespace
@@ -99,4 +101,86 @@ BENCHMARK (unisonStagesOneByOne)
     ->Arg (distortionClip)
     ->Arg (distortionOverdrive);
 BENCHMARK (unisonStagesBatch)->ArgName ("type")->Arg (distortionTube)->Arg (distortionClip)->Arg (distortionOverdrive);
+
+// One oscillator's 8 copies through their stages a voice stretch at a time, blended with the dry
+// copies, as the voice runs them, on each instruction set the processor has (target 0 is the best).
+// The copies are detuned saws at a drive near that of a send of 0.5, so most samples take the
+// difference quotient. per_sample is one sample of all 8 stages.
+constexpr int stretchLength = 64;
+
+void stretchInput (std::vector<float>& copies, std::vector<float>& drive, std::vector<float>& wet, int lanes)
+{
+    copies.assign ((size_t) (stretchLength * lanes), 0.0f);
+    drive.assign ((size_t) stretchLength, 0.0f);
+    wet.assign ((size_t) stretchLength, 0.5f);
+    for (int s = 0; s < stretchLength; ++s)
+    {
+        drive[(size_t) s] = 6.5f + 0.001f * (float) s;
+        for (int k = 0; k < lanes; ++k)
+        {
+            const float phase = std::fmod ((float) s * (0.011f + 0.0003f * (float) k) + 0.13f * (float) k, 1.0f);
+            copies[(size_t) (s * lanes + k)] = 2.0f * phase - 1.0f;
+        }
+    }
+}
+
+bool forceTarget (benchmark::State& state, int index, std::unique_ptr<simd::ScopedForcedTarget>& forced)
+{
+    const auto targets = simd::availableTargets();
+    if (index >= (int) targets.size())
+    {
+        state.SkipWithError ("no such target here");
+        return false;
+    }
+    forced = std::make_unique<simd::ScopedForcedTarget> (targets[(size_t) index]);
+    state.SetLabel (simd::targetName (targets[(size_t) index]));
+    return true;
+}
+
+void unisonStagesStretch (benchmark::State& state)
+{
+    std::unique_ptr<simd::ScopedForcedTarget> forced;
+    if (! forceTarget (state, (int) state.range (1), forced))
+        return;
+    const int type = (int) state.range (0);
+    constexpr int lanes = AdaaDistortionLanes::maxLanes;
+    std::vector<float> input, drive, wet;
+    stretchInput (input, drive, wet, lanes);
+    std::vector<float> copies (input.size());
+    AdaaDistortionLanes stages;
+    for (auto _ : state)
+    {
+        std::copy (input.begin(), input.end(), copies.begin());
+        stages.blendSamples (copies.data(), drive.data(), wet.data(), type, lanes, stretchLength);
+        benchmark::DoNotOptimize (copies.data());
+        benchmark::ClobberMemory();
+    }
+    reportTimePerSample (state, stretchLength);
+}
+BENCHMARK (unisonStagesStretch)
+    ->ArgNames ({ "type", "target" })
+    ->ArgsProduct ({ { distortionTube }, { 0, 1, 2, 3, 4 } });
+
+// One stage (the sub oscillator's) through a stretch, blended with its input.
+void singleStageStretch (benchmark::State& state)
+{
+    std::unique_ptr<simd::ScopedForcedTarget> forced;
+    if (! forceTarget (state, (int) state.range (1), forced))
+        return;
+    const int type = (int) state.range (0);
+    std::vector<float> input, drive, wet;
+    stretchInput (input, drive, wet, 1);
+    std::vector<float> output (input.size());
+    AdaaDistortion stage;
+    for (auto _ : state)
+    {
+        blendDistortionSamples (stage, input.data(), drive.data(), wet.data(), type, output.data(), stretchLength);
+        benchmark::DoNotOptimize (output.data());
+        benchmark::ClobberMemory();
+    }
+    reportTimePerSample (state, stretchLength);
+}
+BENCHMARK (singleStageStretch)
+    ->ArgNames ({ "type", "target" })
+    ->ArgsProduct ({ { distortionTube }, { 0, 1, 2, 3, 4 } });
 } // namespace

@@ -30,152 +30,237 @@ inline int curveOf (int type)
     return type == distortionClip || type == distortionOverdrive ? type : distortionTube;
 }
 
-// exp (-2a) for a in [0, 20]: -2a = n ln2 + r with |r| <= ln2 / 2, taken as r = -2q with
-// q = a + n ln2 / 2, and e^-2q from its minimax polynomial of degree 10 in q (3.3e-16
-// relative), 2^n built in the exponent bits. The narrow range needs neither the general exp's
-// int64 conversions nor its overflow handling, and folding the -2 into the polynomial saves
-// forming -2a.
-template <class D, class V> HWY_INLINE V expOfMinusTwice (D d, V a)
+// The distortion kernels carry this many independent vectors through each step together: each
+// curve is a long chain of dependent multiply-adds, and one vector at a time leaves the
+// processor waiting on every result. Once several are in flight, Horner's form (the fewest
+// operations) runs as fast as Estrin's shallower one; eight run about a tenth faster than
+// four on AVX2 and AVX-512, the spills they cost on AVX2 included.
+constexpr int chainsInFlight = 8;
+
+// c[0] + c[1] x + ... + c[N - 1] x^(N - 1) in Horner's form.
+template <size_t N, class D, class V> HWY_INLINE V polynomial (D d, V x, const double (&c)[N])
+{
+    V p = hn::Set (d, c[N - 1]);
+    for (size_t i = N - 1; i-- > 0;)
+        p = hn::MulAdd (p, x, hn::Set (d, c[i]));
+    return p;
+}
+
+// e^-2q for |q| <= ln2 / 4, minimax (3.3e-16 relative), from the constant term up.
+constexpr double expCoefficients[] = { 1.0,
+                                       -2.0000000000000133,
+                                       2.000000000000002,
+                                       -1.3333333333243524,
+                                       0.6666666666651703,
+                                       -0.26666666834136904,
+                                       0.08888888916792703,
+                                       -0.025396697946163286,
+                                       0.006349185112831408,
+                                       -0.0014151772567659443,
+                                       0.00028289389815241956 };
+// 2 atanh (s) / s in z = s^2 for s in [0, 1/3], minimax.
+constexpr double logCoefficients[] = { 2.0,
+                                       0.666666666666826,
+                                       0.3999999999528357,
+                                       0.2857142911206485,
+                                       0.22222190840841669,
+                                       0.181828603760904,
+                                       0.15363666808573476,
+                                       0.13591395292580177,
+                                       0.09880330241354472,
+                                       0.17781736908251156 };
+
+// exp (-2a) for a in [0, 20] on n vectors: -2a = m ln2 + r with |r| <= ln2 / 2, taken as
+// r = -2q with q = a + m ln2 / 2, and e^-2q from its minimax polynomial of degree 10 in q
+// (3.3e-16 relative), 2^m built in the exponent bits. The narrow range needs neither the
+// general exp's int64 conversions nor its overflow handling, and folding the -2 into the
+// polynomial saves forming -2a.
+template <int n, class D, class V> HWY_INLINE void expOfMinusTwice (D d, const V (&a)[n], V (&e)[n])
 {
     const hn::RebindToSigned<D> di;
     const auto c = [d] (double value) { return hn::Set (d, value); };
     // Adding 1.5 * 2^52 rounds -2a / ln2 to a whole number held in the low mantissa bits.
     const auto shifter = c (6755399441055744.0);
-    const auto shifted = hn::MulAdd (a, c (-2.8853900817779268), shifter);
-    const auto n = hn::Sub (shifted, shifter);
-    // ln2 / 2 in two parts, the first short enough that n times it is exact.
-    auto q = hn::MulAdd (n, c (0.3465735901845619), a);
-    q = hn::MulAdd (n, c (9.541074646352939e-11), q);
-
-    auto p = c (0.00028289389815241956);
-    p = hn::MulAdd (p, q, c (-0.0014151772567659443));
-    p = hn::MulAdd (p, q, c (0.006349185112831408));
-    p = hn::MulAdd (p, q, c (-0.025396697946163286));
-    p = hn::MulAdd (p, q, c (0.08888888916792703));
-    p = hn::MulAdd (p, q, c (-0.26666666834136904));
-    p = hn::MulAdd (p, q, c (0.6666666666651703));
-    p = hn::MulAdd (p, q, c (-1.3333333333243524));
-    p = hn::MulAdd (p, q, c (2.000000000000002));
-    p = hn::MulAdd (p, q, c (-2.0000000000000133));
-    p = hn::MulAdd (p, q, c (1.0));
-
-    // n is in [-58, 0]: the low bits of shifted hold it, and n + 1023 shifted into the exponent
-    // field is 2^n.
-    const auto scale = hn::BitCast (d, hn::ShiftLeft<52> (hn::Add (hn::BitCast (di, shifted), hn::Set (di, 1023))));
-    return hn::Mul (p, scale);
+    V shifted[n], q[n];
+    for (int g = 0; g < n; ++g)
+    {
+        shifted[g] = hn::MulAdd (a[g], c (-2.8853900817779268), shifter);
+        const auto m = hn::Sub (shifted[g], shifter);
+        // ln2 / 2 in two parts, the first short enough that m times it is exact.
+        q[g] = hn::MulAdd (m, c (0.3465735901845619), a[g]);
+        q[g] = hn::MulAdd (m, c (9.541074646352939e-11), q[g]);
+    }
+    for (int g = 0; g < n; ++g)
+        e[g] = polynomial (d, q[g], expCoefficients);
+    // m is in [-58, 0]: the low bits of shifted hold it, and m + 1023 shifted into the exponent
+    // field is 2^m.
+    for (int g = 0; g < n; ++g)
+        e[g] = hn::Mul (
+            e[g], hn::BitCast (d, hn::ShiftLeft<52> (hn::Add (hn::BitCast (di, shifted[g]), hn::Set (di, 1023)))));
 }
 
-// distortion_detail::logCosh on a vector, a + log1p (exp (-2a)) - ln2, with exp and log1p
-// narrowed to the ranges they meet here: with e = exp (-2a) in (0, 1], log1p (e) = s Q (s^2)
-// for s = e / (2 + e) in (0, 1/3], Q the minimax polynomial of degree 9 for 2 atanh (s) / s
-// (6e-17 absolute in the log). One polynomial over the whole range leaves no seam in F for a
-// quotient to straddle. Below e^-40 the log1p term is under a thousandth of an ulp of a (which
-// is 20 or more there). The quotient divides the error of F by a step as small as 1e-5; F
-// stays within a few 1e-16 of the exact value, where noise of 1e-13 in every F would still
-// leave W1 10 dB inside the sameness bound.
-template <class D, class V> HWY_INLINE V logCosh (D d, V a)
+// distortion_detail::logCosh on n vectors in place, a + log1p (exp (-2a)) - ln2, with exp and
+// log1p narrowed to the ranges they meet here: with e = exp (-2a) in (0, 1], log1p (e) =
+// s Q (s^2) for s = e / (2 + e) in (0, 1/3], Q the minimax polynomial of degree 9 for
+// 2 atanh (s) / s (6e-17 absolute in the log). One polynomial over the whole range leaves no
+// seam in F for a quotient to straddle. Below e^-40 the log1p term is under a thousandth of an
+// ulp of a (which is 20 or more there). The quotient divides the error of F by a step as small
+// as 1e-5; F stays within a few 1e-16 of the exact value, where noise of 1e-13 in every F would
+// still leave W1 10 dB inside the sameness bound. The division stays: the divider runs beside
+// the multiply-adds, which are what bound the kernel.
+template <int n, class D, class V> HWY_INLINE void logCosh (D d, V (&a)[n])
 {
     using namespace distortion_detail;
     const auto c = [d] (double value) { return hn::Set (d, value); };
-    const auto e = expOfMinusTwice (d, hn::Min (a, c (20.0)));
-    const auto s = hn::Div (e, hn::Add (c (2.0), e));
-    const auto z = hn::Mul (s, s);
-    auto q = c (0.17781736908251156);
-    q = hn::MulAdd (q, z, c (0.09880330241354472));
-    q = hn::MulAdd (q, z, c (0.13591395292580177));
-    q = hn::MulAdd (q, z, c (0.15363666808573476));
-    q = hn::MulAdd (q, z, c (0.181828603760904));
-    q = hn::MulAdd (q, z, c (0.22222190840841669));
-    q = hn::MulAdd (q, z, c (0.2857142911206485));
-    q = hn::MulAdd (q, z, c (0.3999999999528357));
-    q = hn::MulAdd (q, z, c (0.666666666666826));
-    q = hn::MulAdd (q, z, c (2.0));
-    return hn::Add (a, hn::MulAdd (s, q, c (-ln2)));
+    V e[n];
+    {
+        V limited[n];
+        for (int g = 0; g < n; ++g)
+            limited[g] = hn::Min (a[g], c (20.0));
+        expOfMinusTwice (d, limited, e);
+    }
+    for (int g = 0; g < n; ++g)
+    {
+        const auto s = hn::Div (e[g], hn::Add (c (2.0), e[g]));
+        const auto q = polynomial (d, hn::Mul (s, s), logCoefficients);
+        a[g] = hn::Add (a[g], hn::MulAdd (s, q, c (-ln2)));
+    }
 }
 
-// distortionAntiderivative on a vector, its divisions by constants as products with their
-// reciprocals and its products and sums fused.
-template <int curve, class D, class V> HWY_INLINE V antiderivative (D d, V x)
+// distortionAntiderivative on n vectors, fu[g] = F(x[g]), its divisions by constants as
+// products with their reciprocals and its products and sums fused.
+template <int curve, int n, class D, class V> HWY_INLINE void antiderivatives (D d, const V (&x)[n], V (&fu)[n])
 {
     using namespace distortion_detail;
     const auto half = hn::Set (d, 0.5);
 
     if constexpr (curve == distortionClip)
-    {
-        const auto magnitude = hn::Abs (x);
-        return hn::IfThenElse (hn::Le (magnitude, hn::Set (d, 1.0)), hn::Mul (hn::Mul (x, half), x),
-                               hn::Sub (magnitude, half));
-    }
+        for (int g = 0; g < n; ++g)
+        {
+            const auto magnitude = hn::Abs (x[g]);
+            fu[g] = hn::IfThenElse (hn::Le (magnitude, hn::Set (d, 1.0)), hn::Mul (hn::Mul (x[g], half), x[g]),
+                                    hn::Sub (magnitude, half));
+        }
 
     else if constexpr (curve == distortionOverdrive)
     {
         const auto inversePreGain = hn::Set (d, 1.0 / overdrivePreGain);
         const auto knee = hn::Set (d, overdriveKnee);
-        const auto driven = hn::Mul (hn::Set (d, overdrivePreGain), x);
-        const auto magnitude = hn::Abs (driven);
-        const auto argument = hn::Abs (hn::Mul (hn::Sub (magnitude, knee), hn::Set (d, 1.0 / overdriveShoulder)));
-        const auto linear = hn::Mul (hn::Mul (hn::Mul (driven, half), driven), inversePreGain);
-        const auto shoulder = hn::Mul (hn::MulAdd (logCosh (d, argument), hn::Set (d, overdriveShoulderSquared),
-                                                   hn::MulSub (magnitude, knee, hn::Set (d, overdriveKneeSquaredHalf))),
-                                       inversePreGain);
-        return hn::IfThenElse (hn::Le (magnitude, knee), linear, shoulder);
+        V magnitude[n];
+        for (int g = 0; g < n; ++g)
+        {
+            magnitude[g] = hn::Abs (hn::Mul (hn::Set (d, overdrivePreGain), x[g]));
+            fu[g] = hn::Abs (hn::Mul (hn::Sub (magnitude[g], knee), hn::Set (d, 1.0 / overdriveShoulder)));
+        }
+        logCosh (d, fu);
+        for (int g = 0; g < n; ++g)
+        {
+            const auto driven = hn::Mul (hn::Set (d, overdrivePreGain), x[g]);
+            const auto linear = hn::Mul (hn::Mul (hn::Mul (driven, half), driven), inversePreGain);
+            const auto shoulder =
+                hn::Mul (hn::MulAdd (fu[g], hn::Set (d, overdriveShoulderSquared),
+                                     hn::MulSub (magnitude[g], knee, hn::Set (d, overdriveKneeSquaredHalf))),
+                         inversePreGain);
+            fu[g] = hn::IfThenElse (hn::Le (magnitude[g], knee), linear, shoulder);
+        }
     }
 
     else
-        return hn::NegMulAdd (x, hn::Set (d, distortionBias), logCosh (d, hn::Abs (hn::Add (x, hn::Set (d, 1.1)))));
+    {
+        for (int g = 0; g < n; ++g)
+            fu[g] = hn::Abs (hn::Add (x[g], hn::Set (d, 1.1)));
+        logCosh (d, fu);
+        for (int g = 0; g < n; ++g)
+            fu[g] = hn::NegMulAdd (x[g], hn::Set (d, distortionBias), fu[g]);
+    }
 }
 
-// The lanes of each sample that hold stages, a vector at a time; all eight lanes of a sample
-// are whole vectors on every target, so a full set of stages runs without a test per vector.
+// u = input * drive and F(u) for n vectors of lanes, vector g from lane at[g] of sample
+// sample[g].
+template <int curve, int n, class D>
+HWY_INLINE void antiderivativesAt (D d, const float* input, const float* drive, double* u, double* fu,
+                                   const int (&sample)[n], const int (&at)[n])
+{
+    using V = hn::Vec<D>;
+    const hn::Rebind<float, D> df;
+    V x[n], f[n];
+    for (int g = 0; g < n; ++g)
+        x[g] = hn::Mul (hn::PromoteTo (d, hn::LoadU (df, input + at[g])), hn::Set (d, (double) drive[sample[g]]));
+    antiderivatives<curve> (d, x, f);
+    for (int g = 0; g < n; ++g)
+    {
+        hn::StoreU (x[g], d, u + at[g]);
+        hn::StoreU (f[g], d, fu + at[g]);
+    }
+}
+
+// The lanes of each sample that hold stages, chainsInFlight vectors at a time: where more than
+// the last vector of a sample holds stages, all eight lanes go (whole vectors on every target),
+// else the vectors that reach the last stage.
 template <int curve, class D>
 HWY_INLINE void antiderivativesOf (D d, const float* input, const float* drive, double* u, double* fu, int count,
                                    int numSamples)
 {
-    const hn::Rebind<float, D> df;
     constexpr int lanes = (int) hn::MaxLanes (d);
     static_assert (voiceLanes % lanes == 0, "whole vectors in each sample");
-    const auto one = [&] (int at, hn::Vec<D> gain)
+    const int perSample = count > voiceLanes - lanes ? voiceLanes / lanes : (count + lanes - 1) / lanes;
+    const int numVectors = perSample * numSamples;
+    // The sample and first lane of the next vector to take.
+    int s = 0, k = 0;
+    int v = 0;
+    for (; v + chainsInFlight <= numVectors; v += chainsInFlight)
     {
-        const auto x = hn::Mul (hn::PromoteTo (d, hn::LoadU (df, input + at)), gain);
-        hn::StoreU (x, d, u + at);
-        hn::StoreU (antiderivative<curve> (d, x), d, fu + at);
-    };
-    if (count > voiceLanes - lanes)
-        for (int s = 0; s < numSamples; ++s)
+        int sample[chainsInFlight], at[chainsInFlight];
+        for (int g = 0; g < chainsInFlight; ++g)
         {
-            const auto gain = hn::Set (d, (double) drive[s]);
-            for (int k = 0; k < voiceLanes; k += lanes)
-                one (s * voiceLanes + k, gain);
+            sample[g] = s;
+            at[g] = s * voiceLanes + k;
+            k += lanes;
+            if (k == perSample * lanes)
+            {
+                k = 0;
+                ++s;
+            }
         }
-    else
-        for (int s = 0; s < numSamples; ++s)
+        antiderivativesAt<curve> (d, input, drive, u, fu, sample, at);
+    }
+    for (; v < numVectors; ++v)
+    {
+        const int sample[1] = { s }, at[1] = { s * voiceLanes + k };
+        antiderivativesAt<curve> (d, input, drive, u, fu, sample, at);
+        k += lanes;
+        if (k == perSample * lanes)
         {
-            const auto gain = hn::Set (d, (double) drive[s]);
-            for (int k = 0; k < count; k += lanes)
-                one (s * voiceLanes + k, gain);
+            k = 0;
+            ++s;
         }
+    }
 }
 
 template <int curve, class D>
 HWY_INLINE void antiderivativesAlongOf (D d, const float* input, const float* drive, double* u, double* fu,
                                         int numSamples)
 {
+    using V = hn::Vec<D>;
     const hn::Rebind<float, D> df;
     const int lanes = (int) hn::Lanes (d);
     const auto driven = [&] (const float* x, const float* gain)
     { return hn::Mul (hn::PromoteTo (d, hn::LoadU (df, x)), hn::PromoteTo (d, hn::LoadU (df, gain))); };
     int s = 0;
-    for (; s + 2 * lanes <= numSamples; s += 2 * lanes)
+    for (; s + chainsInFlight * lanes <= numSamples; s += chainsInFlight * lanes)
     {
-        const auto x0 = driven (input + s, drive + s), x1 = driven (input + s + lanes, drive + s + lanes);
-        const auto f0 = antiderivative<curve> (d, x0);
-        const auto f1 = antiderivative<curve> (d, x1);
-        hn::StoreU (x0, d, u + s);
-        hn::StoreU (f0, d, fu + s);
-        hn::StoreU (x1, d, u + s + lanes);
-        hn::StoreU (f1, d, fu + s + lanes);
+        V x[chainsInFlight], f[chainsInFlight];
+        for (int g = 0; g < chainsInFlight; ++g)
+            x[g] = driven (input + s + g * lanes, drive + s + g * lanes);
+        antiderivatives<curve> (d, x, f);
+        for (int g = 0; g < chainsInFlight; ++g)
+        {
+            hn::StoreU (x[g], d, u + s + g * lanes);
+            hn::StoreU (f[g], d, fu + s + g * lanes);
+        }
     }
-    // The last samples through one padded vector, so that nothing past the stretch is read.
+    // The last samples a vector at a time, the very last through one padded vector, so that
+    // nothing past the stretch is read.
     for (; s < numSamples; s += lanes)
     {
         const int left = std::min (lanes, numSamples - s);
@@ -183,9 +268,11 @@ HWY_INLINE void antiderivativesAlongOf (D d, const float* input, const float* dr
         alignas (64) double us[maxVectorLanes], fus[maxVectorLanes];
         std::copy (input + s, input + s + left, x);
         std::copy (drive + s, drive + s + left, gain);
-        const auto x0 = driven (x, gain);
-        hn::Store (x0, d, us);
-        hn::Store (antiderivative<curve> (d, x0), d, fus);
+        V x0[1], f0[1];
+        x0[0] = driven (x, gain);
+        antiderivatives<curve> (d, x0, f0);
+        hn::Store (x0[0], d, us);
+        hn::Store (f0[0], d, fus);
         std::copy (us, us + left, u + s);
         std::copy (fus, fus + left, fu + s);
     }

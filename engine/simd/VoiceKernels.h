@@ -9,7 +9,8 @@ constexpr int voiceLanes = 8;
 
 // The distortion stage of AdaaDistortion in lanes, in double precision throughout.
 // u = input * drive[s] and its antiderivative F(u) for every lane of every sample: no history,
-// so the whole stretch goes in one pass. exp and log1p are Highway's (1 and 2 ulp).
+// so the whole stretch goes in one pass, several vectors at a time. exp and log1p are narrowed
+// to the ranges the curves meet (F within a few 1e-16 of the exact value).
 // Lanes from count on are left out where a whole vector of them is.
 void distortionAntiderivatives (const float* input, const float* drive, int type, double* u, double* fu, int count,
                                 int numSamples) noexcept;
