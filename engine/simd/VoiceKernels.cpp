@@ -530,7 +530,7 @@ HWY_INLINE PitchRange pitchRangeOf (const double* pitch, int numSamples)
     const int lanes = (int) hn::Lanes (d);
     const auto first = hn::Set (d, pitch[0]);
     auto lo = first, hi = first;
-    auto unordered = hn::Ne (first, first);
+    auto unordered = hn::IsNaN (first);
     auto same = hn::Eq (hn::BitCast (du, first), hn::BitCast (du, first));
     int s = 0;
     for (; s + lanes <= numSamples; s += lanes)
@@ -538,7 +538,7 @@ HWY_INLINE PitchRange pitchRangeOf (const double* pitch, int numSamples)
         const auto p = hn::LoadU (d, pitch + s);
         lo = hn::Min (lo, p);
         hi = hn::Max (hi, p);
-        unordered = hn::Or (unordered, hn::Ne (p, p));
+        unordered = hn::Or (unordered, hn::IsNaN (p));
         same = hn::And (same, hn::Eq (hn::BitCast (du, p), hn::BitCast (du, first)));
     }
     double least = hn::GetLane (hn::MinOfLanes (d, lo)), greatest = hn::GetLane (hn::MaxOfLanes (d, hi));
