@@ -1114,12 +1114,14 @@ HWY_INLINE void crossJobSamples (const OscillatorLanesJob* jobs, const PitchRang
     alignas (64) double lane[5][copies][crossJobs];
     alignas (64) double lo[crossJobs], hi[crossJobs];
     alignas (64) float gain[crossJobs];
+    bool held = true;
     for (int j = 0; j < crossJobs; ++j)
     {
         const auto& job = jobs[j];
         gain[j] = job.gain;
         lo[j] = ranges[j].lo;
         hi[j] = ranges[j].hi;
+        held = held && ranges[j].held;
         for (int k = 0; k < copies; ++k)
         {
             lane[0][k][j] = job.lanes.phase[k];
@@ -1163,9 +1165,13 @@ HWY_INLINE void crossJobSamples (const OscillatorLanesJob* jobs, const PitchRang
                 if constexpr (shape == OscillatorShape::pulse)
                     width[s][j] = (double) jobs[j].pulseWidth[done + s];
             }
+        // Every job's pitch held: the increments of the stretch's first sample serve throughout.
+        V heldDt[copies];
+        for (int k = 0; k < copies; ++k)
+            heldDt[k] = hn::Mul (step[k], hn::Mul (copyRatio[k], hn::Load (d, pitch[0])));
 
         // A job's copies fill a row of four at most.
-        const auto storeRows = [&] (int s, const VF (&values)[copies])
+        const auto columnsOf = [&] (const VF (&values)[copies])
         {
             VF4 rows[4] = { hn::Zero (d4), hn::Zero (d4), hn::Zero (d4), hn::Zero (d4) };
             for (int k = 0; k < copies; ++k)
@@ -1175,10 +1181,15 @@ HWY_INLINE void crossJobSamples (const OscillatorLanesJob* jobs, const PitchRang
                 else
                     rows[k] = hn::ZeroExtendVector (d4, values[k]);
             }
-            VF4 columns[crossJobs];
-            columnsOfFour<crossJobs> (d4, rows, columns);
+            std::array<VF4, crossJobs> columns;
+            columnsOfFour<crossJobs> (d4, rows, columns.data());
+            return columns;
+        };
+        const auto storeRows = [&] (int s, const VF (&values)[copies])
+        {
+            const auto columns = columnsOf (values);
             for (int j = 0; j < crossJobs; ++j)
-                hn::StoreU (columns[j], d4, jobs[j].output + (done + s) * voiceLanes);
+                hn::StoreU (columns[(size_t) j], d4, jobs[j].output + (done + s) * voiceLanes);
         };
         const auto exactSamples = [&] (int s, int end)
         {
@@ -1199,6 +1210,57 @@ HWY_INLINE void crossJobSamples (const OscillatorLanesJob* jobs, const PitchRang
             }
         };
 
+        // Samples [s, end) clear of every step in every copy, at increments dtOf (s, k); returns end.
+        const auto clearSamples = [&] (int s, int end, auto dtOf)
+        {
+            V dt[copies];
+            if constexpr (shape == OscillatorShape::square)
+            {
+                // Away from both steps a square holds its level: the rows are the same each sample.
+                VF level[copies];
+                for (int k = 0; k < copies; ++k)
+                    level[k] = outputOf<scaled> (
+                        d, hn::IfThenElse (hn::Lt (t[k], hn::Set (d, 0.5)), hn::Set (d, 1.0), hn::Set (d, -1.0)), gains,
+                        kindGains);
+                const auto columns = columnsOf (level);
+                for (; s < end; ++s)
+                {
+                    for (int k = 0; k < copies; ++k)
+                    {
+                        dt[k] = dtOf (s, k);
+                        t[k] = hn::Add (t[k], dt[k]);
+                    }
+                    for (int j = 0; j < crossJobs; ++j)
+                        hn::StoreU (columns[(size_t) j], d4, jobs[j].output + (done + s) * voiceLanes);
+                }
+            }
+            else
+            {
+                for (; s < end; ++s)
+                {
+                    VF values[copies];
+                    for (int k = 0; k < copies; ++k)
+                    {
+                        dt[k] = dtOf (s, k);
+                        if constexpr (shape == OscillatorShape::saw)
+                            values[k] = outputOf<scaled> (
+                                d, hn::Sub (hn::Mul (hn::Set (d, 2.0), t[k]), hn::Set (d, 1.0)), gains, kindGains);
+                        else
+                            values[k] =
+                                outputOf<scaled> (d, rawSample<shape> (d, t[k], dt[k], dt[k]), gains, kindGains);
+                        t[k] = hn::Add (t[k], dt[k]);
+                    }
+                    storeRows (s, values);
+                }
+            }
+            for (int k = 0; k < copies; ++k)
+            {
+                lastIncrement[k] = dt[k];
+                wrapped[k] = hn::Zero (d);
+            }
+            return s;
+        };
+
         // As for a vector alone (laneSamples), runs clear of every step in every copy go
         // without the tests; the copies share a run, and their pitch and stores.
         if constexpr (shape == OscillatorShape::pulse)
@@ -1214,39 +1276,13 @@ HWY_INLINE void crossJobSamples (const OscillatorLanesJob* jobs, const PitchRang
                     clear = safeSamples<shape> (d, t[k], runs[k], clear);
                 if (clear > 0)
                 {
-                    const int end = s + clear;
-                    V dt[copies];
-                    VF level[copies];
-                    if constexpr (shape == OscillatorShape::square)
-                        for (int k = 0; k < copies; ++k)
-                            level[k] = outputOf<scaled> (
-                                d,
-                                hn::IfThenElse (hn::Lt (t[k], hn::Set (d, 0.5)), hn::Set (d, 1.0), hn::Set (d, -1.0)),
-                                gains, kindGains);
-                    for (; s < end; ++s)
-                    {
-                        const auto p = hn::Load (d, pitch[s]);
-                        VF values[copies];
-                        for (int k = 0; k < copies; ++k)
-                        {
-                            dt[k] = hn::Mul (step[k], hn::Mul (copyRatio[k], p));
-                            if constexpr (shape == OscillatorShape::square)
-                                values[k] = level[k];
-                            else if constexpr (shape == OscillatorShape::saw)
-                                values[k] = outputOf<scaled> (
-                                    d, hn::Sub (hn::Mul (hn::Set (d, 2.0), t[k]), hn::Set (d, 1.0)), gains, kindGains);
-                            else
-                                values[k] =
-                                    outputOf<scaled> (d, rawSample<shape> (d, t[k], dt[k], dt[k]), gains, kindGains);
-                            t[k] = hn::Add (t[k], dt[k]);
-                        }
-                        storeRows (s, values);
-                    }
-                    for (int k = 0; k < copies; ++k)
-                    {
-                        lastIncrement[k] = dt[k];
-                        wrapped[k] = hn::Zero (d);
-                    }
+                    if (held)
+                        s = clearSamples (s, s + clear, [&heldDt] (int, int k) { return heldDt[k]; });
+                    else
+                        s = clearSamples (s, s + clear,
+                                          [&] (int s, int k) {
+                                              return hn::Mul (step[k], hn::Mul (copyRatio[k], hn::Load (d, pitch[s])));
+                                          });
                     if (s == n)
                         break;
                 }
