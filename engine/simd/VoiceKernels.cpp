@@ -582,13 +582,12 @@ template <class D, class V> HWY_INLINE SafeRuns<D> safeRunsOf (D d, V step, V co
     return runs;
 }
 
-// How many samples from phase t on (at most `remaining`) no lane comes near a step or wraps,
-// so that they need neither corrections nor wrap tests. A phase that starts at least dtMax
+// For each lane, how many samples from phase t on it comes near no step and does not wrap
+// (0 where that is not known), so that they need neither corrections nor wrap tests. A phase that starts at least dtMax
 // past a step and ends the run at most `limit` (by the sum of the run's dtMax, within
 // rounding) meets no step: while t + dt stays under 1, t stays under 1 - dt as rounded, and
 // the phase only grows.
-template <OscillatorShape shape, class D, class V>
-HWY_INLINE int safeSamples (D d, V t, const SafeRuns<D>& runs, int remaining)
+template <OscillatorShape shape, class D, class V> HWY_INLINE V clearSamples (D d, V t, const SafeRuns<D>& runs)
 {
     auto usable = runs.usable;
     auto limit = hn::Set (d, 1.0 - runMargin);
@@ -604,8 +603,17 @@ HWY_INLINE int safeSamples (D d, V t, const SafeRuns<D>& runs, int remaining)
         usable = hn::And (usable, hn::Ge (t, runs.dtMax));
     }
     const auto samples = hn::Mul (hn::Sub (limit, t), runs.inverse);
-    const auto clear = hn::IfThenElseZero (hn::And (usable, hn::Ge (samples, hn::Zero (d))),
-                                           hn::Min (samples, hn::Set (d, (double) remaining)));
+    return hn::IfThenElseZero (hn::And (usable, hn::Ge (samples, hn::Zero (d))), samples);
+}
+
+// The samples clear in every lane of every vector, at most `remaining`. The vectors' counts
+// meet in one minimum, so that their latencies overlap.
+template <OscillatorShape shape, int N, class D, class V>
+HWY_INLINE int safeSamples (D d, const V (&t)[N], const SafeRuns<D> (&runs)[N], int remaining)
+{
+    auto clear = hn::Min (clearSamples<shape> (d, t[0], runs[0]), hn::Set (d, (double) remaining));
+    for (int i = 1; i < N; ++i)
+        clear = hn::Min (clear, clearSamples<shape> (d, t[i], runs[i]));
     return (int) hn::GetLane (hn::MinOfLanes (d, clear));
 }
 
@@ -667,9 +675,7 @@ HWY_INLINE void laneSamples (D d, LaneVectors<hn::Vec<D>> (&lanes)[N], const VF 
     {
         for (int s = 0; s < numSamples;)
         {
-            int clear = numSamples - s;
-            for (int i = 0; i < N; ++i)
-                clear = safeSamples<shape> (d, t[i], runs[i], clear);
+            const int clear = safeSamples<shape> (d, t, runs, numSamples - s);
             if (clear > 0)
             {
                 const int end = s + clear;
@@ -1271,9 +1277,7 @@ HWY_INLINE void crossJobSamples (const OscillatorLanesJob* jobs, const PitchRang
         {
             for (s = 0; s < n;)
             {
-                int clear = n - s;
-                for (int k = 0; k < copies; ++k)
-                    clear = safeSamples<shape> (d, t[k], runs[k], clear);
+                const int clear = safeSamples<shape> (d, t, runs, n - s);
                 if (clear > 0)
                 {
                     if (held)
