@@ -631,6 +631,43 @@ template <class V> struct LaneVectors
 // near a step stays near it for a sample or two.
 constexpr int samplesNearStep = 2;
 
+// The raw value of a saw or triangle sample clear of every step.
+template <OscillatorShape shape, class D, class V> HWY_INLINE V clearRaw (D d, V t)
+{
+    static_assert (shape == OscillatorShape::saw || shape == OscillatorShape::triangle, "a square holds its level");
+    if constexpr (shape == OscillatorShape::saw)
+        return hn::Sub (hn::Mul (hn::Set (d, 2.0), t), hn::Set (d, 1.0));
+    else
+        return rawSample<shape> (d, t, t, t);
+}
+
+// Away from both its steps a square holds its level.
+template <class D, class V> HWY_INLINE V squareLevel (D d, V t)
+{
+    return hn::IfThenElse (hn::Lt (t, hn::Set (d, 0.5)), hn::Set (d, 1.0), hn::Set (d, -1.0));
+}
+
+// Samples [0, numSamples) as runs clear of every step, clearRun (s, end) for the clearSamples
+// (s) from s on, and between them a few samples near a step by nearRun (s, end).
+template <class Clear, class ClearRun, class NearRun>
+HWY_INLINE void clearRunsAndSteps (int numSamples, Clear clearSamples, ClearRun clearRun, NearRun nearRun)
+{
+    for (int s = 0; s < numSamples;)
+    {
+        const int clear = clearSamples (s);
+        if (clear > 0)
+        {
+            clearRun (s, s + clear);
+            s += clear;
+            if (s == numSamples)
+                break;
+        }
+        const int near = std::min (numSamples, s + samplesNearStep);
+        nearRun (s, near);
+        s = near;
+    }
+}
+
 // Vectors of lanes through a stretch side by side, so that their phases' additions overlap:
 // pitchAt (s, i) gives each lane of vector i its pitch at sample s, widthAt (s, i) the pulse
 // width, store (s, i, value) takes the output. Runs of samples in which no lane comes near a
@@ -673,56 +710,41 @@ HWY_INLINE void laneSamples (D d, LaneVectors<hn::Vec<D>> (&lanes)[N], const VF 
     }
     else
     {
-        for (int s = 0; s < numSamples;)
+        const auto clearRun = [&] (int s, int end)
         {
-            const int clear = safeSamples<shape> (d, t, runs, numSamples - s);
-            if (clear > 0)
+            V dt[N];
+            if constexpr (shape == OscillatorShape::square)
             {
-                const int end = s + clear;
-                V dt[N];
-                if constexpr (shape == OscillatorShape::square)
-                {
-                    // Away from both steps a square holds its level.
-                    VF value[N];
-                    for (int i = 0; i < N; ++i)
-                        value[i] = outputOf<scaled> (
-                            d, hn::IfThenElse (hn::Lt (t[i], hn::Set (d, 0.5)), hn::Set (d, 1.0), hn::Set (d, -1.0)),
-                            gains[i], kindGains);
-                    for (; s < end; ++s)
-                        for (int i = 0; i < N; ++i)
-                        {
-                            dt[i] = hn::Mul (step[i], hn::Mul (ratio[i], pitchAt (s, i)));
-                            store (s, i, value[i]);
-                            t[i] = hn::Add (t[i], dt[i]);
-                        }
-                }
-                else
-                {
-                    for (; s < end; ++s)
-                        for (int i = 0; i < N; ++i)
-                        {
-                            dt[i] = hn::Mul (step[i], hn::Mul (ratio[i], pitchAt (s, i)));
-                            V raw;
-                            if constexpr (shape == OscillatorShape::saw)
-                                raw = hn::Sub (hn::Mul (hn::Set (d, 2.0), t[i]), hn::Set (d, 1.0));
-                            else
-                                raw = rawSample<shape> (d, t[i], dt[i], dt[i]);
-                            store (s, i, outputOf<scaled> (d, raw, gains[i], kindGains));
-                            t[i] = hn::Add (t[i], dt[i]);
-                        }
-                }
+                VF value[N];
                 for (int i = 0; i < N; ++i)
-                {
-                    lastIncrement[i] = dt[i];
-                    wrapped[i] = hn::Zero (d);
-                }
-                if (s == numSamples)
-                    break;
+                    value[i] = outputOf<scaled> (d, squareLevel (d, t[i]), gains[i], kindGains);
+                for (; s < end; ++s)
+                    for (int i = 0; i < N; ++i)
+                    {
+                        dt[i] = hn::Mul (step[i], hn::Mul (ratio[i], pitchAt (s, i)));
+                        store (s, i, value[i]);
+                        t[i] = hn::Add (t[i], dt[i]);
+                    }
             }
-            const int near = std::min (numSamples, s + samplesNearStep);
-            exactSamples (s, near);
-            s = near;
-        }
+            else
+            {
+                for (; s < end; ++s)
+                    for (int i = 0; i < N; ++i)
+                    {
+                        dt[i] = hn::Mul (step[i], hn::Mul (ratio[i], pitchAt (s, i)));
+                        store (s, i, outputOf<scaled> (d, clearRaw<shape> (d, t[i]), gains[i], kindGains));
+                        t[i] = hn::Add (t[i], dt[i]);
+                    }
+            }
+            for (int i = 0; i < N; ++i)
+            {
+                lastIncrement[i] = dt[i];
+                wrapped[i] = hn::Zero (d);
+            }
+        };
+        clearRunsAndSteps (
+            numSamples, [&] (int s) { return safeSamples<shape> (d, t, runs, numSamples - s); }, clearRun,
+            exactSamples);
     }
     for (int i = 0; i < N; ++i)
     {
@@ -1216,18 +1238,16 @@ HWY_INLINE void crossJobSamples (const OscillatorLanesJob* jobs, const PitchRang
             }
         };
 
-        // Samples [s, end) clear of every step in every copy, at increments dtOf (s, k); returns end.
-        const auto clearSamples = [&] (int s, int end, auto dtOf)
+        // Samples [s, end) clear of every step in every copy, at increments dtOf (s, k).
+        const auto clearRun = [&] (int s, int end, auto dtOf)
         {
             V dt[copies];
             if constexpr (shape == OscillatorShape::square)
             {
-                // Away from both steps a square holds its level: the rows are the same each sample.
+                // The held levels make the same rows every sample.
                 VF level[copies];
                 for (int k = 0; k < copies; ++k)
-                    level[k] = outputOf<scaled> (
-                        d, hn::IfThenElse (hn::Lt (t[k], hn::Set (d, 0.5)), hn::Set (d, 1.0), hn::Set (d, -1.0)), gains,
-                        kindGains);
+                    level[k] = outputOf<scaled> (d, squareLevel (d, t[k]), gains, kindGains);
                 const auto columns = columnsOf (level);
                 for (; s < end; ++s)
                 {
@@ -1248,12 +1268,7 @@ HWY_INLINE void crossJobSamples (const OscillatorLanesJob* jobs, const PitchRang
                     for (int k = 0; k < copies; ++k)
                     {
                         dt[k] = dtOf (s, k);
-                        if constexpr (shape == OscillatorShape::saw)
-                            values[k] = outputOf<scaled> (
-                                d, hn::Sub (hn::Mul (hn::Set (d, 2.0), t[k]), hn::Set (d, 1.0)), gains, kindGains);
-                        else
-                            values[k] =
-                                outputOf<scaled> (d, rawSample<shape> (d, t[k], dt[k], dt[k]), gains, kindGains);
+                        values[k] = outputOf<scaled> (d, clearRaw<shape> (d, t[k]), gains, kindGains);
                         t[k] = hn::Add (t[k], dt[k]);
                     }
                     storeRows (s, values);
@@ -1264,37 +1279,25 @@ HWY_INLINE void crossJobSamples (const OscillatorLanesJob* jobs, const PitchRang
                 lastIncrement[k] = dt[k];
                 wrapped[k] = hn::Zero (d);
             }
-            return s;
         };
 
         // As for a vector alone (laneSamples), runs clear of every step in every copy go
         // without the tests; the copies share a run, and their pitch and stores.
         if constexpr (shape == OscillatorShape::pulse)
-        {
             exactSamples (0, n);
-        }
         else
-        {
-            for (s = 0; s < n;)
-            {
-                const int clear = safeSamples<shape> (d, t, runs, n - s);
-                if (clear > 0)
+            clearRunsAndSteps (
+                n, [&] (int s) { return safeSamples<shape> (d, t, runs, n - s); },
+                [&] (int s, int end)
                 {
                     if (held)
-                        s = clearSamples (s, s + clear, [&heldDt] (int, int k) { return heldDt[k]; });
+                        clearRun (s, end, [&heldDt] (int, int k) { return heldDt[k]; });
                     else
-                        s = clearSamples (s, s + clear,
-                                          [&] (int s, int k) {
-                                              return hn::Mul (step[k], hn::Mul (copyRatio[k], hn::Load (d, pitch[s])));
-                                          });
-                    if (s == n)
-                        break;
-                }
-                const int near = std::min (n, s + samplesNearStep);
-                exactSamples (s, near);
-                s = near;
-            }
-        }
+                        clearRun (s, end,
+                                  [&] (int s, int k)
+                                  { return hn::Mul (step[k], hn::Mul (copyRatio[k], hn::Load (d, pitch[s]))); });
+                },
+                exactSamples);
     }
 
     for (int k = 0; k < copies; ++k)
