@@ -583,10 +583,10 @@ template <class D, class V> HWY_INLINE SafeRuns<D> safeRunsOf (D d, V step, V co
 }
 
 // For each lane, how many samples from phase t on it comes near no step and does not wrap
-// (0 where that is not known), so that they need neither corrections nor wrap tests. A phase that starts at least dtMax
-// past a step and ends the run at most `limit` (by the sum of the run's dtMax, within
-// rounding) meets no step: while t + dt stays under 1, t stays under 1 - dt as rounded, and
-// the phase only grows.
+// (0 where that is not known), so that they need neither corrections nor wrap tests. A phase
+// that starts at least dtMax past a step and ends the run at most `limit` (by the sum of the
+// run's dtMax, within rounding) meets no step: while t + dt stays under 1, t stays under
+// 1 - dt as rounded, and the phase only grows.
 template <OscillatorShape shape, class D, class V> HWY_INLINE V clearSamples (D d, V t, const SafeRuns<D>& runs)
 {
     auto usable = runs.usable;
