@@ -3,9 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <iterator>
+#include <limits>
 #include <vector>
 
 namespace
@@ -184,5 +187,132 @@ TEST (OscillatorJobs, TogetherMatchEachJobAlone)
                                     return;
                             }
                         }
+    }
+}
+
+namespace
+{
+// One stretch condition for the copies of every job: copy k starts k steps behind `phase`, so
+// that the copies reach the critical place on successive samples.
+struct StepCase
+{
+    const char* name;
+    int kind;
+    double phase;
+    double increment;
+    double (*pitch) (int s);
+};
+
+double heldPitch (int)
+{
+    return 1.0;
+}
+double risingPitch (int s)
+{
+    return 1.0 + s / 10.0;
+}
+double pitchWithNaN (int s)
+{
+    return s == 20 ? std::numeric_limits<double>::quiet_NaN() : 1.0;
+}
+double pitchThroughZero (int s)
+{
+    return 1.0 - s / 20.0;
+}
+} // namespace
+
+// The lanes skip the step corrections and the wrap test over samples where no copy can come
+// near a step; a phase that lands exactly on a step, starts exactly a step past one, creeps up
+// to one by tiny steps, or a pitch that rises, turns NaN or goes below 0 within the stretch,
+// must still give the records' samples bit for bit, through every layout the jobs take
+// (alone, side by side, packed) on every target.
+TEST (OscillatorJobs, StretchesNearStepsMatchRecords)
+{
+    constexpr double sixtyFourth = 1.0 / 64.0;
+    const StepCase cases[] = {
+        { "saw lands exactly on the end of its cycle", PolyBlepOscillator::saw, 0.5, sixtyFourth, heldPitch },
+        { "saw starts exactly a step past the wrap", PolyBlepOscillator::saw, sixtyFourth, sixtyFourth, heldPitch },
+        { "square lands exactly on half a cycle", PolyBlepOscillator::square, 0.25, sixtyFourth, heldPitch },
+        { "square starts exactly a step past half a cycle", PolyBlepOscillator::square, 0.5 + sixtyFourth, sixtyFourth,
+          heldPitch },
+        { "triangle lands exactly on the end of its cycle", PolyBlepOscillator::triangle, 0.5, sixtyFourth, heldPitch },
+        { "saw creeps to the end by tiny steps", PolyBlepOscillator::saw, 1.0 - 3e-12, 1e-12, heldPitch },
+        { "square creeps to half a cycle by tiny steps", PolyBlepOscillator::square, 0.5 - 3e-12, 1e-12, heldPitch },
+        { "saw under a rising pitch", PolyBlepOscillator::saw, 0.3, 0.01, risingPitch },
+        { "square under a rising pitch", PolyBlepOscillator::square, 0.3, 0.01, risingPitch },
+        { "saw with a NaN pitch", PolyBlepOscillator::saw, 0.3, 0.01, pitchWithNaN },
+        { "square with a pitch through 0", PolyBlepOscillator::square, 0.3, 0.01, pitchThroughZero },
+        { "saw with steps of a third of a cycle", PolyBlepOscillator::saw, 0.3, 0.34, heldPitch },
+    };
+    constexpr int numJobs = 4; // side by side on AVX2, packed on AVX-512
+    for (const auto target : simd::availableTargets())
+    {
+        const simd::ScopedForcedTarget forced (target);
+        for (const auto& c : cases)
+            for (const int copies : { 3, 8 })
+            {
+                SCOPED_TRACE (testing::Message()
+                              << simd::targetName (target) << ", " << c.name << ", " << copies << " copies");
+                std::vector<PolyBlepOscillator> records ((size_t) (numJobs * copies));
+                std::vector<OscillatorLanes> lanes ((size_t) numJobs);
+                for (int j = 0; j < numJobs; ++j)
+                {
+                    for (int k = 0; k < copies; ++k)
+                    {
+                        auto& osc = records[(size_t) (j * copies + k)];
+                        osc.kind = c.kind;
+                        osc.increment = c.increment;
+                        osc.gain = j == 1 ? 0.75f : 1.0f;
+                        osc.phase = c.phase - (k + j) * c.increment;
+                        osc.phase -= std::floor (osc.phase);
+                    }
+                    lanes[(size_t) j].load (&records[(size_t) (j * copies)], 1, copies);
+                }
+                double ratio[lanesPerRow];
+                std::fill (std::begin (ratio), std::end (ratio), 1.0);
+                std::vector<float> rows ((size_t) (numJobs * stretch * lanesPerRow));
+                double pitch[stretch];
+                float width[stretch];
+                for (int n = 0; n < numStretches; ++n)
+                {
+                    for (int s = 0; s < stretch; ++s)
+                    {
+                        pitch[s] = c.pitch (n * stretch + s);
+                        width[s] = 0.5f;
+                    }
+                    std::vector<OscillatorJob> jobs;
+                    for (int j = 0; j < numJobs; ++j)
+                        jobs.push_back ({ &lanes[(size_t) j], ratio, pitch, width,
+                                          rows.data() + j * stretch * lanesPerRow, stretch });
+                    // The first stretch through one job's own lanes, the others together.
+                    if (n == 0)
+                        for (const auto& job : jobs)
+                            job.lanes->processSamples (job.ratio, job.pitch, job.pulseWidth, job.output, stretch);
+                    else
+                        renderOscillatorJobs (jobs.data(), numJobs);
+
+                    for (int j = 0; j < numJobs; ++j)
+                    {
+                        for (int s = 0; s < stretch; ++s)
+                            for (int k = 0; k < copies; ++k)
+                            {
+                                const float expected = records[(size_t) (j * copies + k)].nextSample (pitch[s]);
+                                ASSERT_EQ (bitsOf (rows[(size_t) ((j * stretch + s) * lanesPerRow + k)]),
+                                           bitsOf (expected))
+                                    << "stretch " << n << ", job " << j << ", sample " << s << ", copy " << k;
+                            }
+                        PolyBlepOscillator stored[lanesPerRow];
+                        lanes[(size_t) j].store (stored, 1);
+                        for (int k = 0; k < copies; ++k)
+                        {
+                            const auto& record = records[(size_t) (j * copies + k)];
+                            ASSERT_EQ (stored[k].phase, record.phase) << "stretch " << n << ", job " << j;
+                            ASSERT_EQ (stored[k].lastIncrement, record.lastIncrement)
+                                << "stretch " << n << ", job " << j;
+                            ASSERT_EQ (stored[k].wrapped, record.wrapped) << "stretch " << n << ", job " << j;
+                        }
+                    }
+                }
+            }
     }
 }

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
+#include <limits>
 #include <type_traits>
 #include <utility>
 
@@ -576,87 +578,396 @@ template <OscillatorShape shape, class D, class V> HWY_INLINE V rawSample (D d, 
     }
 }
 
-// One sample of every lane at step dt: the output, the float of the raw value (times the
-// gains where scaled), with the phase moved on.
-template <OscillatorShape shape, bool scaled, class D, class V, class VF>
-HWY_INLINE VF nextSamples (D d, V& t, V& lastIncrement, V& wrapped, V dt, V w, VF gains, VF kindGains)
+// The float output of a raw value, times the gains where scaled.
+template <bool scaled, class D, class V, class VF> HWY_INLINE VF outputOf (D, V raw, VF gains, VF kindGains)
 {
     const hn::Rebind<float, D> df;
-    const auto raw = rawSample<shape> (d, t, dt, w);
-    lastIncrement = dt;
-    t = advancePhase (d, hn::Add (t, dt), wrapped);
     auto value = hn::DemoteTo (df, raw);
     if constexpr (scaled)
         value = hn::Mul (hn::Mul (value, gains), kindGains);
     return value;
 }
 
-// The shape and whether the gains differ from 1 (a product with 1 changes no bit) are fixed
-// for the whole call, so that no sample branches on them.
-template <OscillatorShape shape, bool scaled>
-HWY_INLINE void oscillatorSamplesOf (OscillatorLanesState state, const double* ratio, const double* pitch,
-                                     const float* pulseWidth, float gain, float kindGain, float* output, int count,
-                                     int numSamples)
+// One sample of every lane at step dt: the output, the float of the raw value (times the
+// gains where scaled), with the phase moved on.
+template <OscillatorShape shape, bool scaled, class D, class V, class VF>
+HWY_INLINE VF nextSamples (D d, V& t, V& lastIncrement, V& wrapped, V dt, V w, VF gains, VF kindGains)
+{
+    const auto raw = rawSample<shape> (d, t, dt, w);
+    lastIncrement = dt;
+    t = advancePhase (d, hn::Add (t, dt), wrapped);
+    return outputOf<scaled> (d, raw, gains, kindGains);
+}
+
+// The least and the greatest pitch of a stretch; lo is NaN where any pitch is. held: every
+// pitch has the bits of the first.
+struct PitchRange
+{
+    double lo;
+    double hi;
+    bool held;
+};
+
+HWY_INLINE PitchRange pitchRangeOf (const double* pitch, int numSamples)
+{
+    if (numSamples <= 0)
+        return { 0.0, 0.0, false };
+    const hn::ScalableTag<double> d;
+    const hn::RebindToUnsigned<decltype (d)> du;
+    const int lanes = (int) hn::Lanes (d);
+    const auto first = hn::Set (d, pitch[0]);
+    auto lo = first, hi = first;
+    auto unordered = hn::IsNaN (first);
+    auto same = hn::Eq (hn::BitCast (du, first), hn::BitCast (du, first));
+    int s = 0;
+    for (; s + lanes <= numSamples; s += lanes)
+    {
+        const auto p = hn::LoadU (d, pitch + s);
+        lo = hn::Min (lo, p);
+        hi = hn::Max (hi, p);
+        unordered = hn::Or (unordered, hn::IsNaN (p));
+        same = hn::And (same, hn::Eq (hn::BitCast (du, p), hn::BitCast (du, first)));
+    }
+    double least = hn::GetLane (hn::MinOfLanes (d, lo)), greatest = hn::GetLane (hn::MaxOfLanes (d, hi));
+    bool nan = ! hn::AllFalse (d, unordered);
+    bool held = hn::AllTrue (du, same);
+    for (; s < numSamples; ++s)
+    {
+        least = std::min (least, pitch[s]);
+        greatest = std::max (greatest, pitch[s]);
+        nan = nan || std::isnan (pitch[s]);
+        held = held && std::memcmp (pitch + s, pitch, sizeof (double)) == 0;
+    }
+    return { nan ? std::numeric_limits<double>::quiet_NaN() : least, greatest, held };
+}
+
+// 2^-30: how far a run of samples keeps each lane's phase from a step, far more than the
+// rounding of a stretch of additions can move it (under 2^-46).
+constexpr double runMargin = 1.0 / 1073741824.0;
+
+// What tells how many samples ahead no lane comes near a step or a wrap. Every increment of
+// the stretch is at most dtMax where the step, the ratio and the pitch are all at least 0
+// (rounding keeps the order of products of such numbers); other lanes are not usable.
+template <class D> struct SafeRuns
+{
+    hn::Vec<D> dtMax;
+    hn::Vec<D> inverse;  // about 1 / dtMax
+    hn::Vec<D> pastHalf; // a square's lane above half a cycle is clear of that step from here
+    hn::Mask<D> usable;
+};
+
+template <class D, class V> HWY_INLINE SafeRuns<D> safeRunsOf (D d, V step, V copyRatio, V pitchLo, V pitchHi)
+{
+    const auto zero = hn::Zero (d);
+    SafeRuns<D> runs;
+    runs.dtMax = hn::Mul (step, hn::Mul (copyRatio, pitchHi));
+    runs.inverse = hn::Div (hn::Set (d, 1.0), runs.dtMax);
+    runs.pastHalf = hn::Add (hn::Add (hn::Set (d, 0.5), runs.dtMax), hn::Set (d, 2.0 * runMargin));
+    // Steps backwards, of a quarter cycle or more, or NaN, go sample by sample.
+    runs.usable = hn::And (hn::And (hn::Ge (step, zero), hn::Ge (copyRatio, zero)),
+                           hn::And (hn::Ge (pitchLo, zero), hn::Le (runs.dtMax, hn::Set (d, 0.25))));
+    return runs;
+}
+
+// For each lane, how many samples from phase t on it comes near no step and does not wrap
+// (0 where that is not known), so that they need neither corrections nor wrap tests. A phase
+// that starts at least dtMax past a step and ends the run at most `limit` (by the sum of the
+// run's dtMax, within rounding) meets no step: while t + dt stays under 1, t stays under
+// 1 - dt as rounded, and the phase only grows.
+template <OscillatorShape shape, class D, class V> HWY_INLINE V clearSamples (D d, V t, const SafeRuns<D>& runs)
+{
+    auto usable = runs.usable;
+    auto limit = hn::Set (d, 1.0 - runMargin);
+    if constexpr (shape == OscillatorShape::square)
+    {
+        // The square's second step is at half a cycle: a lane stays on its side of it.
+        const auto low = hn::Lt (t, hn::Set (d, 0.5));
+        limit = hn::IfThenElse (low, hn::Set (d, 0.5 - runMargin), limit);
+        usable = hn::And (usable, hn::Ge (t, hn::IfThenElse (low, runs.dtMax, runs.pastHalf)));
+    }
+    else if constexpr (shape == OscillatorShape::saw)
+    {
+        usable = hn::And (usable, hn::Ge (t, runs.dtMax));
+    }
+    const auto samples = hn::Mul (hn::Sub (limit, t), runs.inverse);
+    return hn::IfThenElseZero (hn::And (usable, hn::Ge (samples, hn::Zero (d))), samples);
+}
+
+// The samples clear in every lane of every vector, at most `remaining`. The vectors' counts
+// meet in one minimum, so that their latencies overlap.
+template <OscillatorShape shape, int N, class D, class V>
+HWY_INLINE int safeSamples (D d, const V (&t)[N], const SafeRuns<D> (&runs)[N], int remaining)
+{
+    auto clear = hn::Min (clearSamples<shape> (d, t[0], runs[0]), hn::Set (d, (double) remaining));
+    for (int i = 1; i < N; ++i)
+        clear = hn::Min (clear, clearSamples<shape> (d, t[i], runs[i]));
+    return (int) hn::GetLane (hn::MinOfLanes (d, clear));
+}
+
+// The state of one vector of lanes.
+template <class V> struct LaneVectors
+{
+    V t;
+    V lastIncrement;
+    V wrapped;
+    V step;
+    V ratio;
+};
+
+// Samples taken one by one after a run meets a step, before the next run is sought: a lane
+// near a step stays near it for a sample or two.
+constexpr int samplesNearStep = 2;
+
+// The raw value of a saw or triangle sample clear of every step.
+template <OscillatorShape shape, class D, class V> HWY_INLINE V clearRaw (D d, V t)
+{
+    static_assert (shape == OscillatorShape::saw || shape == OscillatorShape::triangle, "a square holds its level");
+    if constexpr (shape == OscillatorShape::saw)
+        return hn::Sub (hn::Mul (hn::Set (d, 2.0), t), hn::Set (d, 1.0));
+    else
+        return rawSample<shape> (d, t, t, t);
+}
+
+// Away from both its steps a square holds its level.
+template <class D, class V> HWY_INLINE V squareLevel (D d, V t)
+{
+    return hn::IfThenElse (hn::Lt (t, hn::Set (d, 0.5)), hn::Set (d, 1.0), hn::Set (d, -1.0));
+}
+
+// Samples [0, numSamples) as runs clear of every step, clearRun (s, end) for the clearSamples
+// (s) from s on, and between them a few samples near a step by nearRun (s, end).
+template <class Clear, class ClearRun, class NearRun>
+HWY_INLINE void clearRunsAndSteps (int numSamples, Clear clearSamples, ClearRun clearRun, NearRun nearRun)
+{
+    for (int s = 0; s < numSamples;)
+    {
+        const int clear = clearSamples (s);
+        if (clear > 0)
+        {
+            clearRun (s, s + clear);
+            s += clear;
+            if (s == numSamples)
+                break;
+        }
+        const int near = std::min (numSamples, s + samplesNearStep);
+        nearRun (s, near);
+        s = near;
+    }
+}
+
+// Vectors of lanes through a stretch side by side, so that their phases' additions overlap:
+// pitchAt (s, i) gives each lane of vector i its pitch at sample s, widthAt (s, i) the pulse
+// width, store (s, i, value) takes the output. Runs of samples in which no lane comes near a
+// step or a wrap go without the tests and the corrections (the pulse, whose width moves its
+// step, always has them): there the corrections and the wrap would change no bit, so the
+// samples are those of nextSamples.
+template <OscillatorShape shape, bool scaled, int N, class D, class VF, class PitchAt, class WidthAt, class Store>
+HWY_INLINE void laneSamples (D d, LaneVectors<hn::Vec<D>> (&lanes)[N], const VF (&gains)[N], VF kindGains,
+                             const SafeRuns<D> (&runs)[N], PitchAt pitchAt, WidthAt widthAt, Store store,
+                             int numSamples)
+{
+    using V = hn::Vec<D>;
+    // Locals, so that the stores (which may alias anything) leave the state in registers.
+    V t[N], lastIncrement[N], wrapped[N], step[N], ratio[N];
+    for (int i = 0; i < N; ++i)
+    {
+        t[i] = lanes[i].t;
+        lastIncrement[i] = lanes[i].lastIncrement;
+        wrapped[i] = lanes[i].wrapped;
+        step[i] = lanes[i].step;
+        ratio[i] = lanes[i].ratio;
+    }
+    const auto exactSamples = [&] (int s, int end)
+    {
+        for (; s < end; ++s)
+            for (int i = 0; i < N; ++i)
+            {
+                const auto dt = hn::Mul (step[i], hn::Mul (ratio[i], pitchAt (s, i)));
+                auto w = hn::Zero (d);
+                if constexpr (shape == OscillatorShape::pulse)
+                    w = widthAt (s, i);
+                store (s, i,
+                       nextSamples<shape, scaled> (d, t[i], lastIncrement[i], wrapped[i], dt, w, gains[i], kindGains));
+            }
+    };
+
+    if constexpr (shape == OscillatorShape::pulse)
+    {
+        exactSamples (0, numSamples);
+    }
+    else
+    {
+        const auto clearRun = [&] (int s, int end)
+        {
+            V dt[N];
+            if constexpr (shape == OscillatorShape::square)
+            {
+                VF value[N];
+                for (int i = 0; i < N; ++i)
+                    value[i] = outputOf<scaled> (d, squareLevel (d, t[i]), gains[i], kindGains);
+                for (; s < end; ++s)
+                    for (int i = 0; i < N; ++i)
+                    {
+                        dt[i] = hn::Mul (step[i], hn::Mul (ratio[i], pitchAt (s, i)));
+                        store (s, i, value[i]);
+                        t[i] = hn::Add (t[i], dt[i]);
+                    }
+            }
+            else
+            {
+                for (; s < end; ++s)
+                    for (int i = 0; i < N; ++i)
+                    {
+                        dt[i] = hn::Mul (step[i], hn::Mul (ratio[i], pitchAt (s, i)));
+                        store (s, i, outputOf<scaled> (d, clearRaw<shape> (d, t[i]), gains[i], kindGains));
+                        t[i] = hn::Add (t[i], dt[i]);
+                    }
+            }
+            for (int i = 0; i < N; ++i)
+            {
+                lastIncrement[i] = dt[i];
+                wrapped[i] = hn::Zero (d);
+            }
+        };
+        clearRunsAndSteps (
+            numSamples, [&] (int s) { return safeSamples<shape> (d, t, runs, numSamples - s); }, clearRun,
+            exactSamples);
+    }
+    for (int i = 0; i < N; ++i)
+    {
+        lanes[i].t = t[i];
+        lanes[i].lastIncrement = lastIncrement[i];
+        lanes[i].wrapped = wrapped[i];
+    }
+}
+
+// laneSamples with the pitch from pitchOf (s, i), or the first sample's where every lane's
+// pitch is held, so that the increments are worked out once.
+template <OscillatorShape shape, bool scaled, int N, class D, class VF, class PitchOf, class WidthAt, class Store>
+HWY_INLINE void laneSamplesOf (D d, LaneVectors<hn::Vec<D>> (&lanes)[N], const VF (&gains)[N], VF kindGains,
+                               const SafeRuns<D> (&runs)[N], bool held, PitchOf pitchOf, WidthAt widthAt, Store store,
+                               int numSamples)
+{
+    if (held)
+    {
+        std::array<hn::Vec<D>, N> pitch;
+        for (int i = 0; i < N; ++i)
+            pitch[(size_t) i] = pitchOf (0, i);
+        laneSamples<shape, scaled, N> (
+            d, lanes, gains, kindGains, runs, [pitch] (int, int i) { return pitch[(size_t) i]; }, widthAt, store,
+            numSamples);
+    }
+    else
+    {
+        laneSamples<shape, scaled, N> (d, lanes, gains, kindGains, runs, pitchOf, widthAt, store, numSamples);
+    }
+}
+
+// One vector's worth of one job's lanes, from lane `first` on.
+struct JobVector
+{
+    const OscillatorLanesJob* job;
+    int first;
+    PitchRange range;
+};
+
+template <OscillatorShape shape, bool scaled, int N>
+HWY_INLINE void jobVectorSamples (const JobVector (&vectors)[N], float kindGain, int numSamples)
 {
     const hn::ScalableTag<double> d;
     const hn::Rebind<float, decltype (d)> df;
-    const int lanes = (int) hn::Lanes (d);
-    const auto gains = hn::Set (df, gain), kindGains = hn::Set (df, kindGain);
-
-    for (int k = 0; k < count; k += lanes)
+    using VF = hn::Vec<decltype (df)>;
+    LaneVectors<hn::Vec<decltype (d)>> lanes[N];
+    SafeRuns<hn::ScalableTag<double>> runs[N];
+    VF gains[N];
+    const double* pitch[N];
+    const float* width[N];
+    float* output[N];
+    bool held = true;
+    for (int i = 0; i < N; ++i)
     {
-        auto t = hn::LoadU (d, state.phase + k);
-        auto lastIncrement = hn::LoadU (d, state.lastIncrement + k);
-        auto wrapped = hn::LoadU (d, state.wrapped + k);
-        const auto step = hn::LoadU (d, state.step + k);
-        const auto copyRatio = hn::LoadU (d, ratio + k);
+        const auto& job = *vectors[i].job;
+        const int k = vectors[i].first;
+        lanes[i] = { hn::LoadU (d, job.lanes.phase + k), hn::LoadU (d, job.lanes.lastIncrement + k),
+                     hn::LoadU (d, job.lanes.wrapped + k), hn::LoadU (d, job.lanes.step + k),
+                     hn::LoadU (d, job.ratio + k) };
+        const auto& range = vectors[i].range;
+        runs[i] = safeRunsOf (d, lanes[i].step, lanes[i].ratio, hn::Set (d, range.lo), hn::Set (d, range.hi));
+        gains[i] = hn::Set (df, job.gain);
+        pitch[i] = job.pitch;
+        width[i] = job.pulseWidth;
+        output[i] = job.output + k;
+        held = held && range.held;
+    }
+    laneSamplesOf<shape, scaled, N> (
+        d, lanes, gains, hn::Set (df, kindGain), runs, held, [&] (int s, int i) { return hn::Set (d, pitch[i][s]); },
+        [&] (int s, int i) { return hn::Set (d, (double) width[i][s]); },
+        [&] (int s, int i, VF value) { hn::StoreU (value, df, output[i] + s * voiceLanes); }, numSamples);
+    for (int i = 0; i < N; ++i)
+    {
+        const auto& state = vectors[i].job->lanes;
+        const int k = vectors[i].first;
+        hn::StoreU (lanes[i].t, d, state.phase + k);
+        hn::StoreU (lanes[i].lastIncrement, d, state.lastIncrement + k);
+        hn::StoreU (lanes[i].wrapped, d, state.wrapped + k);
+    }
+}
 
-        // Two samples a turn: the loop's own counting is a tenth of a sample's work.
-#pragma GCC unroll 2
-        for (int s = 0; s < numSamples; ++s)
+// Each job through vectors of its own lanes, two vectors at a time (of one job or of two).
+// The shape and whether any gain differs from 1 (a product with 1 changes no bit) are fixed
+// for the whole call, so that no sample branches on them.
+template <OscillatorShape shape, bool scaled>
+HWY_INLINE void jobsAloneOf (const OscillatorLanesJob* jobs, const PitchRange* ranges, int numJobs, float kindGain,
+                             int numSamples)
+{
+    const int lanes = (int) hn::Lanes (hn::ScalableTag<double>());
+    JobVector pair[2];
+    int pending = 0;
+    for (int j = 0; j < numJobs; ++j)
+        for (int k = 0; k < jobs[j].count; k += lanes)
         {
-            const auto dt = hn::Mul (step, hn::Mul (copyRatio, hn::Set (d, pitch[s])));
-            auto w = hn::Zero (d);
-            if constexpr (shape == OscillatorShape::pulse)
-                w = hn::Set (d, (double) pulseWidth[s]);
-            const auto value = nextSamples<shape, scaled> (d, t, lastIncrement, wrapped, dt, w, gains, kindGains);
-            hn::StoreU (value, df, output + s * voiceLanes + k);
+            pair[pending++] = { jobs + j, k, ranges[j] };
+            if (pending == 2)
+            {
+                jobVectorSamples<shape, scaled, 2> (pair, kindGain, numSamples);
+                pending = 0;
+            }
         }
-
-        hn::StoreU (t, d, state.phase + k);
-        hn::StoreU (lastIncrement, d, state.lastIncrement + k);
-        hn::StoreU (wrapped, d, state.wrapped + k);
+    if (pending == 1)
+    {
+        const JobVector last[1] = { pair[0] };
+        jobVectorSamples<shape, scaled, 1> (last, kindGain, numSamples);
     }
 }
 
 template <OscillatorShape shape>
-HWY_INLINE void oscillatorSamplesOf (OscillatorLanesState state, const double* ratio, const double* pitch,
-                                     const float* pulseWidth, float gain, float kindGain, float* output, int count,
-                                     int numSamples)
+HWY_INLINE void jobsAlone (const OscillatorLanesJob* jobs, const PitchRange* ranges, int numJobs, float kindGain,
+                           int numSamples)
 {
-    if (gain == 1.0f && kindGain == 1.0f)
-        oscillatorSamplesOf<shape, false> (state, ratio, pitch, pulseWidth, gain, kindGain, output, count, numSamples);
+    bool scaled = kindGain != 1.0f;
+    for (int j = 0; j < numJobs; ++j)
+        scaled = scaled || jobs[j].gain != 1.0f;
+    if (scaled)
+        jobsAloneOf<shape, true> (jobs, ranges, numJobs, kindGain, numSamples);
     else
-        oscillatorSamplesOf<shape, true> (state, ratio, pitch, pulseWidth, gain, kindGain, output, count, numSamples);
+        jobsAloneOf<shape, false> (jobs, ranges, numJobs, kindGain, numSamples);
 }
 
 void oscillatorSamples (OscillatorShape shape, OscillatorLanesState state, const double* ratio, const double* pitch,
                         const float* pulseWidth, float gain, float kindGain, float* output, int count, int numSamples)
 {
+    const OscillatorLanesJob job{ state, ratio, pitch, pulseWidth, output, gain, count };
+    const auto range = pitchRangeOf (pitch, numSamples);
     switch (shape)
     {
     case OscillatorShape::triangle:
-        return oscillatorSamplesOf<OscillatorShape::triangle> (state, ratio, pitch, pulseWidth, gain, kindGain, output,
-                                                               count, numSamples);
+        return jobsAlone<OscillatorShape::triangle> (&job, &range, 1, kindGain, numSamples);
     case OscillatorShape::square:
-        return oscillatorSamplesOf<OscillatorShape::square> (state, ratio, pitch, pulseWidth, gain, kindGain, output,
-                                                             count, numSamples);
+        return jobsAlone<OscillatorShape::square> (&job, &range, 1, kindGain, numSamples);
     case OscillatorShape::pulse:
-        return oscillatorSamplesOf<OscillatorShape::pulse> (state, ratio, pitch, pulseWidth, gain, kindGain, output,
-                                                            count, numSamples);
+        return jobsAlone<OscillatorShape::pulse> (&job, &range, 1, kindGain, numSamples);
     default:
-        return oscillatorSamplesOf<OscillatorShape::saw> (state, ratio, pitch, pulseWidth, gain, kindGain, output,
-                                                          count, numSamples);
+        return jobsAlone<OscillatorShape::saw> (&job, &range, 1, kindGain, numSamples);
     }
 }
 
@@ -673,6 +984,7 @@ struct PackedSegment
     int first;
     int from;
     int count;
+    PitchRange range;
 };
 
 struct PackedRun
@@ -718,6 +1030,9 @@ HWY_INLINE void packedVectorSamples (PackedRun& run, int vector, float kindGain,
     const double* pitch[numSegments];
     const float* width[numSegments];
     float* output[numSegments];
+    const double* lo[numSegments];
+    const double* hi[numSegments];
+    bool held = true;
     for (int g = 0; g < numSegments; ++g)
     {
         starts[g] = hn::Ge (hn::Iota (d, 0.0), hn::Set (d, (double) segment[g].first));
@@ -728,35 +1043,35 @@ HWY_INLINE void packedVectorSamples (PackedRun& run, int vector, float kindGain,
         pitch[g] = segment[g].job->pitch;
         width[g] = segment[g].job->pulseWidth;
         output[g] = segment[g].job->output + segment[g].from;
+        lo[g] = &segment[g].range.lo;
+        hi[g] = &segment[g].range.hi;
+        held = held && segment[g].range.held;
     }
     // The first segment may continue a job from the vector before; its store must stay in
     // the job's rows.
     const auto inRow = hn::FirstN (df, (size_t) (voiceLanes - segment[0].from));
 
-    auto t = hn::Load (d, run.phase + k);
-    auto lastIncrement = hn::Load (d, run.lastIncrement + k);
-    auto wrapped = hn::Load (d, run.wrapped + k);
-    const auto step = hn::Load (d, run.step + k);
-    const auto copyRatio = hn::Load (d, run.ratio + k);
-    const auto gains = hn::Load (df, run.gain + k), kindGains = hn::Set (df, kindGain);
+    LaneVectors<hn::Vec<decltype (d)>> lane[1] = { { hn::Load (d, run.phase + k), hn::Load (d, run.lastIncrement + k),
+                                                     hn::Load (d, run.wrapped + k), hn::Load (d, run.step + k),
+                                                     hn::Load (d, run.ratio + k) } };
+    const hn::Vec<decltype (df)> gains[1] = { hn::Load (df, run.gain + k) };
+    const SafeRuns<hn::ScalableTag<double>> runs[1] = { safeRunsOf (
+        d, lane[0].step, lane[0].ratio, perSegment (d, starts, lo, 0), perSegment (d, starts, hi, 0)) };
+    laneSamplesOf<shape, scaled, 1> (
+        d, lane, gains, hn::Set (df, kindGain), runs, held,
+        [&] (int s, int) { return perSegment (d, starts, pitch, s); },
+        [&] (int s, int) { return perSegment (d, starts, width, s); },
+        [&] (int s, int, hn::Vec<decltype (df)> value)
+        {
+            hn::BlendedStore (value, inRow, df, output[0] + s * voiceLanes);
+            for (int g = 1; g < numSegments; ++g)
+                hn::StoreU (hn::TableLookupLanes (value, shifts[g]), df, output[g] + s * voiceLanes);
+        },
+        numSamples);
 
-    // Two samples a turn, as for a job alone.
-#pragma GCC unroll 2
-    for (int s = 0; s < numSamples; ++s)
-    {
-        const auto dt = hn::Mul (step, hn::Mul (copyRatio, perSegment (d, starts, pitch, s)));
-        auto w = hn::Zero (d);
-        if constexpr (shape == OscillatorShape::pulse)
-            w = perSegment (d, starts, width, s);
-        const auto value = nextSamples<shape, scaled> (d, t, lastIncrement, wrapped, dt, w, gains, kindGains);
-        hn::BlendedStore (value, inRow, df, output[0] + s * voiceLanes);
-        for (int g = 1; g < numSegments; ++g)
-            hn::StoreU (hn::TableLookupLanes (value, shifts[g]), df, output[g] + s * voiceLanes);
-    }
-
-    hn::Store (t, d, run.phase + k);
-    hn::Store (lastIncrement, d, run.lastIncrement + k);
-    hn::Store (wrapped, d, run.wrapped + k);
+    hn::Store (lane[0].t, d, run.phase + k);
+    hn::Store (lane[0].lastIncrement, d, run.lastIncrement + k);
+    hn::Store (lane[0].wrapped, d, run.wrapped + k);
 }
 
 template <OscillatorShape shape, bool scaled>
@@ -801,7 +1116,7 @@ template <typename T> HWY_INLINE void copyLanes (const T* from, int available, T
 
 // Lays jobs [first, end) out in the run's lanes, or as many of them as fit; returns the end of
 // those taken. Lanes no job holds stand still and are never stored.
-HWY_INLINE int packJobs (PackedRun& run, const OscillatorLanesJob* jobs, int first, int end)
+HWY_INLINE int packJobs (PackedRun& run, const OscillatorLanesJob* jobs, const PitchRange* ranges, int first, int end)
 {
     const hn::ScalableTag<double> d;
     const hn::Rebind<float, decltype (d)> df;
@@ -838,7 +1153,7 @@ HWY_INLINE int packJobs (PackedRun& run, const OscillatorLanesJob* jobs, int fir
                 run.numSegments[vector] = 0;
                 run.numVectors = vector + 1;
             }
-            run.segments[vector][run.numSegments[vector]++] = { &job, firstLane, from, n };
+            run.segments[vector][run.numSegments[vector]++] = { &job, firstLane, from, n, ranges[j] };
             const int available = voiceLanes - from;
             copyLanes (job.lanes.phase + from, available, run.phase + at, n);
             copyLanes (job.lanes.lastIncrement + from, available, run.lastIncrement + at, n);
@@ -902,19 +1217,26 @@ template <class D, class Row> HWY_INLINE void sampleColumns (D d, double (*colum
 }
 
 template <OscillatorShape shape, bool scaled, int copies>
-HWY_INLINE void crossJobSamples (const OscillatorLanesJob* jobs, float kindGain, int numSamples)
+HWY_INLINE void crossJobSamples (const OscillatorLanesJob* jobs, const PitchRange* ranges, float kindGain,
+                                 int numSamples)
 {
     const hn::ScalableTag<double> d; // crossJobs lanes
     const hn::Rebind<float, decltype (d)> df;
     using V = hn::Vec<decltype (d)>;
+    using VF = hn::Vec<decltype (df)>;
     const hn::FixedTag<float, 4> d4;
     using VF4 = hn::Vec<decltype (d4)>;
     alignas (64) double lane[5][copies][crossJobs];
+    alignas (64) double lo[crossJobs], hi[crossJobs];
     alignas (64) float gain[crossJobs];
+    bool held = true;
     for (int j = 0; j < crossJobs; ++j)
     {
         const auto& job = jobs[j];
         gain[j] = job.gain;
+        lo[j] = ranges[j].lo;
+        hi[j] = ranges[j].hi;
+        held = held && ranges[j].held;
         for (int k = 0; k < copies; ++k)
         {
             lane[0][k][j] = job.lanes.phase[k];
@@ -925,6 +1247,7 @@ HWY_INLINE void crossJobSamples (const OscillatorLanesJob* jobs, float kindGain,
         }
     }
     V t[copies], lastIncrement[copies], wrapped[copies], step[copies], copyRatio[copies];
+    SafeRuns<hn::ScalableTag<double>> runs[copies];
     for (int k = 0; k < copies; ++k)
     {
         t[k] = hn::Load (d, lane[0][k]);
@@ -932,6 +1255,7 @@ HWY_INLINE void crossJobSamples (const OscillatorLanesJob* jobs, float kindGain,
         wrapped[k] = hn::Load (d, lane[2][k]);
         step[k] = hn::Load (d, lane[3][k]);
         copyRatio[k] = hn::Load (d, lane[4][k]);
+        runs[k] = safeRunsOf (d, step[k], copyRatio[k], hn::Load (d, lo), hn::Load (d, hi));
     }
     const auto gains = hn::Load (df, gain), kindGains = hn::Set (df, kindGain);
 
@@ -956,39 +1280,111 @@ HWY_INLINE void crossJobSamples (const OscillatorLanesJob* jobs, float kindGain,
                 if constexpr (shape == OscillatorShape::pulse)
                     width[s][j] = (double) jobs[j].pulseWidth[done + s];
             }
-        // Only the last sample's increments and wraps are kept, so that the loop carries the
-        // phases alone.
-        const auto sample = [&] (int s, V* increments, V* wraps)
+        // Every job's pitch held: the increments of the stretch's first sample serve throughout.
+        V heldDt[copies];
+        for (int k = 0; k < copies; ++k)
+            heldDt[k] = hn::Mul (step[k], hn::Mul (copyRatio[k], hn::Load (d, pitch[0])));
+
+        // A job's copies fill a row of four at most.
+        const auto columnsOf = [&] (const VF (&values)[copies])
         {
-            const auto p = hn::Load (d, pitch[s]);
-            auto w = hn::Zero (d);
-            if constexpr (shape == OscillatorShape::pulse)
-                w = hn::Load (d, width[s]);
             VF4 rows[4] = { hn::Zero (d4), hn::Zero (d4), hn::Zero (d4), hn::Zero (d4) };
             for (int k = 0; k < copies; ++k)
             {
-                const auto dt = hn::Mul (step[k], hn::Mul (copyRatio[k], p));
-                const auto value =
-                    nextSamples<shape, scaled> (d, t[k], increments[k], wraps[k], dt, w, gains, kindGains);
                 if constexpr (crossJobs == 4)
-                    rows[k] = value;
+                    rows[k] = values[k];
                 else
-                    rows[k] = hn::ZeroExtendVector (d4, value);
+                    rows[k] = hn::ZeroExtendVector (d4, values[k]);
             }
-            // A job's copies fill a row of four at most.
-            VF4 columns[crossJobs];
-            columnsOfFour<crossJobs> (d4, rows, columns);
-            for (int j = 0; j < crossJobs; ++j)
-                hn::StoreU (columns[j], d4, jobs[j].output + (done + s) * voiceLanes);
+            std::array<VF4, crossJobs> columns;
+            columnsOfFour<crossJobs> (d4, rows, columns.data());
+            return columns;
         };
-        const int kept = done + n == numSamples ? n - 1 : n;
-        for (int s = 0; s < kept; ++s)
+        const auto storeRows = [&] (int s, const VF (&values)[copies])
         {
-            V increments[copies], wraps[copies];
-            sample (s, increments, wraps);
-        }
-        if (kept < n)
-            sample (kept, lastIncrement, wrapped);
+            const auto columns = columnsOf (values);
+            for (int j = 0; j < crossJobs; ++j)
+                hn::StoreU (columns[(size_t) j], d4, jobs[j].output + (done + s) * voiceLanes);
+        };
+        const auto exactSamples = [&] (int s, int end)
+        {
+            for (; s < end; ++s)
+            {
+                const auto p = hn::Load (d, pitch[s]);
+                auto w = hn::Zero (d);
+                if constexpr (shape == OscillatorShape::pulse)
+                    w = hn::Load (d, width[s]);
+                VF values[copies];
+                for (int k = 0; k < copies; ++k)
+                {
+                    const auto dt = hn::Mul (step[k], hn::Mul (copyRatio[k], p));
+                    values[k] =
+                        nextSamples<shape, scaled> (d, t[k], lastIncrement[k], wrapped[k], dt, w, gains, kindGains);
+                }
+                storeRows (s, values);
+            }
+        };
+
+        // Samples [s, end) clear of every step in every copy, at increments dtOf (s, k).
+        const auto clearRun = [&] (int s, int end, auto dtOf)
+        {
+            V dt[copies];
+            if constexpr (shape == OscillatorShape::square)
+            {
+                // The held levels make the same rows every sample.
+                VF level[copies];
+                for (int k = 0; k < copies; ++k)
+                    level[k] = outputOf<scaled> (d, squareLevel (d, t[k]), gains, kindGains);
+                const auto columns = columnsOf (level);
+                for (; s < end; ++s)
+                {
+                    for (int k = 0; k < copies; ++k)
+                    {
+                        dt[k] = dtOf (s, k);
+                        t[k] = hn::Add (t[k], dt[k]);
+                    }
+                    for (int j = 0; j < crossJobs; ++j)
+                        hn::StoreU (columns[(size_t) j], d4, jobs[j].output + (done + s) * voiceLanes);
+                }
+            }
+            else
+            {
+                for (; s < end; ++s)
+                {
+                    VF values[copies];
+                    for (int k = 0; k < copies; ++k)
+                    {
+                        dt[k] = dtOf (s, k);
+                        values[k] = outputOf<scaled> (d, clearRaw<shape> (d, t[k]), gains, kindGains);
+                        t[k] = hn::Add (t[k], dt[k]);
+                    }
+                    storeRows (s, values);
+                }
+            }
+            for (int k = 0; k < copies; ++k)
+            {
+                lastIncrement[k] = dt[k];
+                wrapped[k] = hn::Zero (d);
+            }
+        };
+
+        // As for a vector alone (laneSamples), runs clear of every step in every copy go
+        // without the tests; the copies share a run, and their pitch and stores.
+        if constexpr (shape == OscillatorShape::pulse)
+            exactSamples (0, n);
+        else
+            clearRunsAndSteps (
+                n, [&] (int s) { return safeSamples<shape> (d, t, runs, n - s); },
+                [&] (int s, int end)
+                {
+                    if (held)
+                        clearRun (s, end, [&heldDt] (int, int k) { return heldDt[k]; });
+                    else
+                        clearRun (s, end,
+                                  [&] (int s, int k)
+                                  { return hn::Mul (step[k], hn::Mul (copyRatio[k], hn::Load (d, pitch[s]))); });
+                },
+                exactSamples);
     }
 
     for (int k = 0; k < copies; ++k)
@@ -1007,11 +1403,12 @@ HWY_INLINE void crossJobSamples (const OscillatorLanesJob* jobs, float kindGain,
 }
 #endif
 
-// Runs side by side the leading jobs it can (four of one count, that count in crossCounts);
-// returns how many it took.
+// Runs side by side the leading jobs it can (as many as a vector has lanes, all of one count
+// of at most three, where side by side they fill fewer vectors than alone); returns how many
+// it took.
 template <OscillatorShape shape>
-HWY_INLINE int crossJobSamplesOf (const OscillatorLanesJob* jobs, int numJobs, bool scaled, float kindGain,
-                                  int numSamples)
+HWY_INLINE int crossJobSamplesOf (const OscillatorLanesJob* jobs, const PitchRange* ranges, int numJobs, bool scaled,
+                                  float kindGain, int numSamples)
 {
 #if HWY_TARGET != HWY_SCALAR
     constexpr int lanes = (int) hn::MaxLanes (hn::ScalableTag<double>());
@@ -1023,24 +1420,46 @@ HWY_INLINE int crossJobSamplesOf (const OscillatorLanesJob* jobs, int numJobs, b
         for (int j = 1; j < crossJobs; ++j)
             if (jobs[j].count != count)
                 return 0;
-        if (count != 3)
+        switch (count * 2 + (scaled ? 1 : 0))
+        {
+        case 2:
+            crossJobSamples<shape, false, 1> (jobs, ranges, kindGain, numSamples);
+            break;
+        case 3:
+            crossJobSamples<shape, true, 1> (jobs, ranges, kindGain, numSamples);
+            break;
+        case 4:
+            crossJobSamples<shape, false, 2> (jobs, ranges, kindGain, numSamples);
+            break;
+        case 5:
+            crossJobSamples<shape, true, 2> (jobs, ranges, kindGain, numSamples);
+            break;
+        case 6:
+            crossJobSamples<shape, false, 3> (jobs, ranges, kindGain, numSamples);
+            break;
+        case 7:
+            crossJobSamples<shape, true, 3> (jobs, ranges, kindGain, numSamples);
+            break;
+        default:
             return 0;
-        if (scaled)
-            crossJobSamples<shape, true, 3> (jobs, kindGain, numSamples);
-        else
-            crossJobSamples<shape, false, 3> (jobs, kindGain, numSamples);
+        }
         return crossJobs;
     }
 #endif
-    (void) jobs, (void) numJobs, (void) scaled, (void) kindGain, (void) numSamples;
+    (void) jobs, (void) ranges, (void) numJobs, (void) scaled, (void) kindGain, (void) numSamples;
     return 0;
 }
 
+// The jobs of a window: the pitch range of each (a voice's oscillators share one pitch), then
+// alone, side by side or packed, whichever fills the fewest vectors.
+constexpr int maxWindowJobs = 64;
+
 template <OscillatorShape shape>
-HWY_INLINE void jobSamplesOf (const OscillatorLanesJob* jobs, int numJobs, float kindGain, int numSamples)
+HWY_INLINE void windowSamplesOf (const OscillatorLanesJob* jobs, int numJobs, float kindGain, int numSamples)
 {
     const hn::ScalableTag<double> d;
     const int lanes = (int) hn::Lanes (d);
+    PitchRange ranges[maxWindowJobs];
     // Packing pays where it saves whole vectors.
     int vectorsAlone = 0, totalLanes = 0;
     bool scaled = kindGain != 1.0f;
@@ -1049,30 +1468,23 @@ HWY_INLINE void jobSamplesOf (const OscillatorLanesJob* jobs, int numJobs, float
         vectorsAlone += (jobs[j].count + lanes - 1) / lanes;
         totalLanes += jobs[j].count;
         scaled = scaled || jobs[j].gain != 1.0f;
+        ranges[j] =
+            j > 0 && jobs[j].pitch == jobs[j - 1].pitch ? ranges[j - 1] : pitchRangeOf (jobs[j].pitch, numSamples);
     }
     if (lanes < 2 || (totalLanes + lanes - 1) / lanes >= vectorsAlone)
-    {
-        for (int j = 0; j < numJobs; ++j)
-        {
-            const auto& job = jobs[j];
-            oscillatorSamplesOf<shape> (job.lanes, job.ratio, job.pitch, job.pulseWidth, job.gain, kindGain, job.output,
-                                        job.count, numSamples);
-        }
-        return;
-    }
+        return jobsAlone<shape> (jobs, ranges, numJobs, kindGain, numSamples);
 
     int taken = 0;
-    while (int n = crossJobSamplesOf<shape> (jobs + taken, numJobs - taken, scaled, kindGain, numSamples))
+    while (int n =
+               crossJobSamplesOf<shape> (jobs + taken, ranges + taken, numJobs - taken, scaled, kindGain, numSamples))
         taken += n;
-    jobs += taken;
-    numJobs -= taken;
-    if (numJobs == 0)
+    if (taken == numJobs)
         return;
 
     PackedRun run;
-    for (int first = 0; first < numJobs;)
+    for (int first = taken; first < numJobs;)
     {
-        const int end = packJobs (run, jobs, first, numJobs);
+        const int end = packJobs (run, jobs, ranges, first, numJobs);
         if (scaled)
             packedRunSamples<shape, true> (run, kindGain, numSamples);
         else
@@ -1080,6 +1492,13 @@ HWY_INLINE void jobSamplesOf (const OscillatorLanesJob* jobs, int numJobs, float
         unpackJobs (run);
         first = end;
     }
+}
+
+template <OscillatorShape shape>
+HWY_INLINE void jobSamplesOf (const OscillatorLanesJob* jobs, int numJobs, float kindGain, int numSamples)
+{
+    for (int first = 0; first < numJobs; first += maxWindowJobs)
+        windowSamplesOf<shape> (jobs + first, std::min (maxWindowJobs, numJobs - first), kindGain, numSamples);
 }
 
 void oscillatorJobSamples (OscillatorShape shape, float kindGain, const OscillatorLanesJob* jobs, int numJobs,
