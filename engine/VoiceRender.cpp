@@ -391,11 +391,9 @@ void ZendravoxVoice::renderTogether (ZendravoxVoice* const* voices, int count, j
         while (size > 0)
         {
             int numJobs = 0;
+            renderControl (group, size);
             for (int k = 0; k < size; ++k)
-            {
-                group[k]->renderControl();
                 numJobs += group[k]->addOscillatorJobs (oscillatorJobs + numJobs);
-            }
             renderOscillatorJobs (oscillatorJobs, numJobs);
             sumPitches (group, size);
 
@@ -559,17 +557,35 @@ bool ZendravoxVoice::beginBlock (juce::AudioBuffer<float>& buffer, int startSamp
     return true;
 }
 
-void ZendravoxVoice::renderControl() noexcept
+void ZendravoxVoice::renderControl (ZendravoxVoice* const* voices, int count) noexcept
+{
+    // Whether each distorting oscillator's send was held all through the last stretch, from
+    // before its gains step in this one.
+    bool sendHeld[maxGroup][numOscillators];
+    voice_gains::GainStretch gains[maxGroup];
+    for (int k = 0; k < count; ++k)
+    {
+        auto& voice = *voices[k];
+        voice.stepControl();
+        auto& r = *voice.renderState;
+        for (int i = 0; i < numOscillators; ++i)
+            sendHeld[k][i] = r.gains[2 * i + 1].heldFrom == 0;
+        gains[k] = { r.gains, r.activeGains, &r.numActiveGains, voice.smoothingCoefficient, r.length };
+    }
+    voice_gains::smoothGainsTogether (gains, count, VoiceSubBlock::length);
+    for (int k = 0; k < count; ++k)
+        voices[k]->renderDrives (sendHeld[k]);
+}
+
+void ZendravoxVoice::stepControl() noexcept
 {
     auto& r = *renderState;
     auto& b = r.settings;
     auto& v = *subBlock;
-    constexpr int stretch = VoiceSubBlock::length;
-    const float c = smoothingCoefficient;
     auto& sampleMod = r.sampleMod;
     const auto& mod = r.mod;
 
-    int length = std::min (stretch, r.numSamples - r.first);
+    int length = std::min (VoiceSubBlock::length, r.numSamples - r.first);
     bool ended = false;
 
     length = stepEnvelopes (ampEnvelope, osc1Envelope, filterEnvelope, v.ampEnvelope, v.osc1Envelope, v.filterEnvelope,
@@ -657,14 +673,14 @@ void ZendravoxVoice::renderControl() noexcept
                     width[s] = juce::jlimit (0.01f, 0.99f, b.pulseWidthBase[i] + 0.45f * widthMod[s]);
             }
     }
+}
 
-    // Smoothed gains, and the drive of each distorting oscillator's send
-    auto& gains = r.gains;
-    bool sendHeld[numOscillators];
-    for (int i = 0; i < numOscillators; ++i)
-        sendHeld[i] = gains[2 * i + 1].heldFrom == 0;
-    smoothGainsStretch (gains, r.activeGains, r.numActiveGains, c, length, stretch);
-
+void ZendravoxVoice::renderDrives (const bool* sendHeld) noexcept
+{
+    auto& r = *renderState;
+    auto& b = r.settings;
+    auto& v = *subBlock;
+    const int length = r.length;
     for (int i = 0; i < numOscillators; ++i)
     {
         // The send is 0 all block long where it starts and aims at 0, and then nobody reads the drive.
@@ -674,7 +690,7 @@ void ZendravoxVoice::renderControl() noexcept
         float* __restrict drive = v.drive[i];
         for (int s = 0; s < length; ++s)
             drive[s] = (send[s] * 11.0f + 1.0f) * b.globalDrive;
-        r.driveHeld[i] = gains[2 * i + 1].heldFrom == 0;
+        r.driveHeld[i] = r.gains[2 * i + 1].heldFrom == 0;
     }
 }
 
