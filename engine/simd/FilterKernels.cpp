@@ -533,21 +533,26 @@ void filterPaths (float* paths, int stride, int count, const float* balance, Fil
     HWY_NAMESPACE::filterStretches (&stretch, 1);
 }
 
-// The lanes of v whose rounding to float, f, lies so near the middle between two floats that
-// libm, rounding the same value within its own error, may round it the other way: further than
-// `within` of the way from f to that middle.
-template <class D, class DF>
-HWY_INLINE hn::Mask<D> nearMidpoint (D d, DF df, hn::Vec<D> v, hn::Vec<DF> f, double within)
+// The lanes of v whose rounding to float lies so near the middle between two floats that libm,
+// rounding the same value within its own error, may round it the other way: further than
+// `within` of the way from the float to that middle. The 29 mantissa bits that rounding to float
+// drops tell where v lies between two floats (their middle is bit 28 alone); where the float
+// would be subnormal or infinite (only with checkRange), every lane counts as near.
+template <bool checkRange, class D> HWY_INLINE hn::Mask<D> nearMidpoint (D d, hn::Vec<D> v, double within)
 {
-    const hn::RebindToUnsigned<decltype (df)> du;
-    const auto bits = hn::BitCast (du, f);
-    // f's ulp from its exponent bits; tiny floats flush it to zero, which counts as near.
-    const auto scale = hn::BitCast (df, hn::And (bits, hn::Set (du, 0x7F800000u)));
-    const auto ulp = hn::Mul (scale, hn::Set (df, 1.0f / 8388608.0f));
-    // Below a power of two the floats lie half as far apart.
-    const auto powerOfTwo = hn::RebindMask (df, hn::Eq (hn::And (bits, hn::Set (du, 0x007FFFFFu)), hn::Zero (du)));
-    const auto spacing = hn::PromoteTo (d, hn::IfThenElse (powerOfTwo, hn::Mul (ulp, hn::Set (df, 0.5f)), ulp));
-    return hn::Ge (hn::Abs (hn::Sub (v, hn::PromoteTo (d, f))), hn::Mul (spacing, hn::Set (d, 0.5 * within)));
+    const hn::RebindToSigned<D> di;
+    const auto bits = hn::BitCast (di, v);
+    const auto slack = (int64_t) ((1.0 - within) * 0x1p28);
+    const auto offset = hn::Sub (hn::And (bits, hn::Set (di, int64_t{ 0x1FFFFFFF })), hn::Set (di, 0x10000000 - slack));
+    auto near = hn::And (hn::Gt (offset, hn::Set (di, int64_t{ -1 })), hn::Lt (offset, hn::Set (di, 2 * slack + 1)));
+    if constexpr (checkRange)
+    {
+        // The biased exponents of 2^-126 and 2^127; a negative v counts as outside.
+        const auto exponent = hn::ShiftRight<52> (bits);
+        near = hn::Or (near, hn::Or (hn::Lt (exponent, hn::Set (di, int64_t{ 1023 - 126 })),
+                                     hn::Gt (exponent, hn::Set (di, int64_t{ 1023 + 127 }))));
+    }
+    return hn::RebindMask (d, near);
 }
 
 // The lanes of a mask as bits, lane l at bit l.
@@ -624,7 +629,7 @@ HWY_INLINE void coefficientStretch (const float* exponent, float baseCutoff, flo
         const auto exact = powerOfTwo (d, hn::PromoteTo (d, hn::LoadU (df, exponent + s)));
         const auto power = hn::DemoteTo (df, exact);
         hn::Store (power, df, powers + s);
-        near |= maskBits (d, nearMidpoint (d, df, exact, power, 0.98)) << s;
+        near |= maskBits (d, nearMidpoint<true> (d, exact, 0.98)) << s;
     }
     static_assert (maxFilterSamples <= 64, "a stretch's lanes fit the bits of a word");
     const uint64_t valid = numSamples < 64 ? (uint64_t{ 1 } << numSamples) - 1 : ~uint64_t{ 0 };
@@ -644,7 +649,7 @@ HWY_INLINE void coefficientStretch (const float* exponent, float baseCutoff, flo
         const auto exact = tangent (d, hn::Mul (radiansPerHertz, hn::PromoteTo (d, cutoff)));
         const auto rounded = hn::DemoteTo (df, exact);
         hn::Store (rounded, df, gs + s);
-        near |= maskBits (d, nearMidpoint (d, df, exact, rounded, 0.9998)) << s;
+        near |= maskBits (d, nearMidpoint<false> (d, exact, 0.9998)) << s;
     }
     for (near &= valid; near != 0; near &= near - 1)
     {
