@@ -1,5 +1,6 @@
 #include "engine/simd/ControlKernels.h"
 #include "engine/simd/SimdTargets.h"
+#include "engine/simd/VoiceKernels.h"
 
 #include <gtest/gtest.h>
 
@@ -7,6 +8,7 @@
 #include <cmath>
 #include <cstring>
 #include <random>
+#include <vector>
 
 // The lanes must step exactly like one smoother each and stop at the first sample where no
 // lane moved: a far target, one close enough to snap, one a step cannot reach any more (it
@@ -179,4 +181,49 @@ TEST (ControlKernels, ControlAndOutputPassesEqualThePerSampleCodeOnEveryTarget)
                 }
                 ASSERT_EQ (std::memcmp (channels, expected, sizeof channels), 0);
             }
+}
+
+// The sine of a stretch of phases against libm's double sine rounded to float: equal, but where
+// the double lies so near the middle between two floats that a sine a few double ulps away may
+// round the other way, and there one float apart. Phases all round the cycle, the zero crossings
+// and peaks and their neighbours (where a float's ulp is tiny), phases outside [0, 1), and
+// stretches that end inside a vector.
+TEST (ControlKernels, SinesOfPhasesEqualLibmsRoundedToFloatOnEveryTarget)
+{
+    std::vector<double> cycles;
+    for (int k = 0; k < (1 << 18); ++k)
+        cycles.push_back ((k + 0.5) / (1 << 18));
+    for (const double at : { 0.0, 0.25, 0.5, 0.75, 1.0 })
+        for (const double away : { 0.0, 1.0e-15, 1.0e-12, 3.0e-9, 1.0e-6, 2.0e-4, 3.9e-3 })
+        {
+            cycles.push_back (at + away);
+            cycles.push_back (at - away);
+        }
+    for (const double outside : { -0.3, -0.9999, 1.25, 1.7, 3.5 })
+        cycles.push_back (outside);
+    std::mt19937 random (5);
+    std::uniform_real_distribution<double> unit (0.0, 1.0);
+    for (int k = 0; k < 100000; ++k)
+        cycles.push_back (unit (random));
+
+    for (const auto target : simd::availableTargets())
+        for (const int tail : { 0, 1, 3 })
+        {
+            const simd::ScopedForcedTarget forced (target);
+            SCOPED_TRACE (testing::Message() << simd::targetName (target) << ", tail " << tail);
+            const int count = (int) cycles.size() - tail;
+            std::vector<float> out ((size_t) count);
+            simd::sineOfCycles (cycles.data(), out.data(), count);
+            for (int s = 0; s < count; ++s)
+            {
+                const double exact = std::sin (6.283185307179586 * cycles[(size_t) s]);
+                const float rounded = (float) exact;
+                if (out[(size_t) s] == rounded)
+                    continue;
+                const float other = out[(size_t) s];
+                ASSERT_EQ (std::nextafter (rounded, other), other) << "phase " << cycles[(size_t) s];
+                const double middle = 0.5 * ((double) rounded + (double) other);
+                ASSERT_LT (std::abs (exact - middle), 1.0e-14 * std::abs (exact)) << "phase " << cycles[(size_t) s];
+            }
+        }
 }
