@@ -664,13 +664,20 @@ void ZendravoxVoice::stepControl() noexcept
         passes.pitch = v.pitch;
         simd::controlPasses (passes, length);
 
+        // A width no slot moves holds the block's value, which beginBlock wrote. The clamp is
+        // jlimit's without its assertion, so that the loop runs in vectors.
         if (b.perSamplePulseWidth)
             for (int i = 0; i < numOscillators; ++i)
             {
+                if (! r.modTargeted[4 + i])
+                    continue;
                 const float* __restrict widthMod = mod[4 + i];
                 float* __restrict width = v.pulseWidth[i];
                 for (int s = 0; s < length; ++s)
-                    width[s] = juce::jlimit (0.01f, 0.99f, b.pulseWidthBase[i] + 0.45f * widthMod[s]);
+                {
+                    const float x = b.pulseWidthBase[i] + 0.45f * widthMod[s];
+                    width[s] = x < 0.01f ? 0.01f : (0.99f < x ? 0.99f : x);
+                }
             }
     }
 }
