@@ -30,6 +30,28 @@ struct ControlPasses
 };
 void controlPasses (const ControlPasses& passes, int numSamples) noexcept;
 
+// out[j] = phase + j * step for j below count, with the operations of that scalar form.
+void phaseRamp (double phase, double step, double* out, int count) noexcept;
+
+// An LFO's shapes, numbered as its own.
+enum class LfoShape
+{
+    sine,
+    triangle,
+    sawUp,
+    sawDown,
+    square,
+    held
+};
+
+// An LFO's values of a stretch from the phase before each sample's step, with the operations of
+// its per-sample form: the shape's value (the sine as sineOfCycles gives it, held[s] for the
+// held shape), times depth, then times the fade (fadeCounter + s) / fadeSamples clamped to
+// [0, 1] where fadeSamples > 0. cycles (and held) must be readable up to numSamples rounded up
+// to 8; only samples below numSamples are written.
+void lfoSamples (LfoShape shape, const double* cycles, const float* held, float depth, double fadeCounter,
+                 double fadeSamples, float* out, int numSamples) noexcept;
+
 // The amplitude a = ampEnvelope * levelFactor * outputGain, and o1 the same from osc1Envelope
 // (a itself where osc1Envelope is nullptr); adds main * a + osc1 * o1 + dry * a into the two
 // main channels and, where sidePaths, side * o1 into the other four.
