@@ -622,25 +622,20 @@ void ZendravoxVoice::stepControl() noexcept
             glide[s] = glideFactor;
         }
 
+    float* targeted[RenderState::numSampleMods];
+    int numTargeted = 0;
     for (int d = 0; d < RenderState::numSampleMods; ++d)
         if (r.modTargeted[d])
-            std::fill_n (sampleMod[d], length, 0.0f);
+            targeted[numTargeted++] = sampleMod[d];
+    simd::SlotTerm terms[numModSlots];
     for (int k = 0; k < b.numPerSampleSlots; ++k)
     {
         const auto& slot = b.slots[(size_t) b.perSampleSlots[k]];
         const int d = slot.destination;
-        float* __restrict sum = sampleMod[d <= ModDest::pan ? d : 4 + d - ModDest::osc1PulseWidth];
-        const float amount = slot.amount;
-        if (const float* __restrict source = r.sourceSamples[slot.source])
-            for (int s = 0; s < length; ++s)
-                sum[s] += source[s] * amount;
-        else
-        {
-            const float value = b.sources[(size_t) slot.source] * amount;
-            for (int s = 0; s < length; ++s)
-                sum[s] += value;
-        }
+        terms[k] = { sampleMod[d <= ModDest::pan ? d : 4 + d - ModDest::osc1PulseWidth], r.sourceSamples[slot.source],
+                     slot.amount, b.sources[(size_t) slot.source] * slot.amount };
     }
+    simd::slotSums (targeted, numTargeted, terms, b.numPerSampleSlots, length);
 
     // Cutoff exponent, pitch, level, pan and pulse widths of every sample
     {

@@ -227,3 +227,42 @@ TEST (ControlKernels, SinesOfPhasesEqualLibmsRoundedToFloatOnEveryTarget)
             }
         }
 }
+
+// The slots' sums against the per-sample loops they replace, bit for bit on every target and for
+// tails shorter than a vector: two slots into one sum (their order counts), a block value into
+// another, and a sum no slot adds to but which is still cleared.
+TEST (ControlKernels, SlotSumsAddInSlotOrderOnEveryTarget)
+{
+    std::mt19937 random (3);
+    std::uniform_real_distribution<float> signal (-1.0f, 1.0f);
+    float lfo[stretch], envelope[stretch];
+    for (int s = 0; s < stretch; ++s)
+    {
+        lfo[s] = signal (random);
+        envelope[s] = 0.5f * (signal (random) + 1.0f);
+    }
+    for (const auto target : simd::availableTargets())
+        for (const int length : { 1, 7, 37, stretch })
+        {
+            const simd::ScopedForcedTarget forced (target);
+            SCOPED_TRACE (testing::Message() << simd::targetName (target) << ", " << length << " samples");
+            float sums[3][stretch], expected[3][stretch];
+            for (int r = 0; r < 3; ++r)
+                for (int s = 0; s < stretch; ++s)
+                    sums[r][s] = expected[r][s] = signal (random);
+            float* rows[3] = { sums[0], sums[1], sums[2] };
+            const simd::SlotTerm terms[] = { { sums[0], lfo, 0.3f, 0.0f },
+                                             { sums[1], nullptr, 0.7f, -0.25f * 0.7f },
+                                             { sums[0], envelope, -1.7f, 0.0f } };
+            simd::slotSums (rows, 3, terms, 3, length);
+            for (int s = 0; s < length; ++s)
+            {
+                expected[0][s] = 0.0f;
+                expected[0][s] += lfo[s] * 0.3f;
+                expected[0][s] += envelope[s] * -1.7f;
+                expected[1][s] = 0.0f + -0.25f * 0.7f;
+                expected[2][s] = 0.0f;
+            }
+            ASSERT_EQ (std::memcmp (sums, expected, sizeof sums), 0);
+        }
+}

@@ -1,5 +1,7 @@
 #include "engine/simd/ControlKernels.h"
 
+#include <algorithm>
+
 #undef HWY_TARGET_INCLUDE
 #define HWY_TARGET_INCLUDE "engine/simd/ControlKernels.cpp"
 #include <hwy/foreach_target.h> // must come before highway.h
@@ -39,6 +41,35 @@ int smoothLanes (float* values, const float* targets, int count, float coefficie
             return s;
     }
     return numSamples;
+}
+
+void slotSums (float* const* rows, int numRows, const SlotTerm* terms, int numTerms, int numSamples)
+{
+    const hn::ScalableTag<float> d;
+    const int lanes = (int) hn::Lanes (d);
+    for (int r = 0; r < numRows; ++r)
+        std::fill_n (rows[r], numSamples, 0.0f);
+    for (int k = 0; k < numTerms; ++k)
+    {
+        const SlotTerm term = terms[k];
+        const auto amount = hn::Set (d, term.amount), value = hn::Set (d, term.value);
+        int s = 0;
+        if (term.source != nullptr)
+        {
+            for (; s + lanes <= numSamples; s += lanes)
+                hn::StoreU (hn::Add (hn::LoadU (d, term.sum + s), hn::Mul (hn::LoadU (d, term.source + s), amount)), d,
+                            term.sum + s);
+            for (; s < numSamples; ++s)
+                term.sum[s] += term.source[s] * term.amount;
+        }
+        else
+        {
+            for (; s + lanes <= numSamples; s += lanes)
+                hn::StoreU (hn::Add (hn::LoadU (d, term.sum + s), value), d, term.sum + s);
+            for (; s < numSamples; ++s)
+                term.sum[s] += term.value;
+        }
+    }
 }
 
 // The scalar forms, for the samples after the last whole vector
@@ -238,6 +269,12 @@ HWY_EXPORT (smoothLanes);
 HWY_EXPORT (controlPasses);
 HWY_EXPORT (addVoiceOutput);
 HWY_EXPORT (phaseRamp);
+HWY_EXPORT (slotSums);
+
+void slotSums (float* const* rows, int numRows, const SlotTerm* terms, int numTerms, int numSamples) noexcept
+{
+    HWY_DYNAMIC_DISPATCH (slotSums) (rows, numRows, terms, numTerms, numSamples);
+}
 HWY_EXPORT (lfoSamples);
 
 void phaseRamp (double phase, double step, double* out, int count) noexcept

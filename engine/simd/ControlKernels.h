@@ -15,6 +15,19 @@ constexpr int smootherLaneBlock = 16;
 int smoothLanes (float* values, const float* targets, int count, float coefficient, float* out, int stride,
                  int numSamples) noexcept;
 
+// One per-sample slot's share of its destination's sum: source[s] * amount where source is
+// given, else value (the block value already times the amount).
+struct SlotTerm
+{
+    float* sum;
+    const float* source;
+    float amount, value;
+};
+
+// The per-sample slots' sums of a stretch: every row cleared, then each term added in turn, in
+// the order of the terms, so that every sum runs in slot order.
+void slotSums (float* const* rows, int numRows, const SlotTerm* terms, int numTerms, int numSamples) noexcept;
+
 // The per-sample control values of a stretch from the slots' sums (m): the cutoff exponent
 // envAmount * filterEnvelope * 5 + driftCutoff + keyFollow + ccCutoff + 2 m, the level factor
 // driftLevel * clamp (1 + m, 0, 2), the balance balanceBase + m and the pitch multiplier
