@@ -18,7 +18,20 @@ struct SmoothedGain
     float target;
     float* samples;    // the value of every sample of the stretch; nullptr where nobody reads it
     int heldFrom = -1; // the stretch's samples hold the settled value from here on; -1 while moving
+    float coefficient = 0.0f;
+    float held = 0.0f; // the settled value, once heldFrom is set
 };
+
+// A gain for a new block. One held through the whole last stretch stays held where nothing it
+// depends on changed: its value, target and coefficient settle it again at once, and its array
+// still holds the value in every sample, so it need not be filled again.
+inline SmoothedGain startGain (const SmoothedGain& last, float& value, float target, float* samples,
+                               float coefficient) noexcept
+{
+    const bool held = last.heldFrom == 0 && last.value == &value && last.held == value && last.target == target &&
+                      last.coefficient == coefficient && (samples == nullptr || samples == last.samples);
+    return { &value, target, samples, held ? 0 : -1, coefficient, value };
+}
 
 // One 10 ms one-pole step, snapping to the target once closer than 0.00001
 inline float smoothStep (float value, float target, float coefficient) noexcept
@@ -51,6 +64,7 @@ inline void smoothStretch (SmoothedGain& gain, float coefficient, int length, in
             if (samples != nullptr)
                 std::fill (samples + s, samples + stretch, value);
             gain.heldFrom = s;
+            gain.held = value;
             break;
         }
         if (samples != nullptr)
@@ -136,6 +150,7 @@ inline void smoothInLanes (SmoothedGain* const* moving, int numRead, int numMovi
             if (gain.samples != nullptr)
                 std::fill (gain.samples + settledAt, gain.samples + stretch, values[k]);
             gain.heldFrom = settledAt;
+            gain.held = values[k];
         }
     }
 }

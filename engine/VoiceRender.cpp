@@ -514,7 +514,8 @@ bool ZendravoxVoice::beginBlock (juce::AudioBuffer<float>& buffer, int startSamp
     auto& gains = r.gains;
     int numGains = 0;
     const auto addGain = [&] (float& value, float target, float* samples, bool read) {
-        gains[numGains++] = { &value, target, read ? samples : nullptr };
+        auto& gain = gains[numGains++];
+        gain = voice_gains::startGain (gain, value, target, read ? samples : nullptr, smoothingCoefficient);
     };
     for (int i = 0; i < numOscillators; ++i)
     {
@@ -530,10 +531,15 @@ bool ZendravoxVoice::beginBlock (juce::AudioBuffer<float>& buffer, int startSamp
     addGain (subDistSend, b.subSendTarget, v.subSend, b.subOn);
     addGain (outputGain, b.outputGainTarget, v.outputGain, true);
     addGain (unisonGain, b.unisonGainTarget, v.unisonGain, true);
+    // A gain the last block had beyond this one's is no longer what it was held as.
+    for (int k = numGains; k < r.numGains; ++k)
+        gains[k].heldFrom = -1;
     r.numGains = numGains;
-    r.numActiveGains = numGains;
+    int numActive = 0;
     for (int k = 0; k < numGains; ++k)
-        r.activeGains[k] = k;
+        if (gains[k].heldFrom != 0)
+            r.activeGains[numActive++] = k;
+    r.numActiveGains = numActive;
     std::fill_n (r.driveHeld, numOscillators, false);
     r.lastExponent = std::numeric_limits<float>::quiet_NaN();
     r.filter = b.filter;
