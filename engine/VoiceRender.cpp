@@ -663,6 +663,14 @@ void ZendravoxVoice::stepControl() noexcept
         passes.levelFactor = v.levelFactor;
         passes.balance = v.balance;
         passes.pitch = v.pitch;
+        // Level, balance and pitch that no slot or glide moves hold the whole block: the first
+        // stretch, always a whole one where more follow, writes them for the others.
+        const bool later = r.first > 0;
+        passes.keepLevelFactor = later && ! r.modTargeted[ModDest::level];
+        passes.keepBalance = later && ! r.modTargeted[ModDest::pan];
+        const bool steadyPitch = ! r.modTargeted[ModDest::pitch] && ! gliding;
+        passes.keepPitch = later && steadyPitch && r.steadyPitch;
+        r.steadyPitch = steadyPitch;
         simd::controlPasses (passes, length);
 
         // A width no slot moves holds the block's value, which beginBlock wrote. The clamp is

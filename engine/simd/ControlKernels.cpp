@@ -97,22 +97,34 @@ void controlPasses (const ControlPasses& passes, int numSamples)
                      hn::Set (d, p.ccCutoff)),
             hn::Mul (hn::Set (d, 2.0f), hn::LoadU (d, p.cutoffMod + s)));
         hn::StoreU (exponent, d, p.exponent + s);
-
-        const auto x = hn::Add (hn::Set (d, 1.0f), hn::LoadU (d, p.levelMod + s));
-        const auto zero = hn::Zero (d), two = hn::Set (d, 2.0f);
-        const auto clamped = hn::IfThenElse (hn::Lt (x, zero), zero, hn::IfThenElse (hn::Lt (two, x), two, x));
-        hn::StoreU (hn::Mul (hn::Set (d, p.driftLevel), clamped), d, p.levelFactor + s);
-
-        hn::StoreU (hn::Add (hn::Set (d, p.balanceBase), hn::LoadU (d, p.panMod + s)), d, p.balance + s);
     }
     for (; s < numSamples; ++s)
-    {
         p.exponent[s] =
             p.envAmount * p.filterEnvelope[s] * 5.0f + p.driftCutoff + p.keyFollow + p.ccCutoff + 2.0f * p.cutoffMod[s];
-        p.levelFactor[s] = p.driftLevel * clampedLevel (p.levelMod[s]);
-        p.balance[s] = p.balanceBase + p.panMod[s];
+
+    if (! p.keepLevelFactor)
+    {
+        const auto zero = hn::Zero (d), one = hn::Set (d, 1.0f), two = hn::Set (d, 2.0f);
+        for (s = 0; s + lanes <= numSamples; s += lanes)
+        {
+            const auto x = hn::Add (one, hn::LoadU (d, p.levelMod + s));
+            const auto clamped = hn::IfThenElse (hn::Lt (x, zero), zero, hn::IfThenElse (hn::Lt (two, x), two, x));
+            hn::StoreU (hn::Mul (hn::Set (d, p.driftLevel), clamped), d, p.levelFactor + s);
+        }
+        for (; s < numSamples; ++s)
+            p.levelFactor[s] = p.driftLevel * clampedLevel (p.levelMod[s]);
     }
 
+    if (! p.keepBalance)
+    {
+        for (s = 0; s + lanes <= numSamples; s += lanes)
+            hn::StoreU (hn::Add (hn::Set (d, p.balanceBase), hn::LoadU (d, p.panMod + s)), d, p.balance + s);
+        for (; s < numSamples; ++s)
+            p.balance[s] = p.balanceBase + p.panMod[s];
+    }
+
+    if (p.keepPitch)
+        return;
     const hn::ScalableTag<double> dd;
     const hn::Rebind<float, decltype (dd)> df;
     const int doubleLanes = (int) hn::Lanes (dd);

@@ -32,6 +32,7 @@ void slotSums (float* const* rows, int numRows, const SlotTerm* terms, int numTe
 // envAmount * filterEnvelope * 5 + driftCutoff + keyFollow + ccCutoff + 2 m, the level factor
 // driftLevel * clamp (1 + m, 0, 2), the balance balanceBase + m and the pitch multiplier
 // pitchBase (* glide, where glide is given) * (1 + 2 m * 0.057762), in that order of operations.
+// A kept array already holds its values for the stretch and is not written.
 struct ControlPasses
 {
     const float *filterEnvelope, *cutoffMod, *levelMod, *panMod, *pitchMod;
@@ -40,6 +41,7 @@ struct ControlPasses
     double pitchBase;
     float *exponent, *levelFactor, *balance;
     double* pitch;
+    bool keepLevelFactor = false, keepBalance = false, keepPitch = false;
 };
 void controlPasses (const ControlPasses& passes, int numSamples) noexcept;
 
