@@ -1,7 +1,7 @@
 #pragma once
 
 #include "engine/Tables.h"
-#include "engine/simd/VoiceKernels.h"
+#include "engine/simd/ControlKernels.h"
 
 #include <juce_core/juce_core.h>
 
@@ -104,44 +104,14 @@ struct Lfo
         else
             stepPhases (cycles, count);
 
-        switch (shape)
-        {
-        case sine:
-            simd::sineOfCycles (cycles, out, count);
-            break;
-        case triangle:
-            for (int s = 0; s < count; ++s)
-                out[s] = static_cast<float> (2.0 * std::abs (2.0 * cycles[s] - 1.0) - 1.0);
-            break;
-        case sawUp:
-            for (int s = 0; s < count; ++s)
-                out[s] = static_cast<float> (2.0 * cycles[s] - 1.0);
-            break;
-        case sawDown:
-            for (int s = 0; s < count; ++s)
-                out[s] = static_cast<float> (1.0 - 2.0 * cycles[s]);
-            break;
-        case square:
-            for (int s = 0; s < count; ++s)
-                out[s] = cycles[s] < 0.5 ? 1.0f : -1.0f;
-            break;
-        default:
-            std::copy_n (held, count, out);
-            break;
-        }
-
+        static_assert (maxSamples % 8 == 0, "the stretch's arrays are read in whole vectors");
+        static_assert ((int) simd::LfoShape::sine == sine && (int) simd::LfoShape::square == square &&
+                           (int) simd::LfoShape::held == sampleAndHold,
+                       "the kernel numbers the shapes alike");
+        simd::lfoSamples (static_cast<simd::LfoShape> (shape), cycles, held, depth, fadeCounter, fadeSamples, out,
+                          count);
         if (fadeSamples > 0.0)
-        {
-            // The counter holds whole numbers, so counter + s is the counter of sample s exactly.
-            for (int s = 0; s < count; ++s)
-                out[s] = out[s] * depth * static_cast<float> (juce::jlimit (0.0, 1.0, (fadeCounter + s) / fadeSamples));
             fadeCounter += count;
-        }
-        else
-        {
-            for (int s = 0; s < count; ++s)
-                out[s] = out[s] * depth;
-        }
     }
 
     // numSamples calls of nextSample whose values nobody reads: the phase, the delay and fade
@@ -220,8 +190,7 @@ struct Lfo
             // Steps whose result stays below the top
             const int steps = static_cast<int> (std::min (static_cast<int64_t> (count - done), (units - 1) / perStep));
             if (cycles != nullptr)
-                for (int j = 0; j < steps; ++j)
-                    cycles[done + j] = phase + j * rounded;
+                simd::phaseRamp (phase, rounded, cycles + done, steps);
             phase += steps * rounded;
             done += steps;
         }

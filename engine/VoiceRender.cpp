@@ -395,11 +395,9 @@ bool ZendravoxVoice::renderTogether (ZendravoxVoice* const* voices, int count, j
         while (size > 0)
         {
             int numJobs = 0;
+            renderControl (group, size);
             for (int k = 0; k < size; ++k)
-            {
-                group[k]->renderControl();
                 numJobs += group[k]->addOscillatorJobs (oscillatorJobs + numJobs);
-            }
             renderOscillatorJobs (oscillatorJobs, numJobs);
             sumPitches (group, size);
 
@@ -521,7 +519,8 @@ bool ZendravoxVoice::beginBlock (juce::AudioBuffer<float>& buffer, int startSamp
     auto& gains = r.gains;
     int numGains = 0;
     const auto addGain = [&] (float& value, float target, float* samples, bool read) {
-        gains[numGains++] = { &value, target, read ? samples : nullptr };
+        auto& gain = gains[numGains++];
+        gain = voice_gains::startGain (gain, value, target, read ? samples : nullptr, smoothingCoefficient);
     };
     for (int i = 0; i < numOscillators; ++i)
     {
@@ -537,10 +536,15 @@ bool ZendravoxVoice::beginBlock (juce::AudioBuffer<float>& buffer, int startSamp
     addGain (subDistSend, b.subSendTarget, v.subSend, b.subOn);
     addGain (outputGain, b.outputGainTarget, v.outputGain, true);
     addGain (unisonGain, b.unisonGainTarget, v.unisonGain, true);
+    // A gain the last block had beyond this one's is no longer what it was held as.
+    for (int k = numGains; k < r.numGains; ++k)
+        gains[k].heldFrom = -1;
     r.numGains = numGains;
-    r.numActiveGains = numGains;
+    int numActive = 0;
     for (int k = 0; k < numGains; ++k)
-        r.activeGains[k] = k;
+        if (gains[k].heldFrom != 0)
+            r.activeGains[numActive++] = k;
+    r.numActiveGains = numActive;
     std::fill_n (r.driveHeld, numOscillators, false);
     r.lastExponent = std::numeric_limits<float>::quiet_NaN();
     r.filter = b.filter;
@@ -574,17 +578,35 @@ bool ZendravoxVoice::beginBlock (juce::AudioBuffer<float>& buffer, int startSamp
     return true;
 }
 
-void ZendravoxVoice::renderControl() noexcept
+void ZendravoxVoice::renderControl (ZendravoxVoice* const* voices, int count) noexcept
+{
+    // Whether each distorting oscillator's send was held all through the last stretch, from
+    // before its gains step in this one.
+    bool sendHeld[maxGroup][numOscillators];
+    voice_gains::GainStretch gains[maxGroup];
+    for (int k = 0; k < count; ++k)
+    {
+        auto& voice = *voices[k];
+        voice.stepControl();
+        auto& r = *voice.renderState;
+        for (int i = 0; i < numOscillators; ++i)
+            sendHeld[k][i] = r.gains[2 * i + 1].heldFrom == 0;
+        gains[k] = { r.gains, r.activeGains, &r.numActiveGains, voice.smoothingCoefficient, r.length };
+    }
+    voice_gains::smoothGainsTogether (gains, count, VoiceSubBlock::length);
+    for (int k = 0; k < count; ++k)
+        voices[k]->renderDrives (sendHeld[k]);
+}
+
+void ZendravoxVoice::stepControl() noexcept
 {
     auto& r = *renderState;
     auto& b = r.settings;
     auto& v = *subBlock;
-    constexpr int stretch = VoiceSubBlock::length;
-    const float c = smoothingCoefficient;
     auto& sampleMod = r.sampleMod;
     const auto& mod = r.mod;
 
-    int length = std::min (stretch, r.numSamples - r.first);
+    int length = std::min (VoiceSubBlock::length, r.numSamples - r.first);
     bool ended = false;
 
     length = stepEnvelopes (ampEnvelope, osc1Envelope, filterEnvelope, v.ampEnvelope, v.osc1Envelope, v.filterEnvelope,
@@ -621,25 +643,20 @@ void ZendravoxVoice::renderControl() noexcept
             glide[s] = glideFactor;
         }
 
+    float* targeted[RenderState::numSampleMods];
+    int numTargeted = 0;
     for (int d = 0; d < RenderState::numSampleMods; ++d)
         if (r.modTargeted[d])
-            std::fill_n (sampleMod[d], length, 0.0f);
+            targeted[numTargeted++] = sampleMod[d];
+    simd::SlotTerm terms[numModSlots];
     for (int k = 0; k < b.numPerSampleSlots; ++k)
     {
         const auto& slot = b.slots[(size_t) b.perSampleSlots[k]];
         const int d = slot.destination;
-        float* __restrict sum = sampleMod[d <= ModDest::pan ? d : 4 + d - ModDest::osc1PulseWidth];
-        const float amount = slot.amount;
-        if (const float* __restrict source = r.sourceSamples[slot.source])
-            for (int s = 0; s < length; ++s)
-                sum[s] += source[s] * amount;
-        else
-        {
-            const float value = b.sources[(size_t) slot.source] * amount;
-            for (int s = 0; s < length; ++s)
-                sum[s] += value;
-        }
+        terms[k] = { sampleMod[d <= ModDest::pan ? d : 4 + d - ModDest::osc1PulseWidth], r.sourceSamples[slot.source],
+                     slot.amount, b.sources[(size_t) slot.source] * slot.amount };
     }
+    simd::slotSums (targeted, numTargeted, terms, b.numPerSampleSlots, length);
 
     // Cutoff exponent, pitch, level, pan and pulse widths of every sample
     {
@@ -661,25 +678,40 @@ void ZendravoxVoice::renderControl() noexcept
         passes.levelFactor = v.levelFactor;
         passes.balance = v.balance;
         passes.pitch = v.pitch;
+        // Level, balance and pitch that no slot or glide moves hold the whole block: the first
+        // stretch, always a whole one where more follow, writes them for the others.
+        const bool later = r.first > 0;
+        passes.keepLevelFactor = later && ! r.modTargeted[ModDest::level];
+        passes.keepBalance = later && ! r.modTargeted[ModDest::pan];
+        const bool steadyPitch = ! r.modTargeted[ModDest::pitch] && ! gliding;
+        passes.keepPitch = later && steadyPitch && r.steadyPitch;
+        r.steadyPitch = steadyPitch;
         simd::controlPasses (passes, length);
 
+        // A width no slot moves holds the block's value, which beginBlock wrote. The clamp is
+        // jlimit's without its assertion, so that the loop runs in vectors.
         if (b.perSamplePulseWidth)
             for (int i = 0; i < numOscillators; ++i)
             {
+                if (! r.modTargeted[4 + i])
+                    continue;
                 const float* __restrict widthMod = mod[4 + i];
                 float* __restrict width = v.pulseWidth[i];
                 for (int s = 0; s < length; ++s)
-                    width[s] = juce::jlimit (0.01f, 0.99f, b.pulseWidthBase[i] + 0.45f * widthMod[s]);
+                {
+                    const float x = b.pulseWidthBase[i] + 0.45f * widthMod[s];
+                    width[s] = x < 0.01f ? 0.01f : (0.99f < x ? 0.99f : x);
+                }
             }
     }
+}
 
-    // Smoothed gains, and the drive of each distorting oscillator's send
-    auto& gains = r.gains;
-    bool sendHeld[numOscillators];
-    for (int i = 0; i < numOscillators; ++i)
-        sendHeld[i] = gains[2 * i + 1].heldFrom == 0;
-    smoothGainsStretch (gains, r.activeGains, r.numActiveGains, c, length, stretch);
-
+void ZendravoxVoice::renderDrives (const bool* sendHeld) noexcept
+{
+    auto& r = *renderState;
+    auto& b = r.settings;
+    auto& v = *subBlock;
+    const int length = r.length;
     for (int i = 0; i < numOscillators; ++i)
     {
         // The send is 0 all block long where it starts and aims at 0, and then nobody reads the drive.
@@ -689,7 +721,7 @@ void ZendravoxVoice::renderControl() noexcept
         float* __restrict drive = v.drive[i];
         for (int s = 0; s < length; ++s)
             drive[s] = (send[s] * 11.0f + 1.0f) * b.globalDrive;
-        r.driveHeld[i] = gains[2 * i + 1].heldFrom == 0;
+        r.driveHeld[i] = r.gains[2 * i + 1].heldFrom == 0;
     }
 }
 

@@ -95,6 +95,7 @@ struct ZendravoxVoice::RenderState
     bool driveHeld[numOscillators]{}; // the drive array holds the settled send's drive
     float lastExponent = 0.0f;
     bool exponentHeld = false; // every sample of a stretch has the same cutoff exponent
+    bool steadyPitch = false; // the pitch array holds the block's pitch, no slot or glide moving it
     voice_filter::FilterCoefficients filter;
 
     // The per-sample slots' sums: cutoff, pitch, level, pan and the pulse widths, 0 where no slot

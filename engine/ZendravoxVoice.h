@@ -153,7 +153,11 @@ private:
     // shaping up to the filter job, and the output (false once the voice has finished the block
     // or ended).
     bool beginBlock (juce::AudioBuffer<float>&, int startSample, int numSamples) noexcept;
-    void renderControl() noexcept;
+    // The control of a stretch for a group: each voice's own (stepControl), the smoothed gains of
+    // all of them in lanes together, then each voice's drives.
+    static void renderControl (ZendravoxVoice* const* voices, int count) noexcept;
+    void stepControl() noexcept;
+    void renderDrives (const bool* sendHeld) noexcept;
     int addOscillatorJobs (OscillatorJob* jobs) noexcept;
     FilterJob renderShape() noexcept;
     bool renderOutput() noexcept;

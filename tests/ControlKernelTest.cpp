@@ -1,5 +1,6 @@
 #include "engine/simd/ControlKernels.h"
 #include "engine/simd/SimdTargets.h"
+#include "engine/simd/VoiceKernels.h"
 
 #include <gtest/gtest.h>
 
@@ -7,6 +8,7 @@
 #include <cmath>
 #include <cstring>
 #include <random>
+#include <vector>
 
 // The lanes must step exactly like one smoother each and stop at the first sample where no
 // lane moved: a far target, one close enough to snap, one a step cannot reach any more (it
@@ -179,4 +181,88 @@ TEST (ControlKernels, ControlAndOutputPassesEqualThePerSampleCodeOnEveryTarget)
                 }
                 ASSERT_EQ (std::memcmp (channels, expected, sizeof channels), 0);
             }
+}
+
+// The sine of a stretch of phases against libm's double sine rounded to float: equal, but where
+// the double lies so near the middle between two floats that a sine a few double ulps away may
+// round the other way, and there one float apart. Phases all round the cycle, the zero crossings
+// and peaks and their neighbours (where a float's ulp is tiny), phases outside [0, 1), and
+// stretches that end inside a vector.
+TEST (ControlKernels, SinesOfPhasesEqualLibmsRoundedToFloatOnEveryTarget)
+{
+    std::vector<double> cycles;
+    for (int k = 0; k < (1 << 18); ++k)
+        cycles.push_back ((k + 0.5) / (1 << 18));
+    for (const double at : { 0.0, 0.25, 0.5, 0.75, 1.0 })
+        for (const double away : { 0.0, 1.0e-15, 1.0e-12, 3.0e-9, 1.0e-6, 2.0e-4, 3.9e-3 })
+        {
+            cycles.push_back (at + away);
+            cycles.push_back (at - away);
+        }
+    for (const double outside : { -0.3, -0.9999, 1.25, 1.7, 3.5 })
+        cycles.push_back (outside);
+    std::mt19937 random (5);
+    std::uniform_real_distribution<double> unit (0.0, 1.0);
+    for (int k = 0; k < 100000; ++k)
+        cycles.push_back (unit (random));
+
+    for (const auto target : simd::availableTargets())
+        for (const int tail : { 0, 1, 3 })
+        {
+            const simd::ScopedForcedTarget forced (target);
+            SCOPED_TRACE (testing::Message() << simd::targetName (target) << ", tail " << tail);
+            const int count = (int) cycles.size() - tail;
+            std::vector<float> out ((size_t) count);
+            simd::sineOfCycles (cycles.data(), out.data(), count);
+            for (int s = 0; s < count; ++s)
+            {
+                const double exact = std::sin (6.283185307179586 * cycles[(size_t) s]);
+                const float rounded = (float) exact;
+                if (out[(size_t) s] == rounded)
+                    continue;
+                const float other = out[(size_t) s];
+                ASSERT_EQ (std::nextafter (rounded, other), other) << "phase " << cycles[(size_t) s];
+                const double middle = 0.5 * ((double) rounded + (double) other);
+                ASSERT_LT (std::abs (exact - middle), 1.0e-14 * std::abs (exact)) << "phase " << cycles[(size_t) s];
+            }
+        }
+}
+
+// The slots' sums against the per-sample loops they replace, bit for bit on every target and for
+// tails shorter than a vector: two slots into one sum (their order counts), a block value into
+// another, and a sum no slot adds to but which is still cleared.
+TEST (ControlKernels, SlotSumsAddInSlotOrderOnEveryTarget)
+{
+    std::mt19937 random (3);
+    std::uniform_real_distribution<float> signal (-1.0f, 1.0f);
+    float lfo[stretch], envelope[stretch];
+    for (int s = 0; s < stretch; ++s)
+    {
+        lfo[s] = signal (random);
+        envelope[s] = 0.5f * (signal (random) + 1.0f);
+    }
+    for (const auto target : simd::availableTargets())
+        for (const int length : { 1, 7, 37, stretch })
+        {
+            const simd::ScopedForcedTarget forced (target);
+            SCOPED_TRACE (testing::Message() << simd::targetName (target) << ", " << length << " samples");
+            float sums[3][stretch], expected[3][stretch];
+            for (int r = 0; r < 3; ++r)
+                for (int s = 0; s < stretch; ++s)
+                    sums[r][s] = expected[r][s] = signal (random);
+            float* rows[3] = { sums[0], sums[1], sums[2] };
+            const simd::SlotTerm terms[] = { { sums[0], lfo, 0.3f, 0.0f },
+                                             { sums[1], nullptr, 0.7f, -0.25f * 0.7f },
+                                             { sums[0], envelope, -1.7f, 0.0f } };
+            simd::slotSums (rows, 3, terms, 3, length);
+            for (int s = 0; s < length; ++s)
+            {
+                expected[0][s] = 0.0f;
+                expected[0][s] += lfo[s] * 0.3f;
+                expected[0][s] += envelope[s] * -1.7f;
+                expected[1][s] = 0.0f + -0.25f * 0.7f;
+                expected[2][s] = 0.0f;
+            }
+            ASSERT_EQ (std::memcmp (sums, expected, sizeof sums), 0);
+        }
 }

@@ -302,7 +302,7 @@ TEST (FilterLanes, CoefficientsEqualTheScalarFormOverTheWholeRange)
 {
     constexpr float pi = 3.1415927f;
     constexpr int count = 65533; // dense, and a tail shorter than a vector
-    std::vector<float> exponent (count);
+    std::vector<float> exponent (count + 15); // the kernel reads whole vectors of 16
     for (int s = 0; s < count; ++s)
         exponent[(size_t) s] = -12.0f + 24.0f * (float) s / (float) (count - 1);
 

@@ -237,35 +237,36 @@ TEST (Lfo, StretchesAndSkipsStepLikeSingleSamples)
         { 1.0e-4 / 3.0, 0.49999, 40 },
     };
     for (const auto target : simd::availableTargets())
-        for (int shape : { Lfo::sine, Lfo::triangle, Lfo::square, Lfo::sampleAndHold })
+        for (int shape : { Lfo::sine, Lfo::triangle, Lfo::sawUp, Lfo::sawDown, Lfo::square, Lfo::sampleAndHold })
             for (const auto& test : cases)
-            {
-                const simd::ScopedForcedTarget forced (target);
-                SCOPED_TRACE (testing::Message()
-                              << simd::targetName (target) << ", shape " << shape << ", increment " << test.increment);
-                auto stretched = makeLfo (shape, test.increment, 0.8f);
-                stretched.phase = test.phase;
-                stretched.delaySamples = 70.5;
-                stretched.fadeSamples = 150.0;
-                auto single = stretched, skipped = stretched;
-
-                float worst = 0.0f;
-                for (int block = 0; block < test.blocks; ++block)
+                for (const double fade : { 150.0, 0.0 })
                 {
-                    float out[Lfo::maxSamples];
-                    const int length = block % 4 == 3 ? 17 : block % 7 == 5 ? 1 : Lfo::maxSamples;
-                    stretched.renderSamples (out, length);
-                    skipped.skip (length);
-                    for (int s = 0; s < length; ++s)
-                        worst = std::max (worst, std::abs (out[s] - single.nextSample()));
-                    for (const auto* lfo : { &stretched, &skipped })
+                    const simd::ScopedForcedTarget forced (target);
+                    SCOPED_TRACE (testing::Message() << simd::targetName (target) << ", shape " << shape
+                                                     << ", increment " << test.increment << ", fade " << fade);
+                    auto stretched = makeLfo (shape, test.increment, 0.8f);
+                    stretched.phase = test.phase;
+                    stretched.delaySamples = 70.5;
+                    stretched.fadeSamples = fade;
+                    auto single = stretched, skipped = stretched;
+
+                    float worst = 0.0f;
+                    for (int block = 0; block < test.blocks; ++block)
                     {
-                        ASSERT_EQ (lfo->phase, single.phase) << "block " << block;
-                        ASSERT_EQ (lfo->delayCounter, single.delayCounter);
-                        ASSERT_EQ (lfo->fadeCounter, single.fadeCounter);
-                        ASSERT_EQ (lfo->heldRandom, single.heldRandom);
+                        float out[Lfo::maxSamples];
+                        const int length = block % 4 == 3 ? 17 : block % 7 == 5 ? 1 : Lfo::maxSamples;
+                        stretched.renderSamples (out, length);
+                        skipped.skip (length);
+                        for (int s = 0; s < length; ++s)
+                            worst = std::max (worst, std::abs (out[s] - single.nextSample()));
+                        for (const auto* lfo : { &stretched, &skipped })
+                        {
+                            ASSERT_EQ (lfo->phase, single.phase) << "block " << block;
+                            ASSERT_EQ (lfo->delayCounter, single.delayCounter);
+                            ASSERT_EQ (lfo->fadeCounter, single.fadeCounter);
+                            ASSERT_EQ (lfo->heldRandom, single.heldRandom);
+                        }
                     }
+                    EXPECT_LE (worst, shape == Lfo::sine ? 1.0e-7f : 0.0f);
                 }
-                EXPECT_LE (worst, shape == Lfo::sine ? 1.0e-7f : 0.0f);
-            }
 }

@@ -264,6 +264,42 @@ std::vector<Case> cases()
                        12000,
                        1024 });
 
+    // Block-rate modulation keeps a few gains of every voice moving, too few in one voice for
+    // lanes of its own but enough across the voices; short releases end voices inside
+    // stretches, so the stretches differ in length.
+    table.push_back ({ "gains moving in every voice, releases ending inside stretches",
+                       numVoices,
+                       { { "unison_voices", 2.0f },
+                         { "osc2_level", 0.5f },
+                         { "osc3_level", 0.3f },
+                         { "osc1_dist_send", 0.2f },
+                         { "sub_on", 1.0f },
+                         { "lfo1_depth", 1.0f },
+                         { "lfo1_rate", 9.0f },
+                         { "lfo2_depth", 0.8f },
+                         { "lfo2_wave", 1.0f },
+                         { "lfo2_rate", 5.0f },
+                         { "release", 0.002f },
+                         { "osc1_release", 0.002f } },
+                       { { ModSource::lfo2, ModDest::subLevel, 0.7f },
+                         { ModSource::lfo1, ModDest::osc1Level + 1, 0.6f },
+                         { ModSource::lfo2, ModDest::osc1DistSend, 0.5f },
+                         { ModSource::modWheel, ModDest::osc1Pan + 2, 0.9f } },
+                       { { 0, on (48, 0.8f) },
+                         { 5, on (52, 0.6f) },
+                         { 70, on (55, 0.9f) },
+                         { 200, on (59, 0.5f) },
+                         { 333, on (62, 0.7f) },
+                         { 2000, juce::MidiMessage::controllerEvent (1, 1, 100) },
+                         { 4000, juce::MidiMessage::controllerEvent (1, 1, 10) },
+                         { 6001, off (52) },
+                         { 6100, off (59) },
+                         { 7000, off (48) },
+                         { 7003, off (55) },
+                         { 7777, off (62) } },
+                       9000,
+                       500 });
+
     // More voices than one group holds: the render takes them in groups, still in voice order.
     Case many{ "twenty voices",
                20,

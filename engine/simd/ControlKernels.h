@@ -15,10 +15,24 @@ constexpr int smootherLaneBlock = 16;
 int smoothLanes (float* values, const float* targets, int count, float coefficient, float* out, int stride,
                  int numSamples) noexcept;
 
+// One per-sample slot's share of its destination's sum: source[s] * amount where source is
+// given, else value (the block value already times the amount).
+struct SlotTerm
+{
+    float* sum;
+    const float* source;
+    float amount, value;
+};
+
+// The per-sample slots' sums of a stretch: every row cleared, then each term added in turn, in
+// the order of the terms, so that every sum runs in slot order.
+void slotSums (float* const* rows, int numRows, const SlotTerm* terms, int numTerms, int numSamples) noexcept;
+
 // The per-sample control values of a stretch from the slots' sums (m): the cutoff exponent
 // envAmount * filterEnvelope * 5 + driftCutoff + keyFollow + ccCutoff + 2 m, the level factor
 // driftLevel * clamp (1 + m, 0, 2), the balance balanceBase + m and the pitch multiplier
 // pitchBase (* glide, where glide is given) * (1 + 2 m * 0.057762), in that order of operations.
+// A kept array already holds its values for the stretch and is not written.
 struct ControlPasses
 {
     const float *filterEnvelope, *cutoffMod, *levelMod, *panMod, *pitchMod;
@@ -27,8 +41,31 @@ struct ControlPasses
     double pitchBase;
     float *exponent, *levelFactor, *balance;
     double* pitch;
+    bool keepLevelFactor = false, keepBalance = false, keepPitch = false;
 };
 void controlPasses (const ControlPasses& passes, int numSamples) noexcept;
+
+// out[j] = phase + j * step for j below count, with the operations of that scalar form.
+void phaseRamp (double phase, double step, double* out, int count) noexcept;
+
+// An LFO's shapes, numbered as its own.
+enum class LfoShape
+{
+    sine,
+    triangle,
+    sawUp,
+    sawDown,
+    square,
+    held
+};
+
+// An LFO's values of a stretch from the phase before each sample's step, with the operations of
+// its per-sample form: the shape's value (the sine as sineOfCycles gives it, held[s] for the
+// held shape), times depth, then times the fade (fadeCounter + s) / fadeSamples clamped to
+// [0, 1] where fadeSamples > 0. cycles (and held) must be readable up to numSamples rounded up
+// to 8; only samples below numSamples are written.
+void lfoSamples (LfoShape shape, const double* cycles, const float* held, float depth, double fadeCounter,
+                 double fadeSamples, float* out, int numSamples) noexcept;
 
 // The amplitude a = ampEnvelope * levelFactor * outputGain, and o1 the same from osc1Envelope
 // (a itself where osc1Envelope is nullptr); adds main * a + osc1 * o1 + dry * a into the two

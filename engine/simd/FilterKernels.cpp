@@ -7,7 +7,6 @@
 #define HWY_TARGET_INCLUDE "engine/simd/FilterKernels.cpp"
 #include <hwy/foreach_target.h> // must come before highway.h
 #include <hwy/highway.h>
-#include <hwy/contrib/math/math-inl.h>
 
 HWY_BEFORE_NAMESPACE();
 namespace simd
@@ -534,75 +533,149 @@ void filterPaths (float* paths, int stride, int count, const float* balance, Fil
     HWY_NAMESPACE::filterStretches (&stretch, 1);
 }
 
-// The lanes of v whose rounding to float, f, lies so near the middle between two floats that
-// libm, rounding the same value within its own error, may round it the other way: further than
-// `within` of the way from f to that middle.
-template <class D, class DF>
-HWY_INLINE hn::Mask<D> nearMidpoint (D d, DF df, hn::Vec<D> v, hn::Vec<DF> f, double within)
+// The lanes of v whose rounding to float lies so near the middle between two floats that libm,
+// rounding the same value within its own error, may round it the other way: further than
+// `within` of the way from the float to that middle. The 29 mantissa bits that rounding to float
+// drops tell where v lies between two floats (their middle is bit 28 alone); where the float
+// would be subnormal or infinite (only with checkRange), every lane counts as near.
+template <bool checkRange, class D> HWY_INLINE hn::Mask<D> nearMidpoint (D d, hn::Vec<D> v, double within)
 {
-    const hn::RebindToUnsigned<decltype (df)> du;
-    const auto bits = hn::BitCast (du, f);
-    // f's ulp from its exponent bits; tiny floats flush it to zero, which counts as near.
-    const auto scale = hn::BitCast (df, hn::And (bits, hn::Set (du, 0x7F800000u)));
-    const auto ulp = hn::Mul (scale, hn::Set (df, 1.0f / 8388608.0f));
-    // Below a power of two the floats lie half as far apart.
-    const auto powerOfTwo = hn::RebindMask (df, hn::Eq (hn::And (bits, hn::Set (du, 0x007FFFFFu)), hn::Zero (du)));
-    const auto spacing = hn::PromoteTo (d, hn::IfThenElse (powerOfTwo, hn::Mul (ulp, hn::Set (df, 0.5f)), ulp));
-    return hn::Ge (hn::Abs (hn::Sub (v, hn::PromoteTo (d, f))), hn::Mul (spacing, hn::Set (d, 0.5 * within)));
+    const hn::RebindToSigned<D> di;
+    const auto bits = hn::BitCast (di, v);
+    const auto slack = (int64_t) ((1.0 - within) * 0x1p28);
+    const auto offset = hn::Sub (hn::And (bits, hn::Set (di, int64_t{ 0x1FFFFFFF })), hn::Set (di, 0x10000000 - slack));
+    auto near = hn::And (hn::Gt (offset, hn::Set (di, int64_t{ -1 })), hn::Lt (offset, hn::Set (di, 2 * slack + 1)));
+    if constexpr (checkRange)
+    {
+        // The biased exponents of 2^-126 and 2^127; a negative v counts as outside.
+        const auto exponent = hn::ShiftRight<52> (bits);
+        near = hn::Or (near, hn::Or (hn::Lt (exponent, hn::Set (di, int64_t{ 1023 - 126 })),
+                                     hn::Gt (exponent, hn::Set (di, int64_t{ 1023 + 127 }))));
+    }
+    return hn::RebindMask (d, near);
 }
 
-// Room for the lanes of the widest vector.
-constexpr int maxVectorLanes = 16;
+// The lanes of a mask as bits, lane l at bit l.
+template <class D> HWY_INLINE uint64_t maskBits (D d, hn::Mask<D> mask)
+{
+    uint8_t bytes[8] = {};
+    hn::StoreMaskBits (d, mask, bytes);
+    return bytes[0];
+}
+
+// 2^x for |x| up to 160, within 1.1e-12 relative: a Chebyshev fit of degree 8 over the
+// fraction in [-0.5, 0.5], in Estrin's form so that its products overlap, and the whole
+// part set into the exponent bits.
+template <class D> HWY_INLINE hn::Vec<D> powerOfTwo (D d, hn::Vec<D> x)
+{
+    const hn::RebindToUnsigned<D> du;
+    // Adding 1.5 * 2^52 rounds to a whole number, whose bits (plus the bias) end the sum.
+    const auto shifter = hn::Set (d, 0x1.8p52 + 1023.0);
+    const auto clamped = hn::Min (hn::Max (x, hn::Set (d, -160.0)), hn::Set (d, 160.0));
+    const auto shifted = hn::Add (clamped, shifter);
+    const auto f = hn::Sub (clamped, hn::Sub (shifted, shifter));
+    const auto scale = hn::BitCast (d, hn::ShiftLeft<52> (hn::BitCast (du, shifted)));
+    const auto f2 = hn::Mul (f, f), f4 = hn::Mul (f2, f2);
+    const auto p01 = hn::MulAdd (hn::Set (d, 0.6931471805459335), f, hn::Set (d, 1.0));
+    const auto p23 = hn::MulAdd (hn::Set (d, 0.05550410941205933), f, hn::Set (d, 0.2402265069581299));
+    const auto p45 = hn::MulAdd (hn::Set (d, 0.0013333450568000645), f, hn::Set (d, 0.009618129159402558));
+    const auto p67 = hn::MulAdd (hn::Set (d, 1.5310079402249296e-05), f, hn::Set (d, 0.00015403455852453838));
+    const auto p03 = hn::MulAdd (p23, f2, p01), p47 = hn::MulAdd (p67, f2, p45);
+    const auto p48 = hn::MulAdd (hn::Set (d, 1.3255224878668817e-06), f4, p47);
+    return hn::Mul (hn::MulAdd (p48, f4, p03), scale);
+}
+
+// tan x for x in (0, pi/2), within 1e-15 relative: above pi/4 as 1 / tan (pi/2 - x), so that
+// one division serves both sides of a [4/3] Pade approximant in x^2 over [0, pi/4].
+template <class D> HWY_INLINE hn::Vec<D> tangent (D d, hn::Vec<D> x)
+{
+    // pi/2 in two parts: subtracting the first from x above pi/4 is exact.
+    const auto halfPi = hn::Set (d, 1.5707963267948966), halfPiRest = hn::Set (d, 6.123233995736766e-17);
+    const auto reflected = hn::Gt (x, hn::Set (d, 0.78539816339744831));
+    const auto y = hn::IfThenElse (reflected, hn::Add (hn::Sub (halfPi, x), halfPiRest), x);
+    const auto z = hn::Mul (y, y), z2 = hn::Mul (z, z);
+    const auto n01 = hn::MulAdd (hn::Set (d, -0.13095238095238096), z, hn::Set (d, 1.0));
+    const auto n23 = hn::MulAdd (hn::Set (d, -1.11000111000111e-05), z, hn::Set (d, 0.0031135531135531138));
+    const auto n24 = hn::MulAdd (hn::Set (d, -1.7619065238112858e-08), z2, n23);
+    const auto numerator = hn::Mul (y, hn::MulAdd (n24, z2, n01));
+    const auto d01 = hn::MulAdd (hn::Set (d, -0.4642857142857143), z, hn::Set (d, 1.0));
+    const auto d23 = hn::MulAdd (hn::Set (d, -0.0002553002553002553), z, hn::Set (d, 0.02454212454212454));
+    const auto denominator = hn::MulAdd (d23, z2, d01);
+    return hn::Div (hn::IfThenElse (reflected, denominator, numerator),
+                    hn::IfThenElse (reflected, numerator, denominator));
+}
+
+// One stretch of at most maxFilterSamples samples in three passes without branches: the powers,
+// then the cutoffs and g, then h1 and h2. The rare lanes near a rounding midpoint are noted as
+// bits and mended from libm between the passes.
+HWY_INLINE void coefficientStretch (const float* exponent, float baseCutoff, float maxCutoff, double renderRate,
+                                    float k, float* g, float* h1, float* h2, int numSamples)
+{
+    constexpr float pi = 3.1415927f;
+    const hn::ScalableTag<double> d;
+    const hn::Rebind<float, decltype (d)> df;
+    const hn::ScalableTag<float> dw;
+    const int lanes = (int) hn::Lanes (d), floatLanes = (int) hn::Lanes (dw);
+    // Whole vectors of floats, which the last pass reads.
+    const int padded = (numSamples + floatLanes - 1) / floatLanes * floatLanes;
+    alignas (64) float powers[maxFilterSamples], gs[maxFilterSamples];
+
+    // Both approximations err far less than a float ulp, so their rounding to float is libm's
+    // but for the lanes near a midpoint; those come from libm itself. libm's exp2f is off by up
+    // to 0.502 ulp, so that is near.
+    uint64_t near = 0;
+    for (int s = 0; s < padded; s += lanes)
+    {
+        const auto exact = powerOfTwo (d, hn::PromoteTo (d, hn::LoadU (df, exponent + s)));
+        const auto power = hn::DemoteTo (df, exact);
+        hn::Store (power, df, powers + s);
+        near |= maskBits (d, nearMidpoint<true> (d, exact, 0.98)) << s;
+    }
+    static_assert (maxFilterSamples <= 64, "a stretch's lanes fit the bits of a word");
+    const uint64_t valid = numSamples < 64 ? (uint64_t{ 1 } << numSamples) - 1 : ~uint64_t{ 0 };
+    for (near &= valid; near != 0; near &= near - 1)
+    {
+        const int s = __builtin_ctzll (near);
+        powers[s] = std::exp2 (exponent[s]);
+    }
+
+    // The angle through the rate's reciprocal, one double ulp from the quotient at most; libm's
+    // double tan lies a few double ulps from the true tangent, a hundred-millionth of a float ulp.
+    const auto base = hn::Set (df, baseCutoff), lowest = hn::Set (df, 20.0f), highest = hn::Set (df, maxCutoff);
+    const auto radiansPerHertz = hn::Set (d, (double) pi / renderRate);
+    for (int s = 0; s < padded; s += lanes)
+    {
+        const auto cutoff = hn::Min (hn::Max (hn::Mul (base, hn::Load (df, powers + s)), lowest), highest);
+        const auto exact = tangent (d, hn::Mul (radiansPerHertz, hn::PromoteTo (d, cutoff)));
+        const auto rounded = hn::DemoteTo (df, exact);
+        hn::Store (rounded, df, gs + s);
+        near |= maskBits (d, nearMidpoint<false> (d, exact, 0.9998)) << s;
+    }
+    for (near &= valid; near != 0; near &= near - 1)
+    {
+        const int s = __builtin_ctzll (near);
+        const float cutoff = std::min (std::max (baseCutoff * powers[s], 20.0f), maxCutoff);
+        gs[s] = (float) std::tan ((double) pi * cutoff / renderRate);
+    }
+
+    const auto one = hn::Set (dw, 1.0f), damping = hn::Set (dw, k), secondDamping = hn::Set (dw, sqrt2Damping);
+    for (int s = 0; s < numSamples; s += floatLanes)
+    {
+        const auto gv = hn::Load (dw, gs + s);
+        const auto gg = hn::Mul (gv, gv);
+        storeBelow (dw, gv, g, s, numSamples);
+        storeBelow (dw, hn::Div (one, hn::Add (hn::Add (one, hn::Mul (damping, gv)), gg)), h1, s, numSamples);
+        if (h2 != nullptr)
+            storeBelow (dw, hn::Div (one, hn::Add (hn::Add (one, hn::Mul (secondDamping, gv)), gg)), h2, s, numSamples);
+    }
+}
 
 void filterCoefficients (const float* exponent, float baseCutoff, float maxCutoff, double renderRate, float k, float* g,
                          float* h1, float* h2, int numSamples)
 {
-    const hn::ScalableTag<double> d;
-    const hn::Rebind<float, decltype (d)> df;
-    const int lanes = (int) hn::Lanes (d);
-    const auto ln2 = hn::Set (d, 0.693147180559945309417232121458);
-    // The float pi of the scalar form, widened, over the rate.
-    const auto radiansPerHertz = hn::Set (d, (double) 3.1415927f), rate = hn::Set (d, renderRate);
-    const auto base = hn::Set (df, baseCutoff), lowest = hn::Set (df, 20.0f), highest = hn::Set (df, maxCutoff);
-    const auto one = hn::Set (df, 1.0f), damping = hn::Set (df, k), secondDamping = hn::Set (df, sqrt2Damping);
-    alignas (64) double angles[maxVectorLanes];
-    alignas (64) float values[maxVectorLanes];
-    for (int s = 0; s < numSamples; s += lanes)
-    {
-        const int valid = std::min (lanes, numSamples - s);
-
-        // Highway's double exp is far closer than a float ulp, so its rounding is libm's but for
-        // the rare lanes near a midpoint; those come from libm itself. libm's exp2f is off by up
-        // to 0.502 ulp, so that is near.
-        const auto exactPower = hn::Exp (d, hn::Mul (hn::PromoteTo (d, hn::LoadU (df, exponent + s)), ln2));
-        auto power = hn::DemoteTo (df, exactPower);
-        if (! hn::AllFalse (d, nearMidpoint (d, df, exactPower, power, 0.98)))
-        {
-            for (int l = 0; l < lanes; ++l)
-                values[l] = l < valid ? std::exp2 (exponent[s + l]) : 1.0f;
-            power = hn::Load (df, values);
-        }
-        const auto cutoff = hn::Min (hn::Max (hn::Mul (base, power), lowest), highest);
-
-        // tan as sin over cos, in double, the same way; libm's double tan and this quotient lie
-        // a few double ulps apart, a hundred-millionth of a float ulp.
-        const auto angle = hn::Div (hn::Mul (radiansPerHertz, hn::PromoteTo (d, cutoff)), rate);
-        const auto exactG = hn::Div (hn::Sin (d, angle), hn::Cos (d, angle));
-        auto gs = hn::DemoteTo (df, exactG);
-        if (! hn::AllFalse (d, nearMidpoint (d, df, exactG, gs, 0.9998)))
-        {
-            hn::Store (angle, d, angles);
-            for (int l = 0; l < lanes; ++l)
-                values[l] = l < valid ? (float) std::tan (angles[l]) : 0.0f;
-            gs = hn::Load (df, values);
-        }
-
-        const auto gg = hn::Mul (gs, gs);
-        storeBelow (df, gs, g, s, numSamples);
-        storeBelow (df, hn::Div (one, hn::Add (hn::Add (one, hn::Mul (damping, gs)), gg)), h1, s, numSamples);
-        if (h2 != nullptr)
-            storeBelow (df, hn::Div (one, hn::Add (hn::Add (one, hn::Mul (secondDamping, gs)), gg)), h2, s, numSamples);
-    }
+    for (int s = 0; s < numSamples; s += maxFilterSamples)
+        coefficientStretch (exponent + s, baseCutoff, maxCutoff, renderRate, k, g + s, h1 + s,
+                            h2 != nullptr ? h2 + s : nullptr, std::min (maxFilterSamples, numSamples - s));
 }
 
 // The main pair and three weighted pairs of oscillator 1.

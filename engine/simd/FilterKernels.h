@@ -66,9 +66,9 @@ void filterStretches (const FilterStretch* stretches, int numStretches) noexcept
 // The filter's coefficients for each sample's cutoff exponent: cutoff = baseCutoff * 2^exponent
 // held within [20, maxCutoff], g = tan (pi cutoff / renderRate) rounded to float, h1 and h2 the
 // first and second stages' input gains for damping k and sqrt2Damping (h2 left out where null).
-// 2^x and tan come from Highway's double exp, sin and cos, far closer than a float ulp; the rare
-// lanes whose rounding to float could differ from libm's are taken from libm's exp2f and tan,
-// so every float equals the scalar form's. The exponents must be readable up to numSamples
+// 2^x and tan come from short double polynomials, far closer than a float ulp; the rare lanes
+// whose rounding to float could differ from libm's are taken from libm's exp2f and tan, so
+// every float equals the scalar form's. The exponents must be readable up to numSamples
 // rounded up to 16.
 void filterCoefficients (const float* exponent, float baseCutoff, float maxCutoff, double renderRate, float k, float* g,
                          float* h1, float* h2, int numSamples) noexcept;
