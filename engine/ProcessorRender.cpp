@@ -158,18 +158,20 @@ void ZendravoxAudioProcessor::renderVoicesInChunks (juce::AudioBuffer<float>& bu
         const int n = juce::jmin (numSamples - start, maxBlockSize);
         const int m = n * factor;
 
-        // Every voice adds into the two main channels; the four side channels are added to only
-        // by voices with side paths, so they stay all zero between chunks and are cleared only
-        // after a chunk in which such a voice sounded.
+        // The voices add into the render channels: every sounding voice into the two main ones,
+        // only voices with side paths into the four side ones. Each is cleared after a chunk
+        // that may have written it, so between chunks all six hold only zeros and a block
+        // without a sounding voice clears nothing.
         copyChunkMidi (start, n, factor);
-        for (int c = 0; c < 2; ++c)
-            juce::FloatVectorOperations::clear (renderBuffer.getWritePointer (c), m);
         synth.renderNextBlock (renderBuffer, oversampledMidi, 0, m);
 
         const float* const pairs[6] = { renderBuffer.getReadPointer (0), renderBuffer.getReadPointer (1),
                                         renderBuffer.getReadPointer (2), renderBuffer.getReadPointer (3),
                                         renderBuffer.getReadPointer (4), renderBuffer.getReadPointer (5) };
         simd::sumVoicePairsAndWiden (pairs, up[0], up[1], m);
+        if (synth.takeMainChannelsWritten())
+            for (int c = 0; c < 2; ++c)
+                juce::FloatVectorOperations::clear (renderBuffer.getWritePointer (c), m);
         if (synth.takeSideChannelsWritten())
             for (int c = 2; c < 6; ++c)
                 juce::FloatVectorOperations::clear (renderBuffer.getWritePointer (c), m);

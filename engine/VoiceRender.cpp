@@ -370,10 +370,11 @@ void ZendravoxVoice::renderNextBlock (juce::AudioBuffer<float>& buffer, int star
     renderTogether (&self, 1, buffer, startSample, numSamples);
 }
 
-bool ZendravoxVoice::renderTogether (ZendravoxVoice* const* voices, int count, juce::AudioBuffer<float>& buffer,
-                                     int startSample, int numSamples) noexcept
+ZendravoxVoice::ChannelsWritten ZendravoxVoice::renderTogether (ZendravoxVoice* const* voices, int count,
+                                                                juce::AudioBuffer<float>& buffer, int startSample,
+                                                                int numSamples) noexcept
 {
-    bool sidePaths = false;
+    ChannelsWritten written;
     juce::ScopedNoDenormals noDenormals;
     ZendravoxVoice* group[maxGroup];
     OscillatorJob oscillatorJobs[maxGroup * numOscillators];
@@ -389,7 +390,8 @@ bool ZendravoxVoice::renderTogether (ZendravoxVoice* const* voices, int count, j
             if (voices[k]->beginBlock (buffer, startSample, numSamples))
             {
                 group[size++] = voices[k];
-                sidePaths = sidePaths || voices[k]->renderState->settings.fxSidePaths;
+                written.main = true;
+                written.side = written.side || voices[k]->renderState->settings.fxSidePaths;
             }
 
         while (size > 0)
@@ -413,7 +415,7 @@ bool ZendravoxVoice::renderTogether (ZendravoxVoice* const* voices, int count, j
             size = kept;
         }
     }
-    return sidePaths;
+    return written;
 }
 
 void ZendravoxVoice::sumPitches (ZendravoxVoice* const* voices, int count) noexcept

@@ -16,12 +16,15 @@ void VoiceSynthesiser::renderVoices (juce::AudioBuffer<float>& buffer, int start
             return renderVoiceByVoice (buffer, startSample, numSamples);
         group[(size_t) size++] = own;
     }
-    if (ZendravoxVoice::renderTogether (group.data(), size, buffer, startSample, numSamples))
-        sideChannelsWritten = true;
+    const auto written = ZendravoxVoice::renderTogether (group.data(), size, buffer, startSample, numSamples);
+    mainChannelsWritten = mainChannelsWritten || written.main;
+    sideChannelsWritten = sideChannelsWritten || written.side;
 }
 
 void VoiceSynthesiser::renderVoiceByVoice (juce::AudioBuffer<float>& buffer, int startSample, int numSamples)
 {
-    sideChannelsWritten = true; // what these voices write is not known
+    // What these voices write is not known.
+    mainChannelsWritten = true;
+    sideChannelsWritten = true;
     juce::Synthesiser::renderVoices (buffer, startSample, numSamples);
 }

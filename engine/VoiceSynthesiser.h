@@ -51,8 +51,10 @@ public:
         juce::Synthesiser::handleController (midiChannel, controllerNumber, controllerValue);
     }
 
-    // Whether any render since the last call may have added into the render channels past the
-    // first two, which voices without side paths leave untouched.
+    // Whether any render since the last call may have added into the first two render channels
+    // (only a sounding voice does), and into the channels past them, which voices without side
+    // paths leave untouched.
+    bool takeMainChannelsWritten() noexcept { return std::exchange (mainChannelsWritten, false); }
     bool takeSideChannelsWritten() noexcept { return std::exchange (sideChannelsWritten, false); }
 
 protected:
@@ -115,6 +117,7 @@ protected:
     }
 
 private:
+    bool mainChannelsWritten = true;
     bool sideChannelsWritten = true;
     static constexpr size_t maxCandidates = 64;
     static constexpr int numChannels = 16;

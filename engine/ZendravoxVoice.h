@@ -58,9 +58,14 @@ public:
     using juce::SynthesiserVoice::renderNextBlock;
     // The same as each voice's renderNextBlock in turn, with the voices stepped together stretch
     // by stretch, so that the passes that take several voices at once run once over all of them.
-    // True where any of them added into the four side channels.
-    static bool renderTogether (ZendravoxVoice* const* voices, int count, juce::AudioBuffer<float>& buffer,
-                                int startSample, int numSamples) noexcept;
+    // Says which render channels any of them may have added into.
+    struct ChannelsWritten
+    {
+        bool main = false; // the first two: any voice that sounded
+        bool side = false; // the four side channels: a voice with side paths
+    };
+    static ChannelsWritten renderTogether (ZendravoxVoice* const* voices, int count, juce::AudioBuffer<float>& buffer,
+                                           int startSample, int numSamples) noexcept;
     void setCurrentPlaybackSampleRate (double newRate) override;
 
     // Moves the sounding voice to another note without a new note start (single-voice modes).
