@@ -127,7 +127,7 @@ struct Lfo
     // The delay samples among the next numSamples (they come first), counted as spent.
     int spendDelay (int numSamples) noexcept
     {
-        if (! (delaySamples > 0.0 && delaySamples > delayCounter))
+        if (numSamples <= 0 || ! (delaySamples > 0.0 && delaySamples > delayCounter))
             return 0;
         // The counter holds whole numbers: guess from the difference, then settle the guess
         // with the very comparisons nextSample makes.

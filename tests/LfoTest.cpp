@@ -88,6 +88,25 @@ TEST (Lfo, DelayIsCountedInSamples)
     }
 }
 
+// An empty stretch or skip, as a block of no samples gives, moves nothing: not even the delay.
+TEST (Lfo, EmptyStretchesAndSkipsLeaveItAsItWas)
+{
+    auto lfo = makeLfo (Lfo::sawUp, 0.01);
+    lfo.delaySamples = 3.0;
+    lfo.fadeSamples = 10.0;
+    auto untouched = lfo;
+    float out[Lfo::maxSamples];
+    std::fill_n (out, Lfo::maxSamples, 7.0f);
+    lfo.renderSamples (out, 0);
+    lfo.skip (0);
+    EXPECT_EQ (out[0], 7.0f) << "an empty stretch writes nothing";
+    EXPECT_EQ (lfo.delayCounter, untouched.delayCounter);
+    EXPECT_EQ (lfo.fadeCounter, untouched.fadeCounter);
+    EXPECT_EQ (lfo.phase, untouched.phase);
+    for (int i = 0; i < 20; ++i)
+        ASSERT_EQ (lfo.nextSample(), untouched.nextSample()) << "sample " << i;
+}
+
 TEST (Lfo, FadeInFollowsTheDelay)
 {
     struct Case
