@@ -779,6 +779,32 @@ FilterJob ZendravoxVoice::renderShape() noexcept
                 }
             }
 
+    // The sub oscillator and its stage first, so that the stage's DC blocker can run inside the
+    // copies' distortion pass; the stage in one pass where it runs in every sample, else sample
+    // by sample.
+    PendingDcBlocker subBlocker;
+    if (b.subOn)
+    {
+        float* const sub = v.sub;
+        subOscillator.renderSamples (v.pitch, sub, length);
+        const float* const send = v.subSend;
+        if (std::all_of (send, send + length, [] (float t) { return t > 0.0f; }))
+        {
+            for (int s = 0; s < length; ++s)
+                v.subDrive[s] = b.subDriveFactor * b.globalDrive * (send[s] * 11.0f + 1.0f);
+            subBlocker.begin (subDistortion, sub, v.subDrive, send, b.distType, sub, length);
+        }
+        else
+            for (int s = 0; s < length; ++s)
+            {
+                const float t = send[s];
+                if (t > 0.0f)
+                    sub[s] = t * subDistortion.processSample (
+                                     sub[s], b.subDriveFactor * b.globalDrive * (t * 11.0f + 1.0f), b.distType) +
+                             (1.0f - t) * sub[s];
+            }
+    }
+
     // Distortion, each oscillator's copies through their stages together, then the blend
     for (int i = 0; i < numOscillators; ++i)
     {
@@ -793,7 +819,7 @@ FilterJob ZendravoxVoice::renderShape() noexcept
         auto& distortionLanes = r.distortionLanes;
         if (sending == length)
         {
-            distortionLanes[i].blendSamples (&v.copies[i][0][0], v.drive[i], send, b.distType, n, length);
+            distortionLanes[i].blendSamples (&v.copies[i][0][0], v.drive[i], send, b.distType, n, length, &subBlocker);
             continue;
         }
         for (int s = 0; s < length; ++s)
@@ -811,6 +837,7 @@ FilterJob ZendravoxVoice::renderShape() noexcept
                     copies[s * maxUnison + j] = dryPart * copies[s * maxUnison + j] + wet * shaped[s * maxUnison + j];
         }
     }
+    subBlocker.finish();
 
     // Level and pan, every oscillator's copies summed in copy order
     static_assert (maxUnison == simd::voiceLanes && VoiceSubBlock::length % simd::voiceLanes == 0,
@@ -835,33 +862,15 @@ FilterJob ZendravoxVoice::renderShape() noexcept
     const float fxWeights[3] = { b.fxMain, b.fxPlus, b.fxMinus };
     simd::mixPaths (pathSources, fxWeights, v.unisonGain, &v.paths[0][0], VoiceSubBlock::length, numPaths, length);
 
-    // Sub oscillator; where it goes through the filter, or is off, the dry array stays silent from
-    // one stretch to the next and is cleared only once.
+    // The sub into the paths; where it goes through the filter, or is off, the dry array stays
+    // silent from one stretch to the next and is cleared only once.
     const bool dryHeard = b.subOn && ! b.subToFilter;
     if (! dryHeard && ! r.drySilent)
         std::fill_n (v.dry, VoiceSubBlock::length, 0.0f);
     r.drySilent = ! dryHeard;
     if (b.subOn)
     {
-        float* const sub = v.sub;
-        subOscillator.renderSamples (v.pitch, sub, length);
-        // The stage in one pass where it runs in every sample, else sample by sample.
-        const float* const send = v.subSend;
-        if (std::all_of (send, send + length, [] (float t) { return t > 0.0f; }))
-        {
-            for (int s = 0; s < length; ++s)
-                v.subDrive[s] = b.subDriveFactor * b.globalDrive * (send[s] * 11.0f + 1.0f);
-            blendDistortionSamples (subDistortion, sub, v.subDrive, send, b.distType, sub, length);
-        }
-        else
-            for (int s = 0; s < length; ++s)
-            {
-                const float t = send[s];
-                if (t > 0.0f)
-                    sub[s] = t * subDistortion.processSample (
-                                     sub[s], b.subDriveFactor * b.globalDrive * (t * 11.0f + 1.0f), b.distType) +
-                             (1.0f - t) * sub[s];
-            }
+        const float* const sub = v.sub;
         for (int s = 0; s < length; ++s)
         {
             const float heard = sub[s] * (v.subLevel[s] * 1.53f);

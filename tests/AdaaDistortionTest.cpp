@@ -591,3 +591,85 @@ TEST (AdaaDistortion, QuotientsMatchTheLongDoubleCurvesOverTheirWholeRange)
                              curveName (type), worstLanes, worstAt, worstStep, worstStretch);
         }
 }
+
+// The voice runs the sub's DC blocker inside its copies' distortion pass: the sub must come out
+// with the very floats and state it has when run alone, and the copies with those they have
+// without it, on every instruction set, whether the blocker runs inside the pass or, where the
+// two stretches differ in length or a drive falls to 0, after it.
+TEST (AdaaDistortion, ABlockerInsideTheCopiesPassSoundsAsAlone)
+{
+    constexpr int length = PendingDcBlocker::maxSamples, lanesWide = AdaaDistortionLanes::maxLanes;
+    struct Case
+    {
+        const char* name;
+        int count, subLength;
+        int copiesDriveOffAt, subDriveOffAt; // -1: none
+    };
+    const Case cases[] = {
+        { "inside, all lanes", 8, length, -1, -1 }, { "inside, lanes past the copies", 3, length, -1, -1 },
+        { "a shorter sub stretch", 8, 40, -1, -1 }, { "copies' drive at 0", 8, length, 17, -1 },
+        { "sub's drive at 0", 5, length, -1, 30 },
+    };
+    for (const auto target : simd::availableTargets())
+        for (const auto& c : cases)
+            for (int type : curves)
+            {
+                const simd::ScopedForcedTarget forced (target);
+                SCOPED_TRACE (testing::Message()
+                              << simd::targetName (target) << ", " << c.name << ", " << curveName (type));
+                AdaaDistortion records[lanesWide], subTogether, subAlone;
+                AdaaDistortionLanes together, alone;
+                together.load (records, 1, c.count);
+                alone.load (records, 1, c.count);
+                juce::Random random (c.count * 31 + type);
+                for (int block = 0; block < 3; ++block)
+                {
+                    alignas (32) float copiesTogether[length][lanesWide]{}, copiesAlone[length][lanesWide]{};
+                    float drive[length], wet[length], subDrive[length], subWet[length], sub[length],
+                        subTogetherOut[length], subAloneOut[length];
+                    for (int s = 0; s < length; ++s)
+                    {
+                        wet[s] = 0.05f + 0.9f * random.nextFloat();
+                        subWet[s] = 0.05f + 0.9f * random.nextFloat();
+                        drive[s] = s == c.copiesDriveOffAt ? 0.0f : (wet[s] * 11.0f + 1.0f) * 1.3f;
+                        subDrive[s] = s == c.subDriveOffAt ? 0.0f : (subWet[s] * 11.0f + 1.0f) * 2.1f;
+                        // The sub holds still now and then, so that its midpoint branch runs too.
+                        sub[s] = (s / 8) % 3 == 1 && s > 0 ? sub[s - 1] : 2.0f * random.nextFloat() - 1.0f;
+                        for (int k = 0; k < c.count; ++k)
+                            copiesTogether[s][k] = copiesAlone[s][k] = 2.0f * random.nextFloat() - 1.0f;
+                    }
+
+                    PendingDcBlocker blocker;
+                    blocker.begin (subTogether, sub, subDrive, subWet, type, subTogetherOut, c.subLength);
+                    together.blendSamples (&copiesTogether[0][0], drive, wet, type, c.count, length, &blocker);
+                    alone.blendSamples (&copiesAlone[0][0], drive, wet, type, c.count, length);
+                    blendDistortionSamples (subAlone, sub, subDrive, subWet, type, subAloneOut, c.subLength);
+
+                    for (int s = 0; s < length; ++s)
+                        for (int k = 0; k < c.count; ++k)
+                            ASSERT_EQ (copiesTogether[s][k], copiesAlone[s][k])
+                                << "block " << block << ", sample " << s;
+                    for (int s = 0; s < c.subLength; ++s)
+                    {
+                        ASSERT_TRUE (std::isfinite (subAloneOut[s]));
+                        ASSERT_EQ (subTogetherOut[s], subAloneOut[s]) << "block " << block << ", sample " << s;
+                    }
+                    // Finishing again changes nothing.
+                    blocker.finish();
+                    ASSERT_EQ (subTogetherOut[c.subLength - 1], subAloneOut[c.subLength - 1]);
+                }
+                EXPECT_EQ (subTogether.lastInput, subAlone.lastInput);
+                EXPECT_EQ (subTogether.lastAntiderivative, subAlone.lastAntiderivative);
+                EXPECT_EQ (subTogether.lastShaped, subAlone.lastShaped);
+                EXPECT_EQ (subTogether.dcOutput, subAlone.dcOutput);
+                EXPECT_EQ (subTogether.lastType, subAlone.lastType);
+                AdaaDistortion fromTogether[lanesWide], fromAlone[lanesWide];
+                together.store (fromTogether, 1, c.count);
+                alone.store (fromAlone, 1, c.count);
+                for (int k = 0; k < c.count; ++k)
+                {
+                    EXPECT_EQ (fromTogether[k].dcOutput, fromAlone[k].dcOutput);
+                    EXPECT_EQ (fromTogether[k].lastShaped, fromAlone[k].lastShaped);
+                }
+            }
+}

@@ -31,41 +31,57 @@ void processDistortionBatch (AdaaDistortion* first, int stride, const float* inp
 void blendDistortionSamples (AdaaDistortion& stage, const float* input, const float* drive, const float* wet, int type,
                              float* output, int numSamples) noexcept
 {
-    constexpr int maxSamples = 64;
-    for (int start = 0; start < numSamples; start += maxSamples)
+    for (int start = 0; start < numSamples; start += PendingDcBlocker::maxSamples)
     {
-        const int length = std::min (maxSamples, numSamples - start);
-        const float* x = input + start;
-        const float* gains = drive + start;
-        const float* wets = wet + start;
-        float* y = output + start;
-        // A drive of 0 clears the stage, which processSample does.
-        if (anyDriveOff (gains, length))
-        {
-            for (int s = 0; s < length; ++s)
-                y[s] = wets[s] * stage.processSample (x[s], gains[s], type) + (1.0f - wets[s]) * x[s];
-            continue;
-        }
-
-        stage.useCurve (type);
-        // The history one slot before the stretch, where the quotients read it.
-        alignas (64) double u[maxSamples + 1], fu[maxSamples + 1], shaped[maxSamples];
-        u[0] = stage.lastInput;
-        fu[0] = stage.lastAntiderivative;
-        simd::distortionQuotientsAlong (x, gains, type, u + 1, fu + 1, shaped, length);
-        // Only the DC blocker runs sample after sample, with finishSample's operations.
-        double lastShaped = stage.lastShaped, dcOutput = stage.dcOutput;
-        for (int s = 0; s < length; ++s)
-        {
-            dcOutput = (shaped[s] - lastShaped) + AdaaDistortion::dcPole * dcOutput;
-            lastShaped = shaped[s];
-            y[s] = wets[s] * static_cast<float> (dcOutput) + (1.0f - wets[s]) * x[s];
-        }
-        stage.lastInput = u[length];
-        stage.lastAntiderivative = fu[length];
-        stage.lastShaped = lastShaped;
-        stage.dcOutput = dcOutput;
+        PendingDcBlocker stretch;
+        stretch.begin (stage, input + start, drive + start, wet + start, type, output + start,
+                       std::min (PendingDcBlocker::maxSamples, numSamples - start));
+        stretch.finish();
     }
+}
+
+void PendingDcBlocker::begin (AdaaDistortion& record, const float* x, const float* drive, const float* wets, int type,
+                              float* y, int length) noexcept
+{
+    stage = nullptr;
+    // A drive of 0 clears the stage, which processSample does.
+    if (length > maxSamples || anyDriveOff (drive, length))
+    {
+        for (int s = 0; s < length; ++s)
+            y[s] = wets[s] * record.processSample (x[s], drive[s], type) + (1.0f - wets[s]) * x[s];
+        return;
+    }
+
+    record.useCurve (type);
+    // The history one slot before the stretch, where the quotients read it.
+    alignas (64) double u[maxSamples + 1], fu[maxSamples + 1];
+    u[0] = record.lastInput;
+    fu[0] = record.lastAntiderivative;
+    simd::distortionQuotientsAlong (x, drive, type, u + 1, fu + 1, shaped, length);
+    record.lastInput = u[length];
+    record.lastAntiderivative = fu[length];
+    stage = &record;
+    input = x;
+    wet = wets;
+    output = y;
+    numSamples = length;
+}
+
+void PendingDcBlocker::finish() noexcept
+{
+    if (stage == nullptr)
+        return;
+    // Only the DC blocker runs sample after sample, with finishSample's operations.
+    double lastShaped = stage->lastShaped, dcOutput = stage->dcOutput;
+    for (int s = 0; s < numSamples; ++s)
+    {
+        dcOutput = (shaped[s] - lastShaped) + AdaaDistortion::dcPole * dcOutput;
+        lastShaped = shaped[s];
+        output[s] = wet[s] * static_cast<float> (dcOutput) + (1.0f - wet[s]) * input[s];
+    }
+    stage->lastShaped = lastShaped;
+    stage->dcOutput = dcOutput;
+    stage = nullptr;
 }
 
 void AdaaDistortionLanes::load (const AdaaDistortion* first, int stride, int count) noexcept
@@ -120,17 +136,19 @@ void AdaaDistortionLanes::process (const float* input, float drive, int type, fl
 void AdaaDistortionLanes::processSamples (const float* input, const float* drive, int type, float* output, int count,
                                           int numSamples) noexcept
 {
-    run (input, drive, nullptr, type, output, count, numSamples);
+    run (input, drive, nullptr, type, output, count, numSamples, nullptr);
 }
 
 void AdaaDistortionLanes::blendSamples (float* copies, const float* drive, const float* wet, int type, int count,
-                                        int numSamples) noexcept
+                                        int numSamples, PendingDcBlocker* side) noexcept
 {
-    run (copies, drive, wet, type, copies, count, numSamples);
+    run (copies, drive, wet, type, copies, count, numSamples, side);
+    if (side != nullptr)
+        side->finish();
 }
 
 void AdaaDistortionLanes::run (const float* input, const float* drive, const float* wet, int type, float* output,
-                               int count, int numSamples) noexcept
+                               int count, int numSamples, PendingDcBlocker* side) noexcept
 {
     for (int start = 0; start < numSamples; start += maxSamples)
     {
@@ -160,8 +178,22 @@ void AdaaDistortionLanes::run (const float* input, const float* drive, const flo
         // before the first output is written, so the two may be one array.
         alignas (64) double u[maxSamples * maxLanes], fu[maxSamples * maxLanes];
         simd::distortionAntiderivatives (x, gains, type, u, fu, count, length);
+        // A blocker as long as the stretch runs beside the quotients, its chain between theirs.
+        const bool withSide = side != nullptr && side->stage != nullptr && start == 0 && side->numSamples == length;
+        simd::DcBlockerChain chain{};
+        if (withSide)
+        {
+            chain.shaped = side->shaped;
+            chain.lastShaped = &side->stage->lastShaped;
+            chain.dcOutput = &side->stage->dcOutput;
+            chain.wet = side->wet;
+            chain.dry = side->input;
+            chain.output = side->output;
+        }
         simd::distortionQuotients (lastInput, lastAntiderivative, lastShaped, dcOutput, u, fu, type, wets, y, count,
-                                   length);
+                                   length, withSide ? &chain : nullptr);
+        if (withSide)
+            side->stage = nullptr;
     }
 }
 

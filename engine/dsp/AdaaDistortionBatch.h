@@ -16,6 +16,31 @@ void processDistortionBatch (AdaaDistortion* first, int stride, const float* inp
 void blendDistortionSamples (AdaaDistortion& stage, const float* input, const float* drive, const float* wet, int type,
                              float* output, int numSamples) noexcept;
 
+// One stage's stretch as blendDistortionSamples runs it, in two halves, so that its DC blocker
+// (a chain of dependent operations from sample to sample) can run inside the pass of other
+// stages: begin computes every value before the blocker, then the blocker and the blend run
+// inside AdaaDistortionLanes::blendSamples given this, or in finish. A stretch with a drive of 0
+// or longer than maxSamples runs whole in begin. The arrays must stay until finish.
+class PendingDcBlocker
+{
+public:
+    static constexpr int maxSamples = 64;
+
+    void begin (AdaaDistortion& stage, const float* input, const float* drive, const float* wet, int type,
+                float* output, int numSamples) noexcept;
+    // Runs what begin left; does nothing where nothing is left.
+    void finish() noexcept;
+
+private:
+    friend struct AdaaDistortionLanes;
+    AdaaDistortion* stage = nullptr; // while the blocker is still to run
+    const float* input = nullptr;
+    const float* wet = nullptr;
+    float* output = nullptr;
+    int numSamples = 0;
+    alignas (64) double shaped[maxSamples];
+};
+
 // Up to eight stages that share drive and curve, held as parallel arrays for the length of a
 // render block, so that each sample moves no records: load them, process every sample, store them
 // back. process gives the same results as processDistortionBatch on the records.
@@ -44,13 +69,15 @@ struct AdaaDistortionLanes
     // The dry/wet blend in the same pass: sample s of each lane of copies (laid out as input
     // above) becomes (1 - wet[s]) * copy + wet[s] * stage (copy), in float; every wet[s] is
     // above 0.
-    void blendSamples (float* copies, const float* drive, const float* wet, int type, int count,
-                       int numSamples) noexcept;
+    // Where side holds a blocker still to run, it runs here too, with its results as finish
+    // would give them.
+    void blendSamples (float* copies, const float* drive, const float* wet, int type, int count, int numSamples,
+                       PendingDcBlocker* side = nullptr) noexcept;
 
 private:
     static constexpr int maxSamples = 64;
     void run (const float* input, const float* drive, const float* wet, int type, float* output, int count,
-              int numSamples) noexcept;
+              int numSamples, PendingDcBlocker* side) noexcept;
     // Brings every lane's antiderivative to the curve, once per change rather than per sample.
     void useCurve (int type, int count) noexcept;
     // One sample of every lane through the record's own code.

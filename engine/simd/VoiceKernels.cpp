@@ -317,11 +317,12 @@ template <class D> HWY_NOINLINE hn::Vec<D> midpointShapes (D d, hn::Vec<D> x, in
 // group vectors of lanes, from lane k on, through the stretch together, so that they share
 // the wet amounts and the test for the ill-conditioned quotient. Where the vectors reach past
 // the stages (masked), the lanes past them count as moving, so that they never take the slow
-// path; the blend with the dry signal is there only when a wet amount is given.
-template <bool masked, bool blended, int group, class D>
+// path; the blend with the dry signal is there only when a wet amount is given. A side chain
+// (sided), which has a sample of its own for every sample here, takes its steps in between.
+template <bool masked, bool blended, int group, bool sided, class D>
 HWY_INLINE void quotientsOf (D d, double* lastInput, double* lastAntiderivative, double* lastShaped, double* dcOutput,
                              const double* u, const double* fu, int type, const float* wet, float* output, int k,
-                             int count, int numSamples)
+                             int count, int numSamples, const DcBlockerChain* side)
 {
     using V = hn::Vec<D>;
     using M = hn::Mask<D>;
@@ -340,6 +341,7 @@ HWY_INLINE void quotientsOf (D d, double* lastInput, double* lastAntiderivative,
         y0[g] = hn::LoadU (d, lastShaped + at);
         dc[g] = hn::LoadU (d, dcOutput + at);
     }
+    double sideShaped = sided ? *side->lastShaped : 0.0, sideOutput = sided ? *side->dcOutput : 0.0;
 
     // Two samples a round, so that the history moves from one set of registers to the other
     // instead of being copied.
@@ -374,6 +376,13 @@ HWY_INLINE void quotientsOf (D d, double* lastInput, double* lastAntiderivative,
         // Read before the first store, which the compiler cannot tell apart from wet.
         const auto dryGain = hn::Set (df, blended ? 1.0f - wet[s] : 0.0f);
         const auto wetGain = hn::Set (df, blended ? wet[s] : 0.0f);
+        if constexpr (sided)
+        {
+            // With the operations of the stage's own blocker and blend.
+            sideOutput = (side->shaped[s] - sideShaped) + AdaaDistortion::dcPole * sideOutput;
+            sideShaped = side->shaped[s];
+            side->output[s] = side->wet[s] * static_cast<float> (sideOutput) + (1.0f - side->wet[s]) * side->dry[s];
+        }
         V out[group];
         for (int g = 0; g < group; ++g)
         {
@@ -414,11 +423,16 @@ HWY_INLINE void quotientsOf (D d, double* lastInput, double* lastAntiderivative,
         hn::StoreU (y0[g], d, lastShaped + at);
         hn::StoreU (dc[g], d, dcOutput + at);
     }
+    if constexpr (sided)
+    {
+        *side->lastShaped = sideShaped;
+        *side->dcOutput = sideOutput;
+    }
 }
 
 void distortionQuotients (double* lastInput, double* lastAntiderivative, double* lastShaped, double* dcOutput,
                           const double* u, const double* fu, int type, const float* wet, float* output, int count,
-                          int numSamples)
+                          int numSamples, const DcBlockerChain* side)
 {
     const hn::ScalableTag<double> d;
     constexpr int lanes = (int) hn::MaxLanes (d);
@@ -426,9 +440,15 @@ void distortionQuotients (double* lastInput, double* lastAntiderivative, double*
     {
         const auto run = [&] (auto masking, auto blending, auto grouping)
         {
-            quotientsOf<decltype (masking)::value, decltype (blending)::value, decltype (grouping)::value> (
-                d, lastInput, lastAntiderivative, lastShaped, dcOutput, u, fu, type, wet, output, k, count, numSamples);
-            k += decltype (grouping)::value * lanes;
+            constexpr bool masked = decltype (masking)::value, blended = decltype (blending)::value;
+            constexpr int group = decltype (grouping)::value;
+            if (side != nullptr && k == 0)
+                quotientsOf<masked, blended, group, true> (d, lastInput, lastAntiderivative, lastShaped, dcOutput, u,
+                                                           fu, type, wet, output, k, count, numSamples, side);
+            else
+                quotientsOf<masked, blended, group, false> (d, lastInput, lastAntiderivative, lastShaped, dcOutput, u,
+                                                            fu, type, wet, output, k, count, numSamples, nullptr);
+            k += group * lanes;
         };
         const auto withGroup = [&] (auto grouping)
         {
@@ -1672,10 +1692,10 @@ void distortionQuotientsAlong (const float* input, const float* drive, int type,
 
 void distortionQuotients (double* lastInput, double* lastAntiderivative, double* lastShaped, double* dcOutput,
                           const double* u, const double* fu, int type, const float* wet, float* output, int count,
-                          int numSamples) noexcept
+                          int numSamples, const DcBlockerChain* side) noexcept
 {
     HWY_DYNAMIC_DISPATCH (distortionQuotients)
-    (lastInput, lastAntiderivative, lastShaped, dcOutput, u, fu, type, wet, output, count, numSamples);
+    (lastInput, lastAntiderivative, lastShaped, dcOutput, u, fu, type, wet, output, count, numSamples, side);
 }
 
 void oscillatorSamples (OscillatorShape shape, OscillatorLanesState lanes, const double* ratio, const double* pitch,

@@ -31,9 +31,20 @@ void distortionQuotientsAlong (const float* input, const float* drive, int type,
 // Lanes from count on carry no stage: their history and output are left undefined.
 // With wet given, each output is blended into what output holds (the dry signal) as
 // (1 - wet[s]) * dry + wet[s] * stage, in float.
+// Another stage's DC blocker and blend may run in the same pass (side, or nullptr), bit-equal
+// to running it alone: its chain from sample to sample then waits less on its own operations.
+struct DcBlockerChain
+{
+    const double* shaped; // the stage's values before its blocker, numSamples of them
+    double* lastShaped;
+    double* dcOutput;
+    const float* wet;
+    const float* dry;
+    float* output; // output[s] = wet[s] * blocked + (1 - wet[s]) * dry[s]; may be dry
+};
 void distortionQuotients (double* lastInput, double* lastAntiderivative, double* lastShaped, double* dcOutput,
                           const double* u, const double* fu, int type, const float* wet, float* output, int count,
-                          int numSamples) noexcept;
+                          int numSamples, const DcBlockerChain* side = nullptr) noexcept;
 
 enum class OscillatorShape
 {
