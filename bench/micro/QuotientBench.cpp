@@ -40,25 +40,34 @@ struct QuotientInput
     }
 };
 
-// The difference quotients, DC blockers and blend of one oscillator's eight stages over a
-// stretch, on each instruction set the processor has (target 0 is the best), alone or with the
-// voice's other two oscillators beside them. per_sample is one sample of one oscillator's stages.
-void unisonQuotients (benchmark::State& state)
+// The kernels on the instruction set of the case's first argument (0 is the best there is), or
+// nullptr where the processor has no such target.
+std::unique_ptr<simd::ScopedForcedTarget> forceTarget (benchmark::State& state)
 {
     const auto targets = simd::availableTargets();
     const auto index = (size_t) state.range (0);
     if (index >= targets.size())
     {
         state.SkipWithError ("no such target here");
-        return;
+        return nullptr;
     }
-    simd::ScopedForcedTarget forced (targets[index]);
     state.SetLabel (simd::targetName (targets[index]));
-    const int numSets = (int) state.range (1);
+    return std::make_unique<simd::ScopedForcedTarget> (targets[index]);
+}
+
+// The difference quotients, DC blockers and blend of one oscillator's eight stages over a
+// stretch, on each instruction set the processor has, for one oscillator or three in turn, as
+// a voice runs them. per_sample is one sample of one oscillator's stages.
+void unisonQuotients (benchmark::State& state)
+{
+    const auto forced = forceTarget (state);
+    if (forced == nullptr)
+        return;
+    const int numOscillators = (int) state.range (1);
     std::vector<QuotientInput> in;
     std::vector<std::vector<float>> output;
     std::vector<std::vector<double>> history;
-    for (int j = 0; j < numSets; ++j)
+    for (int j = 0; j < numOscillators; ++j)
     {
         in.emplace_back (j);
         output.push_back (in.back().copies);
@@ -66,7 +75,7 @@ void unisonQuotients (benchmark::State& state)
     }
     for (auto _ : state)
     {
-        for (int j = 0; j < numSets; ++j)
+        for (int j = 0; j < numOscillators; ++j)
         {
             auto& h = history[(size_t) j];
             simd::distortionQuotients (h.data() + 2 * lanes, h.data() + 3 * lanes, h.data(), h.data() + lanes,
@@ -77,9 +86,9 @@ void unisonQuotients (benchmark::State& state)
         benchmark::DoNotOptimize (output.data());
         benchmark::ClobberMemory();
     }
-    reportTimePerSample (state, stretch * numSets);
+    reportTimePerSample (state, stretch * numOscillators);
 }
-BENCHMARK (unisonQuotients)->ArgNames ({ "target", "sets" })->ArgsProduct ({ { 0, 1, 2, 3, 4 }, { 1, 3 } });
+BENCHMARK (unisonQuotients)->ArgNames ({ "target", "oscillators" })->ArgsProduct ({ { 0, 1, 2, 3, 4 }, { 1, 3 } });
 
 // Baseline: the same stages one by one through the record's own code.
 void unisonQuotientsOneByOne (benchmark::State& state)
@@ -112,15 +121,9 @@ namespace
 // (beside 1), on each instruction set. per_sample is one sample of all nine stages.
 void copiesAndSubStretch (benchmark::State& state)
 {
-    const auto targets = simd::availableTargets();
-    const auto index = (size_t) state.range (0);
-    if (index >= targets.size())
-    {
-        state.SkipWithError ("no such target here");
+    const auto forced = forceTarget (state);
+    if (forced == nullptr)
         return;
-    }
-    simd::ScopedForcedTarget forced (targets[index]);
-    state.SetLabel (simd::targetName (targets[index]));
     const bool beside = state.range (1) != 0;
     const QuotientInput in;
     std::vector<float> copies (in.copies.size()), subInput (stretch), sub (stretch), subDrive (stretch, 4.0f);
