@@ -32,7 +32,8 @@ void distortionQuotientsAlong (const float* input, const float* drive, int type,
 // With wet given, each output is blended into what output holds (the dry signal) as
 // (1 - wet[s]) * dry + wet[s] * stage, in float.
 // Another stage's DC blocker and blend may run in the same pass (side, or nullptr), bit-equal
-// to running it alone: its chain from sample to sample then waits less on its own operations.
+// to running it alone: its chain of dependent operations then overlaps the divisions here
+// instead of waiting on itself.
 struct DcBlockerChain
 {
     const double* shaped; // the stage's values before its blocker, numSamples of them
