@@ -236,23 +236,18 @@ inline int endOfEnvelope (const float* levels, int numSamples) noexcept
 // the sample where both have ended (ended is then set), and the filter envelope over the same
 // samples; returns the samples stepped. Both run the whole stretch: an ended envelope stays
 // idle at 0, so stepping it on changes nothing, and the levels past the end are not read.
-// Stepped as local copies, which the compiler keeps in registers (the arrays could alias the
-// envelopes).
+// renderSamples steps each envelope as a local copy already, so they are not copied here again.
 inline int stepEnvelopes (VoiceEnvelope& ampEnvelope, VoiceEnvelope& osc1Envelope, VoiceEnvelope& filterEnvelope,
                           float* __restrict ampLevel, float* __restrict osc1Level, float* __restrict filterLevel,
                           int numSamples, bool& ended) noexcept
 {
-    auto amp = ampEnvelope, osc1 = osc1Envelope, filterEnv = filterEnvelope;
-    VoiceEnvelope::renderSamples (amp, ampLevel, osc1, osc1Level, numSamples);
+    VoiceEnvelope::renderSamples (ampEnvelope, ampLevel, osc1Envelope, osc1Level, numSamples);
     int length = numSamples;
-    if (numSamples > 0 && ! amp.isActive() && ! osc1.isActive())
+    if (numSamples > 0 && ! ampEnvelope.isActive() && ! osc1Envelope.isActive())
     {
         length = std::max (endOfEnvelope (ampLevel, numSamples), endOfEnvelope (osc1Level, numSamples)) + 1;
         ended = true;
     }
-    filterEnv.renderSamples (filterLevel, length);
-    ampEnvelope = amp;
-    osc1Envelope = osc1;
-    filterEnvelope = filterEnv;
+    filterEnvelope.renderSamples (filterLevel, length);
     return length;
 }

@@ -42,6 +42,8 @@ struct ControlPasses
     float *exponent, *levelFactor, *balance;
     double* pitch;
     bool keepLevelFactor = false, keepBalance = false, keepPitch = false;
+    // Only the first and the last exponent, where nobody reads the others.
+    bool exponentEnds = false;
 };
 void controlPasses (const ControlPasses& passes, int numSamples) noexcept;
 
