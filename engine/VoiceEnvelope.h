@@ -152,6 +152,18 @@ private:
     {
         levels[0] = framework.getNextSample();
         const int inPass = numSamples - 1;
+        if (inPass > 1 && keepsItsLevel (framework, levels[0]))
+        {
+            // The framework's pass steps it over a buffer without channels; every level is the first.
+            float* const channels[] = { levels };
+            juce::AudioBuffer<float> none (channels, 0, inPass);
+            framework.applyEnvelopeToBuffer (none, 0, inPass);
+            if (levelsRead || ! framework.isActive() || levels[0] != framework.getParameters().sustain)
+                std::fill_n (levels + 1, inPass, levels[0]);
+            else
+                levels[inPass] = levels[0];
+            return false;
+        }
         const bool held = framework.isActive() && levels[0] == framework.getParameters().sustain;
         if (inPass > 1 && ! levelsRead && held && stepUnread (framework, levels, numSamples))
             return false;
@@ -188,6 +200,22 @@ private:
             return true;
         framework = from;
         return false;
+    }
+
+    // Whether the next level has the same bits as this one, and so every level after it: no stage
+    // of the framework's ends at the level it was at (an attack leaves at 1 from below, a decay at
+    // the sustain from above, a release at 0 from above), so a step that keeps the level keeps the
+    // stage. That is a sustain, an idle envelope, or a stage whose rate no longer moves the level.
+    // Unread levels are left out only where held, as above; an ended envelope's are all written,
+    // for endOfEnvelope.
+    static forcedinline bool keepsItsLevel (const juce::ADSR& framework, float level) noexcept
+    {
+        juce::ADSR next = framework;
+        const float following = next.getNextSample();
+        uint32_t a, b;
+        std::memcpy (&a, &level, sizeof (a));
+        std::memcpy (&b, &following, sizeof (b));
+        return a == b;
     }
 
     // The buffer pass multiplies ones by the held level and clears for a level of 0: not the
