@@ -665,7 +665,8 @@ void ZendravoxVoice::stepControl() noexcept
         terms[k] = { sampleMod[d <= ModDest::pan ? d : 4 + d - ModDest::osc1PulseWidth], r.sourceSamples[slot.source],
                      slot.amount, b.sources[(size_t) slot.source] * slot.amount };
     }
-    simd::slotSums (targeted, numTargeted, terms, b.numPerSampleSlots, length);
+    if (numTargeted > 0)
+        simd::slotSums (targeted, numTargeted, terms, b.numPerSampleSlots, length);
 
     // Cutoff exponent, pitch, level, pan and pulse widths of every sample
     {
@@ -696,7 +697,15 @@ void ZendravoxVoice::stepControl() noexcept
         passes.keepPitch = later && steadyPitch && r.steadyPitch;
         passes.exponentEnds = r.exponentHeld;
         r.steadyPitch = steadyPitch;
-        simd::controlPasses (passes, length);
+        // Where level, balance and pitch hold and only the exponents at the ends are read, the two
+        // are had without the kernel's call.
+        if (simd::onlyExponentEnds (passes))
+        {
+            v.exponent[0] = simd::cutoffExponent (passes, 0);
+            v.exponent[length - 1] = simd::cutoffExponent (passes, length - 1);
+        }
+        else
+            simd::controlPasses (passes, length);
 
         // A width no slot moves holds the block's value, which beginBlock wrote. The clamp is
         // jlimit's without its assertion, so that the loop runs in vectors.

@@ -86,16 +86,11 @@ void controlPasses (const ControlPasses& passes, int numSamples)
     const ControlPasses p = passes;
     const hn::ScalableTag<float> d;
     const int lanes = (int) hn::Lanes (d);
-    const auto exponentAt = [&p] (int at)
-    {
-        return p.envAmount * p.filterEnvelope[at] * 5.0f + p.driftCutoff + p.keyFollow + p.ccCutoff +
-               2.0f * p.cutoffMod[at];
-    };
     int s = 0;
     if (p.exponentEnds)
     {
-        p.exponent[0] = exponentAt (0);
-        p.exponent[numSamples - 1] = exponentAt (numSamples - 1);
+        p.exponent[0] = cutoffExponent (p, 0);
+        p.exponent[numSamples - 1] = cutoffExponent (p, numSamples - 1);
         s = numSamples;
     }
     for (; s + lanes <= numSamples; s += lanes)
@@ -110,7 +105,7 @@ void controlPasses (const ControlPasses& passes, int numSamples)
         hn::StoreU (exponent, d, p.exponent + s);
     }
     for (; s < numSamples; ++s)
-        p.exponent[s] = exponentAt (s);
+        p.exponent[s] = cutoffExponent (p, s);
 
     if (! p.keepLevelFactor)
     {
