@@ -92,7 +92,9 @@ public:
     }
 
     // The next numSamples values, leaving the envelope as that many getNextSample calls would.
-    // The framework's buffer pass fills a held stretch (or an idle one) at once and steps the
+    // A stretch whose level holds after its first step (a sustain, an idle envelope) leaves the
+    // framework's state as it is: its levels are all the first, and no step is taken for them.
+    // Otherwise the framework's buffer pass fills a held stretch (or an idle one) at once and steps the
     // other stages sample by sample through the buffer, slower than plain calls. The pass does
     // not store the held level, which a release then starts from, so it takes the samples after
     // the first only where the first came out at that level (stored by the step) or idle.
@@ -154,10 +156,7 @@ private:
         const int inPass = numSamples - 1;
         if (inPass > 1 && keepsItsLevel (framework, levels[0]))
         {
-            // The framework's pass steps it over a buffer without channels; every level is the first.
-            float* const channels[] = { levels };
-            juce::AudioBuffer<float> none (channels, 0, inPass);
-            framework.applyEnvelopeToBuffer (none, 0, inPass);
+            // Stepping it on would leave it as it is; every level is the first.
             if (levelsRead || ! framework.isActive() || levels[0] != framework.getParameters().sustain)
                 std::fill_n (levels + 1, inPass, levels[0]);
             else
@@ -202,10 +201,12 @@ private:
         return false;
     }
 
-    // Whether the next level has the same bits as this one, and so every level after it: no stage
-    // of the framework's ends at the level it was at (an attack leaves at 1 from below, a decay at
-    // the sustain from above, a release at 0 from above), so a step that keeps the level keeps the
-    // stage. That is a sustain, an idle envelope, or a stage whose rate no longer moves the level.
+    // Whether the next level has the same bits as this one, and so every level after it, the
+    // envelope's state unchanged by any step: no stage of the framework's ends at the level it was
+    // at after a step (an attack leaves at 1 from below, a decay at the sustain from above, a
+    // release at 0 from above), so a step that keeps the level keeps the stage. That is a sustain,
+    // an idle envelope, or a stage whose rate no longer moves the level. Asked after the stretch's
+    // first step, so that no note-on or new setting comes between.
     // Unread levels are left out only where held, as above; an ended envelope's are all written,
     // for endOfEnvelope.
     static forcedinline bool keepsItsLevel (const juce::ADSR& framework, float level) noexcept
