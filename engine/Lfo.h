@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/RepeatedSteps.h"
 #include "engine/Tables.h"
 #include "engine/simd/ControlKernels.h"
 
@@ -141,58 +142,26 @@ struct Lfo
         return waiting;
     }
 
-    // count calls of stepPhase, and where cycles is given the phase before each step in it.
-    // Between two powers of two every double is a multiple of one unit, so a phase that stays
-    // below the next power adds the increment rounded to that unit in every step, the same
-    // amount each time: those steps are taken at once, in whole units. Steps that cross a power
-    // of two or wrap are taken one by one, and so are the rare increments that fall halfway
-    // between two units (the rounding of a tie depends on the phase).
+    // count calls of stepPhase, and where cycles is given the phase before each step in it. The
+    // steps that neither cross a power of two nor wrap are taken many at once (evenSteps).
     void stepPhases (double* cycles, int count) noexcept
     {
         int done = 0;
-        const auto stepOnce = [&]
-        {
-            if (cycles != nullptr)
-                cycles[done] = phase;
-            stepPhase();
-            ++done;
-        };
         while (done < count)
         {
-            // Zero, a phase too small for its unit to exist, and odd increments go step by step.
-            if (! (phase >= 0x1p-960 && phase < 1.0 && increment > 0.0))
+            const auto even = evenSteps (phase, increment, count - done, 1.0);
+            if (even.count == 0)
             {
-                stepOnce();
-                continue;
-            }
-            // The power of two at or below the phase: its exponent bits alone
-            uint64_t bits;
-            std::memcpy (&bits, &phase, sizeof bits);
-            bits &= 0x7ff0000000000000ull;
-            double bottom;
-            std::memcpy (&bottom, &bits, sizeof bottom);
-            const double top = 2.0 * bottom, unit = bottom * 0x1p-52;
-            const double rounded = (phase + increment) - phase; // exact: both lie within the binade
-            if (phase + increment >= top || std::abs (increment - rounded) * 2.0 == unit)
-            {
-                stepOnce();
-                continue;
-            }
-            if (rounded == 0.0)
-            {
-                // The phase stands still for good
                 if (cycles != nullptr)
-                    std::fill (cycles + done, cycles + count, phase);
-                return;
+                    cycles[done] = phase;
+                stepPhase();
+                ++done;
+                continue;
             }
-            const auto units = static_cast<int64_t> ((top - phase) / unit);
-            const auto perStep = static_cast<int64_t> (rounded / unit);
-            // Steps whose result stays below the top
-            const int steps = static_cast<int> (std::min (static_cast<int64_t> (count - done), (units - 1) / perStep));
             if (cycles != nullptr)
-                simd::phaseRamp (phase, rounded, cycles + done, steps);
-            phase += steps * rounded;
-            done += steps;
+                simd::phaseRamp (phase, even.rounded, cycles + done, even.count);
+            phase += even.count * even.rounded;
+            done += even.count;
         }
     }
 

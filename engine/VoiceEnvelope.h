@@ -92,7 +92,9 @@ public:
     }
 
     // The next numSamples values, leaving the envelope as that many getNextSample calls would.
-    // The framework's buffer pass fills a held stretch (or an idle one) at once and steps the
+    // A stretch whose level holds after its first step (a sustain, an idle envelope) leaves the
+    // framework's state as it is: its levels are all the first, and no step is taken for them.
+    // Otherwise the framework's buffer pass fills a held stretch (or an idle one) at once and steps the
     // other stages sample by sample through the buffer, slower than plain calls. The pass does
     // not store the held level, which a release then starts from, so it takes the samples after
     // the first only where the first came out at that level (stored by the step) or idle.
@@ -152,6 +154,15 @@ private:
     {
         levels[0] = framework.getNextSample();
         const int inPass = numSamples - 1;
+        if (inPass > 1 && keepsItsLevel (framework, levels[0]))
+        {
+            // Stepping it on would leave it as it is; every level is the first.
+            if (levelsRead || ! framework.isActive() || levels[0] != framework.getParameters().sustain)
+                std::fill_n (levels + 1, inPass, levels[0]);
+            else
+                levels[inPass] = levels[0];
+            return false;
+        }
         const bool held = framework.isActive() && levels[0] == framework.getParameters().sustain;
         if (inPass > 1 && ! levelsRead && held && stepUnread (framework, levels, numSamples))
             return false;
@@ -188,6 +199,24 @@ private:
             return true;
         framework = from;
         return false;
+    }
+
+    // Whether the next level has the same bits as this one, and so every level after it, the
+    // envelope's state unchanged by any step: no stage of the framework's ends at the level it was
+    // at after a step (an attack leaves at 1 from below, a decay at the sustain from above, a
+    // release at 0 from above), so a step that keeps the level keeps the stage. That is a sustain,
+    // an idle envelope, or a stage whose rate no longer moves the level. Asked after the stretch's
+    // first step, so that no note-on or new setting comes between.
+    // Unread levels are left out only where held, as above; an ended envelope's are all written,
+    // for endOfEnvelope.
+    static forcedinline bool keepsItsLevel (const juce::ADSR& framework, float level) noexcept
+    {
+        juce::ADSR next = framework;
+        const float following = next.getNextSample();
+        uint32_t a, b;
+        std::memcpy (&a, &level, sizeof (a));
+        std::memcpy (&b, &following, sizeof (b));
+        return a == b;
     }
 
     // The buffer pass multiplies ones by the held level and clears for a level of 0: not the
@@ -236,23 +265,18 @@ inline int endOfEnvelope (const float* levels, int numSamples) noexcept
 // the sample where both have ended (ended is then set), and the filter envelope over the same
 // samples; returns the samples stepped. Both run the whole stretch: an ended envelope stays
 // idle at 0, so stepping it on changes nothing, and the levels past the end are not read.
-// Stepped as local copies, which the compiler keeps in registers (the arrays could alias the
-// envelopes).
+// renderSamples steps each envelope as a local copy already, so they are not copied here again.
 inline int stepEnvelopes (VoiceEnvelope& ampEnvelope, VoiceEnvelope& osc1Envelope, VoiceEnvelope& filterEnvelope,
                           float* __restrict ampLevel, float* __restrict osc1Level, float* __restrict filterLevel,
                           int numSamples, bool& ended) noexcept
 {
-    auto amp = ampEnvelope, osc1 = osc1Envelope, filterEnv = filterEnvelope;
-    VoiceEnvelope::renderSamples (amp, ampLevel, osc1, osc1Level, numSamples);
+    VoiceEnvelope::renderSamples (ampEnvelope, ampLevel, osc1Envelope, osc1Level, numSamples);
     int length = numSamples;
-    if (numSamples > 0 && ! amp.isActive() && ! osc1.isActive())
+    if (numSamples > 0 && ! ampEnvelope.isActive() && ! osc1Envelope.isActive())
     {
         length = std::max (endOfEnvelope (ampLevel, numSamples), endOfEnvelope (osc1Level, numSamples)) + 1;
         ended = true;
     }
-    filterEnv.renderSamples (filterLevel, length);
-    ampEnvelope = amp;
-    osc1Envelope = osc1;
-    filterEnvelope = filterEnv;
+    filterEnvelope.renderSamples (filterLevel, length);
     return length;
 }

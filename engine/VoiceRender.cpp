@@ -3,6 +3,7 @@
 #include "engine/Tables.h"
 #include "engine/dsp/AdaaDistortionBatch.h"
 #include "engine/FilterLanes.h"
+#include "engine/RepeatedSteps.h"
 #include "engine/dsp/OscillatorLanes.h"
 #include "engine/VoiceGroup.h"
 #include "engine/VoiceRenderState.h"
@@ -421,7 +422,8 @@ ZendravoxVoice::ChannelsWritten ZendravoxVoice::renderTogether (ZendravoxVoice* 
 void ZendravoxVoice::sumPitches (ZendravoxVoice* const* voices, int count) noexcept
 {
     // Only the voices whose silent oscillators advance by the sum at the block's end. Each sum
-    // goes in sample order, one voice's chain beside the others' so that they overlap.
+    // goes in sample order, one voice's chain beside the others' so that they overlap; a pitch
+    // that holds through the stretch adds the same value in every sample, many at once.
     double sums[maxGroup];
     const double* pitches[maxGroup];
     RenderState* states[maxGroup];
@@ -433,6 +435,11 @@ void ZendravoxVoice::sumPitches (ZendravoxVoice* const* voices, int count) noexc
             continue;
         const double* pitch = voices[k]->subBlock->pitch;
         r.lastPitch = pitch[r.length - 1];
+        if (r.steadyPitch)
+        {
+            r.pitchSum = addRepeatedly (r.pitchSum, pitch[0], r.length);
+            continue;
+        }
         states[summed] = &r;
         pitches[summed] = pitch;
         sums[summed++] = r.pitchSum;
@@ -658,7 +665,8 @@ void ZendravoxVoice::stepControl() noexcept
         terms[k] = { sampleMod[d <= ModDest::pan ? d : 4 + d - ModDest::osc1PulseWidth], r.sourceSamples[slot.source],
                      slot.amount, b.sources[(size_t) slot.source] * slot.amount };
     }
-    simd::slotSums (targeted, numTargeted, terms, b.numPerSampleSlots, length);
+    if (numTargeted > 0)
+        simd::slotSums (targeted, numTargeted, terms, b.numPerSampleSlots, length);
 
     // Cutoff exponent, pitch, level, pan and pulse widths of every sample
     {
@@ -687,8 +695,17 @@ void ZendravoxVoice::stepControl() noexcept
         passes.keepBalance = later && ! r.modTargeted[ModDest::pan];
         const bool steadyPitch = ! r.modTargeted[ModDest::pitch] && ! gliding;
         passes.keepPitch = later && steadyPitch && r.steadyPitch;
+        passes.exponentEnds = r.exponentHeld;
         r.steadyPitch = steadyPitch;
-        simd::controlPasses (passes, length);
+        // Where level, balance and pitch hold and only the exponents at the ends are read, the two
+        // are had without the kernel's call.
+        if (simd::onlyExponentEnds (passes))
+        {
+            v.exponent[0] = simd::cutoffExponent (passes, 0);
+            v.exponent[length - 1] = simd::cutoffExponent (passes, length - 1);
+        }
+        else
+            simd::controlPasses (passes, length);
 
         // A width no slot moves holds the block's value, which beginBlock wrote. The clamp is
         // jlimit's without its assertion, so that the loop runs in vectors.

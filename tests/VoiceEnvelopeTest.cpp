@@ -152,6 +152,11 @@ TEST (VoiceEnvelopeStretches, EqualSampleBySampleSteppingThroughEveryStage)
           { set (0.002f, 0.001f, 0.5f, 0.01f), on(), run (200), off(), run (64), on(), run (64), run (64), clear(),
             run (64), on(), run (64) } },
         { "one-sample stretches", { set (0.0001f, 0.0001f, 0.5f, 0.0001f), on(), run (1, 10), off(), run (1, 6) } },
+        // Steps of exactly a quarter (2^-10 s at 4096 Hz): the attack and the release each pass
+        // through the held level, a stretch starting on it.
+        { "an attack and a release through the held level",
+          { rateOf (4096.0), set (0x1p-10f, 0x1p-10f, 0.5f, 0x1p-10f), on(), run (1), run (3), off(), run (1), run (6),
+            on(), run (1), run (5), run (4) } },
     };
     for (const auto& c : cases)
         for (const bool levelsRead : { true, false })

@@ -87,6 +87,12 @@ void controlPasses (const ControlPasses& passes, int numSamples)
     const hn::ScalableTag<float> d;
     const int lanes = (int) hn::Lanes (d);
     int s = 0;
+    if (p.exponentEnds)
+    {
+        p.exponent[0] = cutoffExponent (p, 0);
+        p.exponent[numSamples - 1] = cutoffExponent (p, numSamples - 1);
+        s = numSamples;
+    }
     for (; s + lanes <= numSamples; s += lanes)
     {
         const auto exponent = hn::Add (
@@ -99,8 +105,7 @@ void controlPasses (const ControlPasses& passes, int numSamples)
         hn::StoreU (exponent, d, p.exponent + s);
     }
     for (; s < numSamples; ++s)
-        p.exponent[s] =
-            p.envAmount * p.filterEnvelope[s] * 5.0f + p.driftCutoff + p.keyFollow + p.ccCutoff + 2.0f * p.cutoffMod[s];
+        p.exponent[s] = cutoffExponent (p, s);
 
     if (! p.keepLevelFactor)
     {

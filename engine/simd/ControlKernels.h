@@ -42,8 +42,22 @@ struct ControlPasses
     float *exponent, *levelFactor, *balance;
     double* pitch;
     bool keepLevelFactor = false, keepBalance = false, keepPitch = false;
+    // Only the first and the last exponent, where nobody reads the others.
+    bool exponentEnds = false;
 };
 void controlPasses (const ControlPasses& passes, int numSamples) noexcept;
+
+// The cutoff exponent of sample s, as controlPasses gives it.
+inline float cutoffExponent (const ControlPasses& p, int s) noexcept
+{
+    return p.envAmount * p.filterEnvelope[s] * 5.0f + p.driftCutoff + p.keyFollow + p.ccCutoff + 2.0f * p.cutoffMod[s];
+}
+
+// Whether controlPasses has nothing to do beyond the two exponents cutoffExponent gives.
+inline bool onlyExponentEnds (const ControlPasses& p) noexcept
+{
+    return p.exponentEnds && p.keepLevelFactor && p.keepBalance && p.keepPitch;
+}
 
 // out[j] = phase + j * step for j below count, with the operations of that scalar form.
 void phaseRamp (double phase, double step, double* out, int count) noexcept;

@@ -685,7 +685,9 @@ constexpr int maxMixedPaths = 8;
 // oscillator reads as zeros, each term in the form that leaves a sum as it was: the main sums
 // run (0 + a) + b, equal to 0 + a where b is 0 (0 + a is never -0), and a silent oscillator 1
 // is 0 times a weight of 1, the 0 that its rows are multiplied from.
-template <int fixedCount, class D>
+// Where only one of the main sums' oscillators sounds (withSecond false), it is the first, and
+// the sum is 0 + a: adding the silent one's 0 would leave it as it is.
+template <int fixedCount, bool withSecond, class D>
 HWY_INLINE void mixPathsStretch (D d, const PathSources& sources, const float* weights, const float* unisonGain,
                                  float* paths, int stride, int runCount, int numSamples)
 {
@@ -696,7 +698,7 @@ HWY_INLINE void mixPathsStretch (D d, const PathSources& sources, const float* w
     for (int side = 0; side < 2; ++side)
     {
         const float* const* from = side == 0 ? sources.left : sources.right;
-        first[side] = from[1] != nullptr ? from[1] : silence;
+        first[side] = from[1] != nullptr ? from[1] : (withSecond || from[2] == nullptr ? silence : from[2]);
         second[side] = from[2] != nullptr ? from[2] : silence;
         weighted[side] = from[0] != nullptr ? from[0] : silence;
     }
@@ -709,8 +711,9 @@ HWY_INLINE void mixPathsStretch (D d, const PathSources& sources, const float* w
         const auto gain = hn::LoadU (d, unisonGain + s);
         for (int side = 0; side < 2; ++side)
         {
-            const auto sum =
-                hn::Add (hn::Add (hn::Zero (d), hn::LoadU (d, first[side] + s)), hn::LoadU (d, second[side] + s));
+            auto sum = hn::Add (hn::Zero (d), hn::LoadU (d, first[side] + s));
+            if constexpr (withSecond)
+                sum = hn::Add (sum, hn::LoadU (d, second[side] + s));
             store (hn::Mul (sum, gain), paths + side * stride + s);
             const auto x = hn::LoadU (d, weighted[side] + s);
             for (int p = 2 + side; p < count; p += 2)
@@ -731,12 +734,15 @@ template <class D>
 HWY_INLINE void mixPathsOf (D d, const PathSources& sources, const float* weights, const float* unisonGain,
                             float* paths, int stride, int count, int numSamples)
 {
-    if (count == 4)
-        mixPathsStretch<4> (d, sources, weights, unisonGain, paths, stride, count, numSamples);
+    const bool both = sources.left[1] != nullptr && sources.left[2] != nullptr;
+    if (count == 4 && both)
+        mixPathsStretch<4, true> (d, sources, weights, unisonGain, paths, stride, count, numSamples);
+    else if (count == 4)
+        mixPathsStretch<4, false> (d, sources, weights, unisonGain, paths, stride, count, numSamples);
     else if (count == maxMixedPaths)
-        mixPathsStretch<maxMixedPaths> (d, sources, weights, unisonGain, paths, stride, count, numSamples);
+        mixPathsStretch<maxMixedPaths, true> (d, sources, weights, unisonGain, paths, stride, count, numSamples);
     else
-        mixPathsStretch<0> (d, sources, weights, unisonGain, paths, stride, count, numSamples);
+        mixPathsStretch<0, true> (d, sources, weights, unisonGain, paths, stride, count, numSamples);
 }
 
 void mixPaths (const PathSources& sources, const float* weights, const float* unisonGain, float* paths, int stride,
