@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Builds everything and runs the whole test suite. Used by the README and by CI.
 #
-# The release build and its tests run in the foreground. The ThreadSanitizer and fuzz builds run
-# beside it at a lower priority, on the cores the release build leaves idle (most of its last
-# minutes go to one large kernel file), and each runs its check as soon as it is built.
+# The release build and its tests run in the foreground; the fuzz and ThreadSanitizer builds run
+# beside it, on the cores it leaves idle (most of its last minutes go to one large kernel file),
+# and each runs its check as soon as it is built. The fuzz run takes a fixed 90 s at the end of
+# its chain, so its build keeps full priority; the ThreadSanitizer build yields.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ./setup.sh
@@ -33,7 +34,7 @@ side_jobs=$(((jobs + 1) / 2))
 ) </dev/null >"$logs/tsan.log" 2>&1 &
 background+=($!)
 (
-  QUORVANE_FUZZ_JOBS=$side_jobs nice -n 10 ./tools/fuzz.sh --build-only
+  QUORVANE_FUZZ_JOBS=$side_jobs ./tools/fuzz.sh --build-only
   ./tools/fuzz.sh --run-only "${QUORVANE_FUZZ_SECONDS:-90}"
 ) </dev/null >"$logs/fuzz.log" 2>&1 &
 background+=($!)
