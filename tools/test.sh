@@ -30,12 +30,16 @@ trap stop_background EXIT
 side_jobs=$(((jobs + 1) / 2))
 (
   QUORVANE_TSAN_JOBS=$side_jobs nice -n 10 ./tools/tsan.sh --build-only
+  phase "ThreadSanitizer build done"
   ./tools/tsan.sh --run-only
+  phase "ThreadSanitizer check done"
 ) </dev/null >"$logs/tsan.log" 2>&1 &
 background+=($!)
 (
   QUORVANE_FUZZ_JOBS=$side_jobs ./tools/fuzz.sh --build-only
+  phase "fuzz build done"
   ./tools/fuzz.sh --run-only "${QUORVANE_FUZZ_SECONDS:-90}"
+  phase "fuzz run done"
 ) </dev/null >"$logs/fuzz.log" 2>&1 &
 background+=($!)
 
@@ -59,9 +63,8 @@ for check in tsan fuzz; do
   background=("${background[@]:1}")
   status=0
   wait "$pid" || status=$?
-  echo "===== tools/$check.sh"
+  echo "===== tools/$check.sh (exit $status)"
   cat "$logs/$check.log"
-  phase "$check done (exit $status)"
   [ "$status" -eq 0 ] || failed=1
 done
 exit "$failed"
