@@ -390,13 +390,17 @@ void ZendravoxAudioProcessor::renderDelay (juce::AudioBuffer<float>& buffer, con
                 for (int k = 0; k < n; ++k)
                     wet[c][k] = delayLine.popSample (c);
             for (int c = 0; c < 2; ++c)
+            {
+                int last = -1;
                 for (int k = 0; k < n; ++k)
                 {
                     const float into = intoAt (k, c);
                     delayLine.pushSample (c, into);
                     if (into != 0.0f)
-                        lastSound = juce::jmax (lastSound, k);
+                        last = k;
                 }
+                lastSound = juce::jmax (lastSound, last);
+            }
         }
         else
         {
