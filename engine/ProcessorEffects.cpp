@@ -359,13 +359,6 @@ void ZendravoxAudioProcessor::renderDelay (juce::AudioBuffer<float>& buffer, con
     { return clampNanLow (mod.at (ProcessorModulation::delayFeedback, i) + feedback, 0.0f, 0.95f); };
     // A modulation that does not move has the same value at every sample.
     const float steadyFeedback = feedbackAt (0);
-    const auto delayAt = [&] (int i)
-    { return juce::jmax (1.0f + mod.at (ProcessorModulation::delayTime, i), 0.1f) * seconds * rate; };
-
-    const bool steadyDelay = sameTimes && ! timeMoves;
-    if (steadyDelay && numSamples > 0)
-        delayLine.setDelay (delaySamplesWithin (delayAt (0), limit));
-    const int steadyWhole = steadyDelay ? (int) std::floor (delayLine.getDelay()) : 0;
 
     for (int start = 0; start < numSamples; start += reverbChunkSize)
     {
@@ -373,60 +366,36 @@ void ZendravoxAudioProcessor::renderDelay (juce::AudioBuffer<float>& buffer, con
         float* wet[2] = { delayWet[0], delayWet[1] };
         int lastSound = -1; // the chunk's last sample that wrote anything but zeros into the line
 
-        const auto intoAt = [&] (int k, int channel)
+        for (int k = 0; k < n; ++k)
         {
             const int i = start + k;
+            const float inL = left[i];
+            const float inR = right[i];
             const float fb = feedbackMoves ? feedbackAt (i) : steadyFeedback;
-            if (pingPong)
-                return channel == 0 ? (left[i] + right[i]) * 0.5f + fb * wet[1][k] : fb * wet[0][k];
-            return (channel == 0 ? left[i] : right[i]) + fb * wet[channel][k];
-        };
 
-        if (steadyDelay && steadyWhole >= n)
-        {
-            // No read of the chunk reaches a sample the chunk writes, so each channel's reads
-            // and writes run as loops of their own; the line ends up holding the same samples.
-            for (int c = 0; c < 2; ++c)
-                for (int k = 0; k < n; ++k)
-                    wet[c][k] = delayLine.popSample (c);
-            for (int c = 0; c < 2; ++c)
+            float wetL, wetR;
+            if (sameTimes && ! timeMoves && i > 0)
             {
-                int last = -1;
-                for (int k = 0; k < n; ++k)
-                {
-                    const float into = intoAt (k, c);
-                    delayLine.pushSample (c, into);
-                    if (into != 0.0f)
-                        last = k;
-                }
-                lastSound = juce::jmax (lastSound, last);
+                wetL = delayLine.popSample (0);
+                wetR = delayLine.popSample (1);
             }
-        }
-        else
-        {
-            for (int k = 0; k < n; ++k)
+            else
             {
-                const int i = start + k;
-                if (steadyDelay)
-                {
-                    wet[0][k] = delayLine.popSample (0);
-                    wet[1][k] = delayLine.popSample (1);
-                }
-                else
-                {
-                    const float tL = delaySamplesWithin (delayAt (i), limit);
-                    const float tR = sameTimes ? tL : delaySamplesWithin (tL * ratio, limit);
-                    wet[0][k] = delayLine.popSample (0, tL);
-                    wet[1][k] = sameTimes ? delayLine.popSample (1) : delayLine.popSample (1, tR);
-                }
+                const float t = juce::jmax (1.0f + mod.at (ProcessorModulation::delayTime, i), 0.1f) * seconds * rate;
+                const float tL = delaySamplesWithin (t, limit);
+                const float tR = sameTimes ? tL : delaySamplesWithin (tL * ratio, limit);
+                wetL = delayLine.popSample (0, tL);
+                wetR = sameTimes ? delayLine.popSample (1) : delayLine.popSample (1, tR);
+            }
 
-                const float intoL = intoAt (k, 0);
-                const float intoR = intoAt (k, 1);
-                delayLine.pushSample (0, intoL);
-                delayLine.pushSample (1, intoR);
-                if (! (intoL == 0.0f && intoR == 0.0f))
-                    lastSound = k;
-            }
+            const float intoL = pingPong ? (inL + inR) * 0.5f + fb * wetR : inL + fb * wetL;
+            const float intoR = pingPong ? fb * wetL : inR + fb * wetR;
+            delayLine.pushSample (0, intoL);
+            delayLine.pushSample (1, intoR);
+            if (! (intoL == 0.0f && intoR == 0.0f))
+                lastSound = k;
+            wet[0][k] = wetL;
+            wet[1][k] = wetR;
         }
         delayQuietSamples = juce::jmin (lastSound < 0 ? delayQuietSamples + n : n - 1 - lastSound, lineLength);
 
