@@ -1288,3 +1288,66 @@ TEST_F (Effects, NoParameterSettingProducesNaN)
     }
 }
 } // namespace
+
+TEST_F (Effects, FeedbackDelayFollowsItsRecurrenceAtTimesAroundTheWorkChunk)
+{
+    // The line read d samples back, linearly between floor (d) and the sample before it, with
+    // each side's line fed its input plus the feedback of its own (or, ping-pong, the other)
+    // side's echo. Times just under, at and over the effects' 512-sample work chunk and host
+    // blocks that split it check that no echo reads a sample of its own chunk too early.
+    const auto echoes = [] (const Stereo& in, float d, float fb, bool pingPong)
+    {
+        const int whole = (int) std::floor (d);
+        const float frac = d - (float) whole;
+        const int n = in.size();
+        std::vector<float> into[2] = { std::vector<float> ((size_t) n), std::vector<float> ((size_t) n) };
+        const auto at = [&] (int c, int t) { return t >= 0 ? into[c][(size_t) t] : 0.0f; };
+        Stereo out (n);
+        for (int t = 0; t < n; ++t)
+        {
+            const auto i = (size_t) t;
+            float wet[2];
+            for (int c = 0; c < 2; ++c)
+                wet[c] = at (c, t - whole) + frac * (at (c, t - whole - 1) - at (c, t - whole));
+            into[0][i] = pingPong ? (in.left[i] + in.right[i]) * 0.5f + fb * wet[1] : in.left[i] + fb * wet[0];
+            into[1][i] = pingPong ? fb * wet[0] : in.right[i] + fb * wet[1];
+            out.left[i] = wet[0];
+            out.right[i] = wet[1];
+        }
+        return out;
+    };
+
+    // Noise, then silence in which only the echoes sound.
+    auto in = noise (7000, 3);
+    for (auto* x : { &in.left, &in.right })
+        std::fill (x->begin() + 4000, x->end(), 0.0f);
+
+    bool chunkOrLonger = false, shorter = false;
+    for (float samples : { 490.5f, 511.25f, 512.0f, 512.75f, 1500.5f })
+        for (int mode : { 0, 2 })
+            for (int block : { 512, 700 })
+            {
+                SCOPED_TRACE (testing::Message() << samples << " samples, mode " << mode << ", block " << block);
+                InitSoundProcessor fresh;
+                setParams (fresh,
+                           { { "fx_delay_mix", 1.0f }, { "fx_reverb_mix", 0.0f }, { "fx_delay_mode", (float) mode } });
+                const float fb = setParam (fresh, "fx_delay_feedback", 0.6f);
+                const float seconds = setParam (fresh, "fx_delay_time", samples / (float) rate);
+                Access::prepare (fresh, rate, 512);
+
+                const float d = seconds * (float) rate;
+                (d >= 512.0f ? chunkOrLonger : shorter) = true;
+                const auto expected = echoes (in, d, fb, mode == 2);
+                Stereo out = in;
+                renderBlocks (fresh, out, block);
+
+                float worst = 0.0f;
+                for (int ch = 0; ch < 2; ++ch)
+                    for (int i = 0; i < in.size(); ++i)
+                        worst = juce::jmax (
+                            worst, std::abs (out.channel (ch)[(size_t) i] - expected.channel (ch)[(size_t) i]));
+                EXPECT_LT (worst, 1.0e-5f);
+                EXPECT_GT (rms (out.left, 4000, 7000) + rms (out.right, 4000, 7000), 0.01) << "the echoes ring on";
+            }
+    EXPECT_TRUE (chunkOrLonger && shorter) << "the stored times fall on both sides of the chunk";
+}

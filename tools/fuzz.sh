@@ -1,15 +1,23 @@
 #!/usr/bin/env bash
 # Fuzzes the plug-in state and the preset parser for a bounded time (default 90 s) on a seed
-# corpus of real state blocks and the factory presets: tools/fuzz.sh [seconds]
+# corpus of real state blocks and the factory presets: tools/fuzz.sh [--build-only | --run-only] [seconds]
 # A crash, a hang (one input over 10 s) or a parameter left non-finite or out of range fails it.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+step=""
+case "${1:-}" in
+  --build-only | --run-only) step=$1; shift ;;
+  --*) echo "usage: tools/fuzz.sh [--build-only | --run-only] [seconds]" >&2; exit 2 ;;
+esac
 seconds=${1:-90}
 build_dir=${QUORVANE_FUZZ_BUILD_DIR:-build-fuzz}
 
-CC=clang CXX=clang++ cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DQUORVANE_BUILD_FUZZ=ON -DQUORVANE_BUILD_TESTS=OFF -DQUORVANE_BUILD_BENCH=OFF -DQUORVANE_BUILD_TOOLS=OFF > /dev/null
-cmake --build "$build_dir" --parallel "${QUORVANE_FUZZ_JOBS:-$(nproc)}" --target quorvane_fuzz
+if [ "$step" != --run-only ]; then
+  CC=clang CXX=clang++ cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DQUORVANE_BUILD_FUZZ=ON -DQUORVANE_BUILD_TESTS=OFF -DQUORVANE_BUILD_BENCH=OFF -DQUORVANE_BUILD_TOOLS=OFF > /dev/null
+  cmake --build "$build_dir" --parallel "${QUORVANE_FUZZ_JOBS:-$(nproc)}" --target quorvane_fuzz
+fi
+[ "$step" = --build-only ] && exit 0
 
 fuzzer="$build_dir/tests/fuzz/quorvane_fuzz"
 corpus="$build_dir/fuzz-corpus"
