@@ -244,12 +244,12 @@ TEST (OscillatorJobs, StretchesNearStepsMatchRecords)
         { "square with a pitch through 0", PolyBlepOscillator::square, 0.3, 0.01, pitchThroughZero },
         { "saw with steps of a third of a cycle", PolyBlepOscillator::saw, 0.3, 0.34, heldPitch },
     };
-    constexpr int numJobs = 4; // packed where the copies fill part of a vector
+    constexpr int numJobs = 4; // of 1 or 3 copies packed into shared vectors, of 8 alone
     for (const auto target : simd::availableTargets())
     {
         const simd::ScopedForcedTarget forced (target);
         for (const auto& c : cases)
-            for (const int copies : { 3, 8 })
+            for (const int copies : { 1, 3, 8 })
             {
                 SCOPED_TRACE (testing::Message()
                               << simd::targetName (target) << ", " << c.name << ", " << copies << " copies");
