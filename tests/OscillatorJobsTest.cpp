@@ -225,7 +225,7 @@ double pitchThroughZero (int s)
 // near a step; a phase that lands exactly on a step, starts exactly a step past one, creeps up
 // to one by tiny steps, or a pitch that rises, turns NaN or goes below 0 within the stretch,
 // must still give the records' samples bit for bit, through every layout the jobs take
-// (alone, side by side, packed) on every target.
+// (alone, packed) on every target.
 TEST (OscillatorJobs, StretchesNearStepsMatchRecords)
 {
     constexpr double sixtyFourth = 1.0 / 64.0;
@@ -244,12 +244,12 @@ TEST (OscillatorJobs, StretchesNearStepsMatchRecords)
         { "square with a pitch through 0", PolyBlepOscillator::square, 0.3, 0.01, pitchThroughZero },
         { "saw with steps of a third of a cycle", PolyBlepOscillator::saw, 0.3, 0.34, heldPitch },
     };
-    constexpr int numJobs = 4; // side by side on AVX2, packed on AVX-512
+    constexpr int numJobs = 4; // of 1 or 3 copies packed into shared vectors, of 8 alone
     for (const auto target : simd::availableTargets())
     {
         const simd::ScopedForcedTarget forced (target);
         for (const auto& c : cases)
-            for (const int copies : { 3, 8 })
+            for (const int copies : { 1, 3, 8 })
             {
                 SCOPED_TRACE (testing::Message()
                               << simd::targetName (target) << ", " << c.name << ", " << copies << " copies");

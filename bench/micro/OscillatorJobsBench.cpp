@@ -23,7 +23,7 @@ struct JobSet
     alignas (32) float output[numBenchJobs][stretch][OscillatorLanes::maxLanes];
     OscillatorJob jobs[numBenchJobs];
 
-    JobSet (int kind, int copies)
+    JobSet (int kind, int copies, bool held)
     {
         for (int k = 0; k < OscillatorLanes::maxLanes; ++k)
             ratio[k] = std::exp2 ((k / 7.0 - 0.5) * 15.0 / 1200.0);
@@ -39,7 +39,7 @@ struct JobSet
             lanes[j].load (records, 1, copies);
             for (int s = 0; s < stretch; ++s)
             {
-                pitch[j][s] = 1.0 + 0.001 * std::sin (0.1 * (s + j));
+                pitch[j][s] = held ? 1.0 : 1.0 + 0.001 * std::sin (0.1 * (s + j));
                 width[j][s] = 0.3f;
             }
             jobs[j] = { &lanes[j], ratio, pitch[j], width[j], &output[j][0][0], stretch };
@@ -54,7 +54,7 @@ void oscillatorJobs (benchmark::State& state, bool packed)
     const simd::ScopedForcedTarget forced (target);
     state.SetLabel (simd::targetName (target));
 
-    JobSet set ((int) state.range (0), (int) state.range (1));
+    JobSet set ((int) state.range (0), (int) state.range (1), state.range (3) != 0);
     for (auto _ : state)
     {
         if (packed)
@@ -79,14 +79,16 @@ void jobsOneByOne (benchmark::State& state)
     oscillatorJobs (state, false);
 }
 
-// kind (saw 2, square 3, pulse 6) x copies per job x target (0 the best, 1 the next...)
+// kind (saw 2, square 3, pulse 6) x copies per job x target (0 the best, 1 the next...) x
+// pitch held (1, as a voice without pitch modulation hands it over) or moving (0)
 void jobArguments (benchmark::internal::Benchmark* b)
 {
-    b->ArgNames ({ "kind", "copies", "target" });
-    for (int target : { 0, 1 })
-        for (int kind : { 2, 3, 6 })
-            for (int copies : { 1, 2, 3, 8 })
-                b->Args ({ kind, copies, target });
+    b->ArgNames ({ "kind", "copies", "target", "held" });
+    for (int held : { 0, 1 })
+        for (int target : { 0, 1 })
+            for (int kind : { 2, 3, 6 })
+                for (int copies : { 1, 2, 3, 8 })
+                    b->Args ({ kind, copies, target, held });
 }
 BENCHMARK (jobsTogether)->Apply (jobArguments);
 BENCHMARK (jobsOneByOne)->Apply (jobArguments);
