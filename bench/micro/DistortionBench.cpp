@@ -2,6 +2,7 @@
 #include "engine/dsp/AdaaDistortion.h"
 #include "engine/dsp/AdaaDistortionBatch.h"
 #include "engine/simd/SimdTargets.h"
+#include "engine/simd/VoiceKernels.h"
 
 #include <algorithm>
 #include <cmath>
@@ -183,4 +184,49 @@ void singleStageStretch (benchmark::State& state)
 BENCHMARK (singleStageStretch)
     ->ArgNames ({ "type", "target" })
     ->ArgsProduct ({ { distortionTube }, { 0, 1, 2, 3, 4 } });
+
+// The antiderivatives of one oscillator's 8 copies through a stretch, the pass alone, on each
+// instruction set; the baseline is libm's logCosh on the same driven inputs. per_sample is one
+// sample of all 8 stages.
+void antiderivativePass (benchmark::State& state)
+{
+    std::unique_ptr<simd::ScopedForcedTarget> forced;
+    if (! forceTarget (state, (int) state.range (1), forced))
+        return;
+    const int type = (int) state.range (0);
+    constexpr int lanes = AdaaDistortionLanes::maxLanes;
+    std::vector<float> input, drive, wet;
+    stretchInput (input, drive, wet, lanes);
+    alignas (64) double u[stretchLength * lanes], fu[stretchLength * lanes];
+    for (auto _ : state)
+    {
+        simd::distortionAntiderivatives (input.data(), drive.data(), type, u, fu, lanes, stretchLength);
+        benchmark::DoNotOptimize (fu);
+        benchmark::ClobberMemory();
+    }
+    reportTimePerSample (state, stretchLength);
+}
+BENCHMARK (antiderivativePass)
+    ->ArgNames ({ "type", "target" })
+    ->ArgsProduct ({ { distortionTube, distortionOverdrive }, { 0, 1, 2, 3, 4 } });
+
+void libmAntiderivatives (benchmark::State& state)
+{
+    const int type = (int) state.range (0);
+    constexpr int lanes = AdaaDistortionLanes::maxLanes;
+    std::vector<float> input, drive, wet;
+    stretchInput (input, drive, wet, lanes);
+    double fu[stretchLength * lanes];
+    for (auto _ : state)
+    {
+        for (int s = 0; s < stretchLength; ++s)
+            for (int k = 0; k < lanes; ++k)
+                fu[s * lanes + k] = distortionAntiderivative (
+                    (double) input[(size_t) (s * lanes + k)] * (double) drive[(size_t) s], type);
+        benchmark::DoNotOptimize (fu);
+        benchmark::ClobberMemory();
+    }
+    reportTimePerSample (state, stretchLength);
+}
+BENCHMARK (libmAntiderivatives)->ArgName ("type")->Arg (distortionTube)->Arg (distortionOverdrive);
 } // namespace

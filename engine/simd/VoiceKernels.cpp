@@ -48,33 +48,28 @@ template <size_t N, class D, class V> HWY_INLINE V polynomial (D d, V x, const d
     return p;
 }
 
-// e^-2q for |q| <= ln2 / 4, minimax (3.3e-16 relative), from the constant term up.
-constexpr double expCoefficients[] = { 1.0,
-                                       -2.0000000000000133,
-                                       2.000000000000002,
-                                       -1.3333333333243524,
-                                       0.6666666666651703,
-                                       -0.26666666834136904,
-                                       0.08888888916792703,
-                                       -0.025396697946163286,
-                                       0.006349185112831408,
-                                       -0.0014151772567659443,
-                                       0.00028289389815241956 };
-// 2 atanh (s) / s in z = s^2 for s in [0, 1/3], minimax.
+// e^-2q for |q| <= ln2 / 4, minimax (1.4e-14 relative), from the constant term up. The degree is
+// odd, so the error is the same at both ends of the range and e^-2a = 2^m e^-2q keeps no step
+// where m changes: what reaches a difference quotient is the slope of the error, under 2e-11.
+// tools/fit-logcosh.py makes both tables.
+constexpr double expCoefficients[] = { 1.0000000000000127,    -1.9999999999997855,  1.999999999978319,
+                                       -1.333333333426156,    0.6666666725194162,   -0.2666666560903886,
+                                       0.08888833810434264,   -0.02539724338537405, 0.0063703065656075,
+                                       -0.0014070880147961898 };
+// 2 atanh (s) / s in z = s^2 for s in [0, 1/3], minimax (2.8e-14 absolute in the log), 2 exactly
+// at 0.
 constexpr double logCoefficients[] = { 2.0,
-                                       0.666666666666826,
-                                       0.3999999999528357,
-                                       0.2857142911206485,
-                                       0.22222190840841669,
-                                       0.181828603760904,
-                                       0.15363666808573476,
-                                       0.13591395292580177,
-                                       0.09880330241354472,
-                                       0.17781736908251156 };
+                                       0.6666666668877573,
+                                       0.39999996008110805,
+                                       0.28571690709210035,
+                                       0.22213748158935048,
+                                       0.1833105077275423,
+                                       0.13937800499902997,
+                                       0.2040014579163965 };
 
 // exp (-2a) for a in [0, 20] on n vectors: -2a = m ln2 + r with |r| <= ln2 / 2, taken as
-// r = -2q with q = a + m ln2 / 2, and e^-2q from its minimax polynomial of degree 10 in q
-// (3.3e-16 relative), 2^m built in the exponent bits. The narrow range needs neither the
+// r = -2q with q = a + m ln2 / 2, and e^-2q from its minimax polynomial of degree 9 in q
+// (1.4e-14 relative), 2^m built in the exponent bits. The narrow range needs neither the
 // general exp's int64 conversions nor its overflow handling, and folding the -2 into the
 // polynomial saves forming -2a.
 template <int n, class D, class V> HWY_INLINE void expOfMinusTwice (D d, const V (&a)[n], V (&e)[n])
@@ -87,10 +82,9 @@ template <int n, class D, class V> HWY_INLINE void expOfMinusTwice (D d, const V
     for (int g = 0; g < n; ++g)
     {
         shifted[g] = hn::MulAdd (a[g], c (-2.8853900817779268), shifter);
-        const auto m = hn::Sub (shifted[g], shifter);
-        // ln2 / 2 in two parts, the first short enough that m times it is exact.
-        q[g] = hn::MulAdd (m, c (0.3465735901845619), a[g]);
-        q[g] = hn::MulAdd (m, c (9.541074646352939e-11), q[g]);
+        // ln2 / 2 in one part: its rounding, 2.8e-17 times m, stays far below the polynomial's
+        // error, and the fused product is rounded once.
+        q[g] = hn::MulAdd (hn::Sub (shifted[g], shifter), c (0.34657359027997264), a[g]);
     }
     for (int g = 0; g < n; ++g)
         e[g] = polynomial (d, q[g], expCoefficients);
@@ -103,12 +97,13 @@ template <int n, class D, class V> HWY_INLINE void expOfMinusTwice (D d, const V
 
 // distortion_detail::logCosh on n vectors in place, a + log1p (exp (-2a)) - ln2, with exp and
 // log1p narrowed to the ranges they meet here: with e = exp (-2a) in (0, 1], log1p (e) =
-// s Q (s^2) for s = e / (2 + e) in (0, 1/3], Q the minimax polynomial of degree 9 for
-// 2 atanh (s) / s (6e-17 absolute in the log). One polynomial over the whole range leaves no
+// s Q (s^2) for s = e / (2 + e) in (0, 1/3], Q the minimax polynomial of degree 7 for
+// 2 atanh (s) / s (2.8e-14 absolute in the log). One polynomial over the whole range leaves no
 // seam in F for a quotient to straddle. Below e^-40 the log1p term is under a thousandth of an
-// ulp of a (which is 20 or more there). The quotient divides the error of F by a step as small
-// as 1e-5; F stays within a few 1e-16 of the exact value, where noise of 1e-13 in every F would
-// still leave W1 10 dB inside the sameness bound. The division stays: the divider runs beside
+// ulp of a (which is 20 or more there). The quotient divides a jump in F by a step as small as
+// 1e-5, but a smooth error only by its slope: F stays within 5e-14 of the exact value, with no
+// jumps, so that a stage handed from the scalar record (libm) to these kernels moves by at most
+// 5e-9 in that one quotient. The division stays: the divider runs beside
 // the multiply-adds, which are what bound the kernel.
 template <int n, class D, class V> HWY_INLINE void logCosh (D d, V (&a)[n])
 {
