@@ -67,12 +67,14 @@ constexpr double logCoefficients[] = { 2.0,
                                        0.13937800499902997,
                                        0.2040014579163965 };
 
-// exp (-2a) for a in [0, 20] on n vectors: -2a = m ln2 + r with |r| <= ln2 / 2, taken as
-// r = -2q with q = a + m ln2 / 2, and e^-2q from its minimax polynomial of degree 9 in q
-// (1.4e-14 relative), 2^m built in the exponent bits. The narrow range needs neither the
-// general exp's int64 conversions nor its overflow handling, and folding the -2 into the
-// polynomial saves forming -2a.
-template <int n, class D, class V> HWY_INLINE void expOfMinusTwice (D d, const V (&a)[n], V (&e)[n])
+// s = e / (2 + e) for e = exp (-2a), a in [0, 20], on n vectors: e = 2^m p with -2a = m ln2 + r,
+// |r| <= ln2 / 2, taken as r = -2q with q = a + m ln2 / 2, and p = e^-2q from its minimax
+// polynomial of degree 9 in q (1.4e-14 relative). The narrow range needs neither the general
+// exp's int64 conversions nor its overflow handling, and folding the -2 into the polynomial
+// saves forming -2a. s is formed as p / (p + 2^(1 - m)), the same quotient scaled by 2^-m in
+// both terms and so the same bits, without the product 2^m p; the division is issued as soon as
+// each p is known, so that one vector per chain stays live.
+template <int n, class D, class V> HWY_INLINE void logArguments (D d, const V (&a)[n], V (&s)[n])
 {
     const hn::RebindToSigned<D> di;
     const auto c = [d] (double value) { return hn::Set (d, value); };
@@ -81,18 +83,20 @@ template <int n, class D, class V> HWY_INLINE void expOfMinusTwice (D d, const V
     V shifted[n], q[n];
     for (int g = 0; g < n; ++g)
     {
-        shifted[g] = hn::MulAdd (a[g], c (-2.8853900817779268), shifter);
+        shifted[g] = hn::MulAdd (hn::Min (a[g], c (20.0)), c (-2.8853900817779268), shifter);
         // ln2 / 2 in one part: its rounding, 2.8e-17 times m, stays far below the polynomial's
         // error, and the fused product is rounded once.
-        q[g] = hn::MulAdd (hn::Sub (shifted[g], shifter), c (0.34657359027997264), a[g]);
+        q[g] = hn::MulAdd (hn::Sub (shifted[g], shifter), c (0.34657359027997264), hn::Min (a[g], c (20.0)));
     }
     for (int g = 0; g < n; ++g)
-        e[g] = polynomial (d, q[g], expCoefficients);
-    // m is in [-58, 0]: the low bits of shifted hold it, and m + 1023 shifted into the exponent
-    // field is 2^m.
-    for (int g = 0; g < n; ++g)
-        e[g] = hn::Mul (
-            e[g], hn::BitCast (d, hn::ShiftLeft<52> (hn::Add (hn::BitCast (di, shifted[g]), hn::Set (di, 1023)))));
+    {
+        const auto p = polynomial (d, q[g], expCoefficients);
+        // m is in [-58, 0] and the low bits of shifted hold it: 1024 - m shifted into the
+        // exponent field (the high bits fall out) is 2^(1 - m).
+        const auto twoOverScale =
+            hn::BitCast (d, hn::ShiftLeft<52> (hn::Sub (hn::Set (di, 1024), hn::BitCast (di, shifted[g]))));
+        s[g] = hn::Div (p, hn::Add (p, twoOverScale));
+    }
 }
 
 // distortion_detail::logCosh on n vectors in place, a + log1p (exp (-2a)) - ln2, with exp and
@@ -103,24 +107,17 @@ template <int n, class D, class V> HWY_INLINE void expOfMinusTwice (D d, const V
 // ulp of a (which is 20 or more there). The quotient divides a jump in F by a step as small as
 // 1e-5, but a smooth error only by its slope: F stays within 5e-14 of the exact value, with no
 // jumps, so that a stage handed from the scalar record (libm) to these kernels moves by at most
-// 5e-9 in that one quotient. The division stays: the divider runs beside
-// the multiply-adds, which are what bound the kernel.
+// 5e-9 in that one quotient. The division stays: the divider runs beside the multiply-adds,
+// which are what bound the kernel.
 template <int n, class D, class V> HWY_INLINE void logCosh (D d, V (&a)[n])
 {
     using namespace distortion_detail;
-    const auto c = [d] (double value) { return hn::Set (d, value); };
-    V e[n];
-    {
-        V limited[n];
-        for (int g = 0; g < n; ++g)
-            limited[g] = hn::Min (a[g], c (20.0));
-        expOfMinusTwice (d, limited, e);
-    }
+    V s[n];
+    logArguments (d, a, s);
     for (int g = 0; g < n; ++g)
     {
-        const auto s = hn::Div (e[g], hn::Add (c (2.0), e[g]));
-        const auto q = polynomial (d, hn::Mul (s, s), logCoefficients);
-        a[g] = hn::Add (a[g], hn::MulAdd (s, q, c (-ln2)));
+        const auto q = polynomial (d, hn::Mul (s[g], s[g]), logCoefficients);
+        a[g] = hn::Add (a[g], hn::MulAdd (s[g], q, hn::Set (d, -ln2)));
     }
 }
 
