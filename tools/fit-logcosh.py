@@ -1,12 +1,12 @@
 #!/usr/bin/env python3
 """Minimax coefficients of the two polynomials the vector distortion kernels build logCosh from.
 
-    exp:  e^-2q for |q| <= ln2 / 4, relative error, degree 9
-    log:  2 atanh (s) / s = 2 + z R(z), z = s^2 in [0, 1/9], absolute error of s (2 + z R(z)), R degree 6
+    exp:  e^-q for |q| <= ln2 / 4, relative error, degree 7 (the kernels square it for e^-2q)
+    log:  2 atanh (s) / s = 2 + z R(z), z = s^2 in [0, 1/9], absolute error of s (2 + z R(z)), R degree 5
 
 Both fits are Remez exchanges in 60-digit arithmetic (mpmath); the coefficients are then rounded
 to doubles and the rounded polynomials checked again on a dense grid. An odd degree for exp
-makes its error equal at both ends of the range, so e^-2a = 2^m e^-2q has no step where m
+makes its error equal at both ends of the range, so e^-2a = 2^m (e^-q)^2 has no step where m
 changes. Usage: python3 tools/fit-logcosh.py [exp-degree] [log-degree]
 """
 import sys
@@ -77,15 +77,15 @@ def rounded_error(c, f, weight, lo, hi, samples=20000):
 
 
 def main():
-    exp_degree = int(sys.argv[1]) if len(sys.argv) > 1 else 9
-    log_degree = int(sys.argv[2]) if len(sys.argv) > 2 else 6
+    exp_degree = int(sys.argv[1]) if len(sys.argv) > 1 else 7
+    log_degree = int(sys.argv[2]) if len(sys.argv) > 2 else 5
     h = mp.log(2) / 4 * (1 + mp.mpf("1e-12"))
 
-    exp_f = lambda q: mp.exp(-2 * q)
+    exp_f = lambda q: mp.exp(-q)
     c, level = remez(exp_f, lambda q: 1 / exp_f(q), -h, h, exp_degree)
     doubles, worst = rounded_error(c, exp_f, lambda q: 1 / exp_f(q), -h, h)
     ends = [float((mp.polyval([mp.mpf(v) for v in doubles[::-1]], q) - exp_f(q)) / exp_f(q)) for q in (-h, h)]
-    print(f"// e^-2q, degree {exp_degree}: minimax {mp.nstr(level, 3)}, rounded {mp.nstr(worst, 3)} relative, "
+    print(f"// e^-q, degree {exp_degree}: minimax {mp.nstr(level, 3)}, rounded {mp.nstr(worst, 3)} relative, "
           f"ends {ends[0]:.3g} {ends[1]:.3g}")
     print("constexpr double expCoefficients[] = { " + ",\n".join(repr(v) for v in doubles) + " };")
 

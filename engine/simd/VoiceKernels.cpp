@@ -48,28 +48,26 @@ template <size_t N, class D, class V> HWY_INLINE V polynomial (D d, V x, const d
     return p;
 }
 
-// e^-2q for |q| <= ln2 / 4, minimax (1.4e-14 relative), from the constant term up. The degree is
-// odd, so the error is the same at both ends of the range and e^-2a = 2^m e^-2q keeps no step
-// where m changes: what reaches a difference quotient is the slope of the error, under 2e-11.
-// tools/fit-logcosh.py makes both tables.
-constexpr double expCoefficients[] = { 1.0000000000000127,    -1.9999999999997855,  1.999999999978319,
-                                       -1.333333333426156,    0.6666666725194162,   -0.2666666560903886,
-                                       0.08888833810434264,   -0.02539724338537405, 0.0063703065656075,
-                                       -0.0014070880147961898 };
-// 2 atanh (s) / s in z = s^2 for s in [0, 1/3], minimax (2.8e-14 absolute in the log), 2 exactly
-// at 0.
+// e^-q for |q| <= ln2 / 4, minimax (1.6e-13 relative), from the constant term up; its square is
+// e^-2q. The degree is odd, so the error is the same at both ends of the range and
+// e^-2a = 2^m (e^-q)^2 keeps no step where m changes: what reaches a difference quotient is the
+// slope of the error, under 1.3e-10. tools/fit-logcosh.py makes both tables.
+constexpr double expCoefficients[] = { 0.9999999999998445,    -1.0000000000009595,    0.5000000001667436,
+                                       -0.16666666642461545,  0.041666638806630546,   -0.008333347607874724,
+                                       0.0013903766016302385, -0.00019824726255684402 };
+// 2 atanh (s) / s in z = s^2 for s in [0, 1/3], minimax (1.1e-12 absolute in the log, its slope
+// in a under 3.3e-10), 2 exactly at 0.
 constexpr double logCoefficients[] = { 2.0,
-                                       0.6666666668877573,
-                                       0.39999996008110805,
-                                       0.28571690709210035,
-                                       0.22213748158935048,
-                                       0.1833105077275423,
-                                       0.13937800499902997,
-                                       0.2040014579163965 };
+                                       0.6666666606934049,
+                                       0.4000008302815195,
+                                       0.28567310737028073,
+                                       0.22319302884067702,
+                                       0.17012073016296556,
+                                       0.22183818020197946 };
 
 // s = e / (2 + e) for e = exp (-2a), a in [0, 20], on n vectors: e = 2^m p with -2a = m ln2 + r,
-// |r| <= ln2 / 2, taken as r = -2q with q = a + m ln2 / 2, and p = e^-2q from its minimax
-// polynomial of degree 9 in q (1.4e-14 relative). The narrow range needs neither the general
+// |r| <= ln2 / 2, taken as r = -2q with q = a + m ln2 / 2, and p = e^-2q the square of the
+// minimax polynomial of degree 7 for e^-q (3.2e-13 relative). The narrow range needs neither the general
 // exp's int64 conversions nor its overflow handling, and folding the -2 into the polynomial
 // saves forming -2a. s is formed as p / (p + 2^(1 - m)), the same quotient scaled by 2^-m in
 // both terms and so the same bits, without the product 2^m p; the division is issued as soon as
@@ -90,7 +88,8 @@ template <int n, class D, class V> HWY_INLINE void logArguments (D d, const V (&
     }
     for (int g = 0; g < n; ++g)
     {
-        const auto p = polynomial (d, q[g], expCoefficients);
+        const auto root = polynomial (d, q[g], expCoefficients);
+        const auto p = hn::Mul (root, root);
         // m is in [-58, 0] and the low bits of shifted hold it: 1024 - m shifted into the
         // exponent field (the high bits fall out) is 2^(1 - m).
         const auto twoOverScale =
@@ -101,14 +100,14 @@ template <int n, class D, class V> HWY_INLINE void logArguments (D d, const V (&
 
 // distortion_detail::logCosh on n vectors in place, a + log1p (exp (-2a)) - ln2, with exp and
 // log1p narrowed to the ranges they meet here: with e = exp (-2a) in (0, 1], log1p (e) =
-// s Q (s^2) for s = e / (2 + e) in (0, 1/3], Q the minimax polynomial of degree 7 for
-// 2 atanh (s) / s (2.8e-14 absolute in the log). One polynomial over the whole range leaves no
+// s Q (s^2) for s = e / (2 + e) in (0, 1/3], Q the minimax polynomial of degree 6 for
+// 2 atanh (s) / s (1.1e-12 absolute in the log). One polynomial over the whole range leaves no
 // seam in F for a quotient to straddle. Below e^-40 the log1p term is under a thousandth of an
 // ulp of a (which is 20 or more there). The quotient divides a jump in F by a step as small as
-// 1e-5, but a smooth error only by its slope: F stays within 5e-14 of the exact value, with no
-// jumps, so that a stage handed from the scalar record (libm) to these kernels moves by at most
-// 5e-9 in that one quotient. The division stays: the divider runs beside the multiply-adds,
-// which are what bound the kernel.
+// 1e-5, but a smooth error only by its slope: F stays within 1.3e-12 of the exact value, with
+// no jumps and a slope under 5e-10, so that a stage handed from the scalar record (libm) to
+// these kernels moves by at most 1.3e-7 in that one quotient, and every other quotient by 5e-10. The division stays:
+// the divider runs beside the multiply-adds, which are what bound the kernel.
 template <int n, class D, class V> HWY_INLINE void logCosh (D d, V (&a)[n])
 {
     using namespace distortion_detail;
