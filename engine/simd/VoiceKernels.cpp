@@ -196,11 +196,32 @@ HWY_INLINE void antiderivativesOf (D d, const float* input, const float* drive, 
 {
     constexpr int lanes = (int) hn::MaxLanes (d);
     static_assert (voiceLanes % lanes == 0, "whole vectors in each sample");
-    const int perSample = count > voiceLanes - lanes ? voiceLanes / lanes : (count + lanes - 1) / lanes;
+    constexpr int rowVectors = voiceLanes / lanes;
+    const int perSample = count > voiceLanes - lanes ? rowVectors : (count + lanes - 1) / lanes;
     const int numVectors = perSample * numSamples;
+    int v = 0;
+    // Whole rows lie end to end: vector v starts at lane v * lanes, in sample v / rowVectors.
+    if (perSample == rowVectors)
+    {
+        for (; v + chainsInFlight <= numVectors; v += chainsInFlight)
+        {
+            int sample[chainsInFlight], at[chainsInFlight];
+            for (int g = 0; g < chainsInFlight; ++g)
+            {
+                sample[g] = (v + g) / rowVectors;
+                at[g] = (v + g) * lanes;
+            }
+            antiderivativesAt<curve> (d, input, drive, u, fu, sample, at);
+        }
+        for (; v < numVectors; ++v)
+        {
+            const int sample[1] = { v / rowVectors }, at[1] = { v * lanes };
+            antiderivativesAt<curve> (d, input, drive, u, fu, sample, at);
+        }
+        return;
+    }
     // The sample and first lane of the next vector to take.
     int s = 0, k = 0;
-    int v = 0;
     for (; v + chainsInFlight <= numVectors; v += chainsInFlight)
     {
         int sample[chainsInFlight], at[chainsInFlight];
