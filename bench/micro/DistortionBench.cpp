@@ -138,15 +138,25 @@ bool forceTarget (benchmark::State& state, int index, std::unique_ptr<simd::Scop
     return true;
 }
 
+// The target of argument 1 forced and the stretch's inputs for this many lanes; false where the
+// processor lacks the target.
+bool setUpStretch (benchmark::State& state, int lanes, std::unique_ptr<simd::ScopedForcedTarget>& forced,
+                   std::vector<float>& input, std::vector<float>& drive, std::vector<float>& wet)
+{
+    if (! forceTarget (state, (int) state.range (1), forced))
+        return false;
+    stretchInput (input, drive, wet, lanes);
+    return true;
+}
+
 void unisonStagesStretch (benchmark::State& state)
 {
+    constexpr int lanes = AdaaDistortionLanes::maxLanes;
     std::unique_ptr<simd::ScopedForcedTarget> forced;
-    if (! forceTarget (state, (int) state.range (1), forced))
+    std::vector<float> input, drive, wet;
+    if (! setUpStretch (state, lanes, forced, input, drive, wet))
         return;
     const int type = (int) state.range (0);
-    constexpr int lanes = AdaaDistortionLanes::maxLanes;
-    std::vector<float> input, drive, wet;
-    stretchInput (input, drive, wet, lanes);
     std::vector<float> copies (input.size());
     AdaaDistortionLanes stages;
     for (auto _ : state)
@@ -166,11 +176,10 @@ BENCHMARK (unisonStagesStretch)
 void singleStageStretch (benchmark::State& state)
 {
     std::unique_ptr<simd::ScopedForcedTarget> forced;
-    if (! forceTarget (state, (int) state.range (1), forced))
+    std::vector<float> input, drive, wet;
+    if (! setUpStretch (state, 1, forced, input, drive, wet))
         return;
     const int type = (int) state.range (0);
-    std::vector<float> input, drive, wet;
-    stretchInput (input, drive, wet, 1);
     std::vector<float> output (input.size());
     AdaaDistortion stage;
     for (auto _ : state)
@@ -190,13 +199,12 @@ BENCHMARK (singleStageStretch)
 // sample of all 8 stages.
 void antiderivativePass (benchmark::State& state)
 {
+    constexpr int lanes = AdaaDistortionLanes::maxLanes;
     std::unique_ptr<simd::ScopedForcedTarget> forced;
-    if (! forceTarget (state, (int) state.range (1), forced))
+    std::vector<float> input, drive, wet;
+    if (! setUpStretch (state, lanes, forced, input, drive, wet))
         return;
     const int type = (int) state.range (0);
-    constexpr int lanes = AdaaDistortionLanes::maxLanes;
-    std::vector<float> input, drive, wet;
-    stretchInput (input, drive, wet, lanes);
     alignas (64) double u[stretchLength * lanes], fu[stretchLength * lanes];
     for (auto _ : state)
     {
