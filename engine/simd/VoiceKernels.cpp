@@ -67,11 +67,11 @@ constexpr double logCoefficients[] = { 2.0,
 
 // s = e / (2 + e) for e = exp (-2a), a in [0, 20], on n vectors: e = 2^m p with -2a = m ln2 + r,
 // |r| <= ln2 / 2, taken as r = -2q with q = a + m ln2 / 2, and p = e^-2q the square of the
-// minimax polynomial of degree 7 for e^-q (3.2e-13 relative). The narrow range needs neither the general
-// exp's int64 conversions nor its overflow handling, and folding the -2 into the polynomial
-// saves forming -2a. s is formed as p / (p + 2^(1 - m)), the same quotient scaled by 2^-m in
-// both terms and so the same bits, without the product 2^m p; the division is issued as soon as
-// each p is known, so that one vector per chain stays live.
+// minimax polynomial of degree 7 for e^-q (3.2e-13 relative). The narrow range needs neither
+// the general exp's int64 conversions nor its overflow handling, and folding the -2 into the
+// polynomial saves forming -2a. s is formed as p / (p + 2^(1 - m)), the same quotient scaled by
+// 2^-m in both terms and so the same bits, without the product 2^m p; the division is issued
+// as soon as each p is known, so that one vector per chain stays live.
 template <int n, class D, class V> HWY_INLINE void logArguments (D d, const V (&a)[n], V (&s)[n])
 {
     const hn::RebindToSigned<D> di;
@@ -106,8 +106,9 @@ template <int n, class D, class V> HWY_INLINE void logArguments (D d, const V (&
 // ulp of a (which is 20 or more there). The quotient divides a jump in F by a step as small as
 // 1e-5, but a smooth error only by its slope: F stays within 1.3e-12 of the exact value, with
 // no jumps and a slope under 5e-10, so that a stage handed from the scalar record (libm) to
-// these kernels moves by at most 1.3e-7 in that one quotient, and every other quotient by 5e-10. The division stays:
-// the divider runs beside the multiply-adds, which are what bound the kernel.
+// these kernels moves by at most 1.3e-7 in that one quotient, and every other quotient by
+// 5e-10. The division stays: the divider runs beside the multiply-adds, which are what bound
+// the kernel.
 template <int n, class D, class V> HWY_INLINE void logCosh (D d, V (&a)[n])
 {
     using namespace distortion_detail;
