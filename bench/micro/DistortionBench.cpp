@@ -2,6 +2,7 @@
 #include "engine/dsp/AdaaDistortion.h"
 #include "engine/dsp/AdaaDistortionBatch.h"
 #include "engine/simd/SimdTargets.h"
+#include "engine/simd/VoiceKernels.h"
 
 #include <algorithm>
 #include <cmath>
@@ -137,15 +138,25 @@ bool forceTarget (benchmark::State& state, int index, std::unique_ptr<simd::Scop
     return true;
 }
 
+// The target of argument 1 forced and the stretch's inputs for this many lanes; false where the
+// processor lacks the target.
+bool setUpStretch (benchmark::State& state, int lanes, std::unique_ptr<simd::ScopedForcedTarget>& forced,
+                   std::vector<float>& input, std::vector<float>& drive, std::vector<float>& wet)
+{
+    if (! forceTarget (state, (int) state.range (1), forced))
+        return false;
+    stretchInput (input, drive, wet, lanes);
+    return true;
+}
+
 void unisonStagesStretch (benchmark::State& state)
 {
+    constexpr int lanes = AdaaDistortionLanes::maxLanes;
     std::unique_ptr<simd::ScopedForcedTarget> forced;
-    if (! forceTarget (state, (int) state.range (1), forced))
+    std::vector<float> input, drive, wet;
+    if (! setUpStretch (state, lanes, forced, input, drive, wet))
         return;
     const int type = (int) state.range (0);
-    constexpr int lanes = AdaaDistortionLanes::maxLanes;
-    std::vector<float> input, drive, wet;
-    stretchInput (input, drive, wet, lanes);
     std::vector<float> copies (input.size());
     AdaaDistortionLanes stages;
     for (auto _ : state)
@@ -165,11 +176,10 @@ BENCHMARK (unisonStagesStretch)
 void singleStageStretch (benchmark::State& state)
 {
     std::unique_ptr<simd::ScopedForcedTarget> forced;
-    if (! forceTarget (state, (int) state.range (1), forced))
+    std::vector<float> input, drive, wet;
+    if (! setUpStretch (state, 1, forced, input, drive, wet))
         return;
     const int type = (int) state.range (0);
-    std::vector<float> input, drive, wet;
-    stretchInput (input, drive, wet, 1);
     std::vector<float> output (input.size());
     AdaaDistortion stage;
     for (auto _ : state)
@@ -183,4 +193,48 @@ void singleStageStretch (benchmark::State& state)
 BENCHMARK (singleStageStretch)
     ->ArgNames ({ "type", "target" })
     ->ArgsProduct ({ { distortionTube }, { 0, 1, 2, 3, 4 } });
+
+// The antiderivatives of one oscillator's 8 copies through a stretch, the pass alone, on each
+// instruction set; the baseline is libm's logCosh on the same driven inputs. per_sample is one
+// sample of all 8 stages.
+void antiderivativePass (benchmark::State& state)
+{
+    constexpr int lanes = AdaaDistortionLanes::maxLanes;
+    std::unique_ptr<simd::ScopedForcedTarget> forced;
+    std::vector<float> input, drive, wet;
+    if (! setUpStretch (state, lanes, forced, input, drive, wet))
+        return;
+    const int type = (int) state.range (0);
+    alignas (64) double u[stretchLength * lanes], fu[stretchLength * lanes];
+    for (auto _ : state)
+    {
+        simd::distortionAntiderivatives (input.data(), drive.data(), type, u, fu, lanes, stretchLength);
+        benchmark::DoNotOptimize (fu);
+        benchmark::ClobberMemory();
+    }
+    reportTimePerSample (state, stretchLength);
+}
+BENCHMARK (antiderivativePass)
+    ->ArgNames ({ "type", "target" })
+    ->ArgsProduct ({ { distortionTube, distortionOverdrive }, { 0, 1, 2, 3, 4 } });
+
+void libmAntiderivatives (benchmark::State& state)
+{
+    const int type = (int) state.range (0);
+    constexpr int lanes = AdaaDistortionLanes::maxLanes;
+    std::vector<float> input, drive, wet;
+    stretchInput (input, drive, wet, lanes);
+    double fu[stretchLength * lanes];
+    for (auto _ : state)
+    {
+        for (int s = 0; s < stretchLength; ++s)
+            for (int k = 0; k < lanes; ++k)
+                fu[s * lanes + k] = distortionAntiderivative (
+                    (double) input[(size_t) (s * lanes + k)] * (double) drive[(size_t) s], type);
+        benchmark::DoNotOptimize (fu);
+        benchmark::ClobberMemory();
+    }
+    reportTimePerSample (state, stretchLength);
+}
+BENCHMARK (libmAntiderivatives)->ArgName ("type")->Arg (distortionTube)->Arg (distortionOverdrive);
 } // namespace

@@ -48,36 +48,31 @@ template <size_t N, class D, class V> HWY_INLINE V polynomial (D d, V x, const d
     return p;
 }
 
-// e^-2q for |q| <= ln2 / 4, minimax (3.3e-16 relative), from the constant term up.
-constexpr double expCoefficients[] = { 1.0,
-                                       -2.0000000000000133,
-                                       2.000000000000002,
-                                       -1.3333333333243524,
-                                       0.6666666666651703,
-                                       -0.26666666834136904,
-                                       0.08888888916792703,
-                                       -0.025396697946163286,
-                                       0.006349185112831408,
-                                       -0.0014151772567659443,
-                                       0.00028289389815241956 };
-// 2 atanh (s) / s in z = s^2 for s in [0, 1/3], minimax.
+// e^-q for |q| <= ln2 / 4, minimax (1.6e-13 relative), from the constant term up; its square is
+// e^-2q. The degree is odd, so the error is the same at both ends of the range and
+// e^-2a = 2^m (e^-q)^2 keeps no step where m changes: what reaches a difference quotient is the
+// slope of the error, under 1.3e-10. tools/fit-logcosh.py makes both tables.
+constexpr double expCoefficients[] = { 0.9999999999998445,    -1.0000000000009595,    0.5000000001667436,
+                                       -0.16666666642461545,  0.041666638806630546,   -0.008333347607874724,
+                                       0.0013903766016302385, -0.00019824726255684402 };
+// 2 atanh (s) / s in z = s^2 for s in [0, 1/3], minimax (1.1e-12 absolute in the log, its slope
+// in a under 3.3e-10), 2 exactly at 0.
 constexpr double logCoefficients[] = { 2.0,
-                                       0.666666666666826,
-                                       0.3999999999528357,
-                                       0.2857142911206485,
-                                       0.22222190840841669,
-                                       0.181828603760904,
-                                       0.15363666808573476,
-                                       0.13591395292580177,
-                                       0.09880330241354472,
-                                       0.17781736908251156 };
+                                       0.6666666606934049,
+                                       0.4000008302815195,
+                                       0.28567310737028073,
+                                       0.22319302884067702,
+                                       0.17012073016296556,
+                                       0.22183818020197946 };
 
-// exp (-2a) for a in [0, 20] on n vectors: -2a = m ln2 + r with |r| <= ln2 / 2, taken as
-// r = -2q with q = a + m ln2 / 2, and e^-2q from its minimax polynomial of degree 10 in q
-// (3.3e-16 relative), 2^m built in the exponent bits. The narrow range needs neither the
-// general exp's int64 conversions nor its overflow handling, and folding the -2 into the
-// polynomial saves forming -2a.
-template <int n, class D, class V> HWY_INLINE void expOfMinusTwice (D d, const V (&a)[n], V (&e)[n])
+// s = e / (2 + e) for e = exp (-2a), a in [0, 20], on n vectors: e = 2^m p with -2a = m ln2 + r,
+// |r| <= ln2 / 2, taken as r = -2q with q = a + m ln2 / 2, and p = e^-2q the square of the
+// minimax polynomial of degree 7 for e^-q (3.2e-13 relative). The narrow range needs neither
+// the general exp's int64 conversions nor its overflow handling, and folding the -2 into the
+// polynomial saves forming -2a. s is formed as p / (p + 2^(1 - m)), the same quotient scaled by
+// 2^-m in both terms and so the same bits, without the product 2^m p; the division is issued
+// as soon as each p is known, so that one vector per chain stays live.
+template <int n, class D, class V> HWY_INLINE void logArguments (D d, const V (&a)[n], V (&s)[n])
 {
     const hn::RebindToSigned<D> di;
     const auto c = [d] (double value) { return hn::Set (d, value); };
@@ -86,46 +81,43 @@ template <int n, class D, class V> HWY_INLINE void expOfMinusTwice (D d, const V
     V shifted[n], q[n];
     for (int g = 0; g < n; ++g)
     {
-        shifted[g] = hn::MulAdd (a[g], c (-2.8853900817779268), shifter);
-        const auto m = hn::Sub (shifted[g], shifter);
-        // ln2 / 2 in two parts, the first short enough that m times it is exact.
-        q[g] = hn::MulAdd (m, c (0.3465735901845619), a[g]);
-        q[g] = hn::MulAdd (m, c (9.541074646352939e-11), q[g]);
+        shifted[g] = hn::MulAdd (hn::Min (a[g], c (20.0)), c (-2.8853900817779268), shifter);
+        // ln2 / 2 in one part: its rounding, 2.8e-17 times m, stays far below the polynomial's
+        // error, and the fused product is rounded once.
+        q[g] = hn::MulAdd (hn::Sub (shifted[g], shifter), c (0.34657359027997264), hn::Min (a[g], c (20.0)));
     }
     for (int g = 0; g < n; ++g)
-        e[g] = polynomial (d, q[g], expCoefficients);
-    // m is in [-58, 0]: the low bits of shifted hold it, and m + 1023 shifted into the exponent
-    // field is 2^m.
-    for (int g = 0; g < n; ++g)
-        e[g] = hn::Mul (
-            e[g], hn::BitCast (d, hn::ShiftLeft<52> (hn::Add (hn::BitCast (di, shifted[g]), hn::Set (di, 1023)))));
+    {
+        const auto root = polynomial (d, q[g], expCoefficients);
+        const auto p = hn::Mul (root, root);
+        // m is in [-58, 0] and the low bits of shifted hold it: 1024 - m shifted into the
+        // exponent field (the high bits fall out) is 2^(1 - m).
+        const auto twoOverScale =
+            hn::BitCast (d, hn::ShiftLeft<52> (hn::Sub (hn::Set (di, 1024), hn::BitCast (di, shifted[g]))));
+        s[g] = hn::Div (p, hn::Add (p, twoOverScale));
+    }
 }
 
 // distortion_detail::logCosh on n vectors in place, a + log1p (exp (-2a)) - ln2, with exp and
 // log1p narrowed to the ranges they meet here: with e = exp (-2a) in (0, 1], log1p (e) =
-// s Q (s^2) for s = e / (2 + e) in (0, 1/3], Q the minimax polynomial of degree 9 for
-// 2 atanh (s) / s (6e-17 absolute in the log). One polynomial over the whole range leaves no
+// s Q (s^2) for s = e / (2 + e) in (0, 1/3], Q the minimax polynomial of degree 6 for
+// 2 atanh (s) / s (1.1e-12 absolute in the log). One polynomial over the whole range leaves no
 // seam in F for a quotient to straddle. Below e^-40 the log1p term is under a thousandth of an
-// ulp of a (which is 20 or more there). The quotient divides the error of F by a step as small
-// as 1e-5; F stays within a few 1e-16 of the exact value, where noise of 1e-13 in every F would
-// still leave W1 10 dB inside the sameness bound. The division stays: the divider runs beside
-// the multiply-adds, which are what bound the kernel.
+// ulp of a (which is 20 or more there). The quotient divides a jump in F by a step as small as
+// 1e-5, but a smooth error only by its slope: F stays within 1.3e-12 of the exact value, with
+// no jumps and a slope under 5e-10, so that a stage handed from the scalar record (libm) to
+// these kernels moves by at most 1.3e-7 in that one quotient, and every other quotient by
+// 5e-10. The division stays: the divider runs beside the multiply-adds, which are what bound
+// the kernel.
 template <int n, class D, class V> HWY_INLINE void logCosh (D d, V (&a)[n])
 {
     using namespace distortion_detail;
-    const auto c = [d] (double value) { return hn::Set (d, value); };
-    V e[n];
-    {
-        V limited[n];
-        for (int g = 0; g < n; ++g)
-            limited[g] = hn::Min (a[g], c (20.0));
-        expOfMinusTwice (d, limited, e);
-    }
+    V s[n];
+    logArguments (d, a, s);
     for (int g = 0; g < n; ++g)
     {
-        const auto s = hn::Div (e[g], hn::Add (c (2.0), e[g]));
-        const auto q = polynomial (d, hn::Mul (s, s), logCoefficients);
-        a[g] = hn::Add (a[g], hn::MulAdd (s, q, c (-ln2)));
+        const auto q = polynomial (d, hn::Mul (s[g], s[g]), logCoefficients);
+        a[g] = hn::Add (a[g], hn::MulAdd (s[g], q, hn::Set (d, -ln2)));
     }
 }
 
@@ -205,11 +197,32 @@ HWY_INLINE void antiderivativesOf (D d, const float* input, const float* drive, 
 {
     constexpr int lanes = (int) hn::MaxLanes (d);
     static_assert (voiceLanes % lanes == 0, "whole vectors in each sample");
-    const int perSample = count > voiceLanes - lanes ? voiceLanes / lanes : (count + lanes - 1) / lanes;
+    constexpr int rowVectors = voiceLanes / lanes;
+    const int perSample = count > voiceLanes - lanes ? rowVectors : (count + lanes - 1) / lanes;
     const int numVectors = perSample * numSamples;
+    int v = 0;
+    // Whole rows lie end to end: vector v starts at lane v * lanes, in sample v / rowVectors.
+    if (perSample == rowVectors)
+    {
+        for (; v + chainsInFlight <= numVectors; v += chainsInFlight)
+        {
+            int sample[chainsInFlight], at[chainsInFlight];
+            for (int g = 0; g < chainsInFlight; ++g)
+            {
+                sample[g] = (v + g) / rowVectors;
+                at[g] = (v + g) * lanes;
+            }
+            antiderivativesAt<curve> (d, input, drive, u, fu, sample, at);
+        }
+        for (; v < numVectors; ++v)
+        {
+            const int sample[1] = { v / rowVectors }, at[1] = { v * lanes };
+            antiderivativesAt<curve> (d, input, drive, u, fu, sample, at);
+        }
+        return;
+    }
     // The sample and first lane of the next vector to take.
     int s = 0, k = 0;
-    int v = 0;
     for (; v + chainsInFlight <= numVectors; v += chainsInFlight)
     {
         int sample[chainsInFlight], at[chainsInFlight];
