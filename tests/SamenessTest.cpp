@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <limits>
 
 namespace
@@ -38,12 +39,19 @@ double peakDifferenceDb (const reference::Clip& clip, const juce::AudioBuffer<fl
     return largest > 0.0f ? 20.0 * std::log10 ((double) largest) : -std::numeric_limits<double>::infinity();
 }
 
-void expectSame (const reference::Clip& clip, const juce::AudioBuffer<float>& render)
+// Returns the peak difference, so that a caller can say how far inside the bound a render is.
+double expectSame (const reference::Clip& clip, const juce::AudioBuffer<float>& render)
 {
-    ASSERT_GE (render.getNumSamples(), clip.start + clip.audio.getNumSamples()) << clip.name;
+    if (render.getNumSamples() < clip.start + clip.audio.getNumSamples())
+    {
+        ADD_FAILURE() << clip.name << ": the render is shorter than its reference";
+        return std::numeric_limits<double>::infinity();
+    }
     // A silent reference would match a broken render.
     EXPECT_GT (clip.audio.getMagnitude (0, 0, clip.audio.getNumSamples()), 1.0e-3f) << clip.name;
-    EXPECT_LT (peakDifferenceDb (clip, render), boundDb) << clip.name;
+    const double peak = peakDifferenceDb (clip, render);
+    EXPECT_LT (peak, boundDb) << clip.name;
+    return peak;
 }
 
 class Sameness : public ::testing::TestWithParam<int64_t>
@@ -66,8 +74,10 @@ TEST_P (Sameness, BenchmarkWorkloadsMatchTheirReferences)
         const auto* workload = workloads::find (span.name);
         ZendravoxAudioProcessor p;
         workloads::prepare (p, *workload, &reference::seed);
-        expectSame (clips[w],
-                    reference::renderBlocks (p, workload->midi, clips[w].start + clips[w].audio.getNumSamples()));
+        const double peak = expectSame (
+            clips[w], reference::renderBlocks (p, workload->midi, clips[w].start + clips[w].audio.getNumSamples()));
+        // The margin to the bound is what a faster math form spends: worth seeing in every run.
+        std::printf ("%s on %s: peak difference %.2f dBFS\n", span.name, simd::targetName (GetParam()), peak);
     }
 }
 
