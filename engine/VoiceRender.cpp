@@ -700,10 +700,7 @@ void ZendravoxVoice::stepControl() noexcept
         // Where level, balance and pitch hold and only the exponents at the ends are read, the two
         // are had without the kernel's call.
         if (simd::onlyExponentEnds (passes))
-        {
-            v.exponent[0] = simd::cutoffExponent (passes, 0);
-            v.exponent[length - 1] = simd::cutoffExponent (passes, length - 1);
-        }
+            simd::writeExponentEnds (passes, length);
         else
             simd::controlPasses (passes, length);
 

@@ -89,8 +89,7 @@ void controlPasses (const ControlPasses& passes, int numSamples)
     int s = 0;
     if (p.exponentEnds)
     {
-        p.exponent[0] = cutoffExponent (p, 0);
-        p.exponent[numSamples - 1] = cutoffExponent (p, numSamples - 1);
+        writeExponentEnds (p, numSamples);
         s = numSamples;
     }
     for (; s + lanes <= numSamples; s += lanes)

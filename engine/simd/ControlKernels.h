@@ -53,7 +53,14 @@ inline float cutoffExponent (const ControlPasses& p, int s) noexcept
     return p.envAmount * p.filterEnvelope[s] * 5.0f + p.driftCutoff + p.keyFollow + p.ccCutoff + 2.0f * p.cutoffMod[s];
 }
 
-// Whether controlPasses has nothing to do beyond the two exponents cutoffExponent gives.
+// The first and the last exponent of a stretch of numSamples, where nobody reads the others.
+inline void writeExponentEnds (const ControlPasses& p, int numSamples) noexcept
+{
+    p.exponent[0] = cutoffExponent (p, 0);
+    p.exponent[numSamples - 1] = cutoffExponent (p, numSamples - 1);
+}
+
+// Whether controlPasses has nothing to do beyond writeExponentEnds.
 inline bool onlyExponentEnds (const ControlPasses& p) noexcept
 {
     return p.exponentEnds && p.keepLevelFactor && p.keepBalance && p.keepPitch;
