@@ -1,6 +1,14 @@
 #include "editor/ZendravoxAudioProcessorEditor.h"
 #include "engine/Tables.h"
 
+#if JUCE_LINUX || JUCE_BSD
+#include <cerrno>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
+
 namespace
 {
 enum PresetMenuItem
@@ -17,9 +25,34 @@ void ZendravoxAudioProcessorEditor::revealFolderToUser (const juce::File& folder
 {
 #if JUCE_LINUX || JUCE_BSD
     // The framework's reveal goes through "/bin/sh -c" here, which would run a "$(...)" in the
-    // path; the file browser is started with the path as a plain argument instead.
-    juce::ChildProcess opener;
-    opener.start (juce::StringArray{ "xdg-open", folder.getFullPathName() }, 0);
+    // path; the file browser is started with the path as a plain argument instead. An opener
+    // started as the host's own child would stay a zombie until the host exits, as nobody waits
+    // for it: a child that exits at once starts it and is reaped here, and the opener passes to
+    // init. Everything is made before the fork, since the host's other threads may hold locks
+    // that the child would wait on for ever.
+    const auto path = folder.getFullPathName().toStdString();
+    char opener[] = "xdg-open";
+    char* const arguments[] = { opener, const_cast<char*> (path.c_str()), nullptr };
+
+    // The opener's output goes nowhere, as from the framework's child processes.
+    posix_spawn_file_actions_t quiet;
+    if (posix_spawn_file_actions_init (&quiet) != 0)
+        return;
+    posix_spawn_file_actions_addopen (&quiet, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_adddup2 (&quiet, STDOUT_FILENO, STDERR_FILENO);
+
+    // posix_spawnp, unlike a second fork, runs no fork handlers in the child. When no opener
+    // is found nothing happens, as before.
+    const auto starter = fork();
+    if (starter == 0)
+    {
+        pid_t openerId = 0;
+        _exit (posix_spawnp (&openerId, opener, &quiet, nullptr, arguments, environ) == 0 ? 0 : 1);
+    }
+    if (starter > 0)
+        while (waitpid (starter, nullptr, 0) < 0 && errno == EINTR)
+            continue;
+    posix_spawn_file_actions_destroy (&quiet);
 #else
     folder.revealToUser();
 #endif

@@ -2,7 +2,10 @@
 #include "engine/Tables.h"
 #include "tests/PresetTestSupport.h"
 
+#include <cstdlib>
+#include <map>
 #include <optional>
+#include <unistd.h>
 
 using editortest::EditorWindow;
 
@@ -109,6 +112,23 @@ const MenuEntry* findEntry (const std::vector<MenuEntry>& entries, const juce::S
         if (e.text == text)
             return &e;
     return nullptr;
+}
+
+// The processes whose parent is this one, each with its state letter ('Z' for a zombie).
+std::map<int, char> childProcesses()
+{
+    std::map<int, char> children;
+    const juce::String self ((int) getpid());
+    for (const auto& entry : juce::File ("/proc").findChildFiles (juce::File::findDirectories, false))
+    {
+        // "pid (name) state ppid ...", where the name may hold spaces and brackets.
+        const auto stat = entry.getChildFile ("stat").loadFileAsString();
+        const auto fields =
+            juce::StringArray::fromTokens (stat.fromLastOccurrenceOf (")", false, false).trim(), " ", "");
+        if (fields.size() > 1 && fields[1] == self)
+            children[entry.getFileName().getIntValue()] = fields[0][0];
+    }
+    return children;
 }
 
 } // namespace
@@ -471,6 +491,58 @@ TEST_F (PresetBarTest, OpenPresetsFolderCreatesItAndHandsItToTheFileBrowser)
     EXPECT_TRUE (folder().isDirectory());
     ASSERT_EQ (shown.size(), 1);
     EXPECT_EQ (shown[0], PresetManager::getPresetFolder());
+}
+
+// The desktop's opener as the editor starts it by default: here a script on PATH that writes
+// down what it was given, or none at all, when the click does nothing. Either way the host is
+// left with no child of its own, neither one still running nor a zombie nobody will reap.
+TEST_F (PresetBarTest, FileBrowserGetsTheFolderAsOneArgumentAndLeavesNoChildBehind)
+{
+    EditorWindow window (processor, 760);
+    const auto scratch = juce::File::createTempFile ("-opener");
+    const auto bin = scratch.getChildFile ("bin");
+    const auto empty = scratch.getChildFile ("empty");
+    const auto record = scratch.getChildFile ("given");
+    ASSERT_TRUE (bin.createDirectory() && empty.createDirectory());
+    const auto script = bin.getChildFile ("xdg-open");
+    const auto part = "'" + record.getFullPathName() + ".part'";
+    script.replaceWithText ("#!/bin/sh\nprintf '%s\\n' \"$#\" \"$1\" > " + part + "\nmv " + part + " '" +
+                                record.getFullPathName() + "'\n",
+                            false, false, "\n");
+    ASSERT_TRUE (script.setExecutePermission (true));
+    // A shell given this would split it at the spaces and the semicolon and expand $HOME.
+    const auto folder = scratch.getChildFile ("It's \"my\" $HOME; presets");
+    ASSERT_TRUE (folder.createDirectory());
+
+    const char* const userPath = std::getenv ("PATH");
+    const juce::String savedPath = userPath != nullptr ? userPath : "";
+    const struct
+    {
+        const char* name;
+        juce::String path;
+        bool hasOpener;
+    } cases[] = {
+        { "an opener on PATH", bin.getFullPathName() + ":/usr/bin:/bin", true },
+        { "no opener on PATH", empty.getFullPathName(), false },
+    };
+    for (const auto& c : cases)
+    {
+        setenv ("PATH", c.path.toRawUTF8(), 1);
+        const auto before = childProcesses();
+        EditorTestAccess::revealPresetFolder (window.editor()) (folder);
+        if (c.hasOpener)
+        {
+            EXPECT_TRUE (editortest::runMessageLoopUntil ([&] { return record.existsAsFile(); })) << c.name;
+            EXPECT_EQ (record.loadFileAsString(), "1\n" + folder.getFullPathName() + "\n") << c.name;
+        }
+        for (const auto& [id, state] : childProcesses())
+            EXPECT_TRUE (before.count (id) > 0) << c.name << ": child " << id << " left in state " << state;
+    }
+    if (userPath != nullptr)
+        setenv ("PATH", savedPath.toRawUTF8(), 1);
+    else
+        unsetenv ("PATH");
+    scratch.deleteRecursively();
 }
 
 // The preset menu closed with its editor: ChoiceMenus.ClosingTheEditorTakesItsMenuAwayAndDropsALateResult.
