@@ -38,8 +38,19 @@ background+=($!)
 (
   QUORVANE_FUZZ_JOBS=$side_jobs ./tools/fuzz.sh --build-only
   phase "fuzz build done"
+  # The kernels' tests under the fuzz build's sanitizers, beside the fuzzer's single core.
+  (
+    QUORVANE_FUZZ_JOBS=$side_jobs ./tools/fuzz.sh --tests-only
+    phase "sanitized kernel tests done"
+  ) >"$logs/fuzz-tests.log" 2>&1 &
+  sanitized_tests=$!
   ./tools/fuzz.sh --run-only "${QUORVANE_FUZZ_SECONDS:-90}"
   phase "fuzz run done"
+  status=0
+  wait "$sanitized_tests" || status=$?
+  echo "===== tools/fuzz.sh --tests-only (exit $status)"
+  cat "$logs/fuzz-tests.log"
+  exit "$status"
 ) </dev/null >"$logs/fuzz.log" 2>&1 &
 background+=($!)
 
@@ -56,7 +67,8 @@ fi
 phase "test suite done"
 
 # The editor opening under host automation and audio rendering, under ThreadSanitizer; then the
-# saved-sound fuzzer, for a bounded time on real state blocks and preset files.
+# saved-sound fuzzer, for a bounded time on real state blocks and preset files, and the kernels'
+# tests on every instruction set under the same sanitizers.
 failed=0
 for check in tsan fuzz; do
   pid=${background[0]}
