@@ -198,10 +198,12 @@ template <int curve, int n, class D, class V> HWY_INLINE void antiderivatives (D
     }
 }
 
-// With sixteen vector registers, eight chains of exp, division and log in one go spill: the
-// stretch then runs in two passes, the first to s (stored where F goes), the second from s to F,
-// each of which keeps few values live per chain. The same operations on every lane, so the same
-// bits; x is stored and read back exactly, and the argument of logCosh is formed again from it.
+// With sixteen vector registers, eight chains of exp, division and log in one go spill (about
+// thirty stores and reloads for eight vectors on AVX2): the stretch then runs in two passes, the
+// first to s (stored where F goes), the second from s to F, each of which keeps few values live
+// per chain. The same operations on every lane, so the same bits; x is stored and read back
+// exactly, and the argument of logCosh is formed again from it. Three passes (q and 2^(1 - m)
+// stored too) and the second pass run inside the quotients' were slower.
 #if HWY_TARGET <= HWY_AVX3
 constexpr bool antiderivativesInTwoPasses = false;
 #else
@@ -215,17 +217,24 @@ template <int n> struct VectorPlaces
     int at[n];
 };
 
+// u = input * drive for vector g.
+template <int n, class D>
+HWY_INLINE hn::Vec<D> drivenAt (D d, const float* input, const float* drive, const VectorPlaces<n>& places, int g)
+{
+    const hn::Rebind<float, D> df;
+    return hn::Mul (hn::PromoteTo (d, hn::LoadU (df, input + places.at[g])),
+                    hn::Set (d, (double) drive[places.sample[g]]));
+}
+
 // u = input * drive and F(u) for n vectors of lanes.
 template <int curve, int n, class D>
 HWY_INLINE void antiderivativesAt (D d, const float* input, const float* drive, double* u, double* fu,
                                    const VectorPlaces<n>& places)
 {
     using V = hn::Vec<D>;
-    const hn::Rebind<float, D> df;
     V x[n], f[n];
     for (int g = 0; g < n; ++g)
-        x[g] = hn::Mul (hn::PromoteTo (d, hn::LoadU (df, input + places.at[g])),
-                        hn::Set (d, (double) drive[places.sample[g]]));
+        x[g] = drivenAt (d, input, drive, places, g);
     antiderivatives<curve> (d, x, f);
     for (int g = 0; g < n; ++g)
     {
@@ -240,12 +249,10 @@ HWY_INLINE void logArgumentsAt (D d, const float* input, const float* drive, dou
                                 const VectorPlaces<n>& places)
 {
     using V = hn::Vec<D>;
-    const hn::Rebind<float, D> df;
     V a[n], s[n];
     for (int g = 0; g < n; ++g)
     {
-        const auto x = hn::Mul (hn::PromoteTo (d, hn::LoadU (df, input + places.at[g])),
-                                hn::Set (d, (double) drive[places.sample[g]]));
+        const auto x = drivenAt (d, input, drive, places, g);
         hn::StoreU (x, d, u + places.at[g]);
         a[g] = logCoshArgumentOf<curve> (d, x);
     }
