@@ -76,11 +76,11 @@ template <class D, class V> HWY_INLINE void reducedArgument (D d, V a, V& q, V& 
 {
     // Adding 1.5 * 2^52 rounds -2a / ln2 to a whole number held in the low mantissa bits.
     const auto shifter = hn::Set (d, 6755399441055744.0);
-    const auto clamped = hn::Min (a, hn::Set (d, 20.0));
-    shifted = hn::MulAdd (clamped, hn::Set (d, -2.8853900817779268), shifter);
+    // The clamp formed twice, not held: held, the AVX-512 pass ran a few per cent slower.
+    shifted = hn::MulAdd (hn::Min (a, hn::Set (d, 20.0)), hn::Set (d, -2.8853900817779268), shifter);
     // ln2 / 2 in one part: its rounding, 2.8e-17 times m, stays far below the polynomial's error,
     // and the fused product is rounded once.
-    q = hn::MulAdd (hn::Sub (shifted, shifter), hn::Set (d, 0.34657359027997264), clamped);
+    q = hn::MulAdd (hn::Sub (shifted, shifter), hn::Set (d, 0.34657359027997264), hn::Min (a, hn::Set (d, 20.0)));
 }
 
 // m is in [-58, 0] and the low bits of shifted hold it: 1024 - m shifted into the exponent field
