@@ -218,6 +218,32 @@ BENCHMARK (antiderivativePass)
     ->ArgNames ({ "type", "target" })
     ->ArgsProduct ({ { distortionTube, distortionOverdrive }, { 0, 1, 2, 3, 4 } });
 
+// The difference quotients, DC blockers and blend of the same stretch, the pass alone, from
+// antiderivatives worked out once; per_sample is one sample of all 8 stages.
+void quotientPass (benchmark::State& state)
+{
+    constexpr int lanes = AdaaDistortionLanes::maxLanes;
+    std::unique_ptr<simd::ScopedForcedTarget> forced;
+    std::vector<float> input, drive, wet;
+    if (! setUpStretch (state, lanes, forced, input, drive, wet))
+        return;
+    const int type = (int) state.range (0);
+    alignas (64) double u[stretchLength * lanes], fu[stretchLength * lanes];
+    simd::distortionAntiderivatives (input.data(), drive.data(), type, u, fu, lanes, stretchLength);
+    AdaaDistortionLanes stages;
+    std::vector<float> copies (input.size());
+    for (auto _ : state)
+    {
+        std::copy (input.begin(), input.end(), copies.begin());
+        simd::distortionQuotients (stages.lastInput, stages.lastAntiderivative, stages.lastShaped, stages.dcOutput, u,
+                                   fu, type, wet.data(), copies.data(), lanes, stretchLength);
+        benchmark::DoNotOptimize (copies.data());
+        benchmark::ClobberMemory();
+    }
+    reportTimePerSample (state, stretchLength);
+}
+BENCHMARK (quotientPass)->ArgNames ({ "type", "target" })->ArgsProduct ({ { distortionTube }, { 0, 1, 2, 3, 4 } });
+
 void libmAntiderivatives (benchmark::State& state)
 {
     const int type = (int) state.range (0);

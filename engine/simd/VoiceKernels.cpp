@@ -65,42 +65,62 @@ constexpr double logCoefficients[] = { 2.0,
                                        0.17012073016296556,
                                        0.22183818020197946 };
 
-// s = e / (2 + e) for e = exp (-2a), a in [0, 20], on n vectors: e = 2^m p with -2a = m ln2 + r,
-// |r| <= ln2 / 2, taken as r = -2q with q = a + m ln2 / 2, and p = e^-2q the square of the
-// minimax polynomial of degree 7 for e^-q (3.2e-13 relative). The narrow range needs neither
-// the general exp's int64 conversions nor its overflow handling, and folding the -2 into the
-// polynomial saves forming -2a. s is formed as p / (p + 2^(1 - m)), the same quotient scaled by
-// 2^-m in both terms and so the same bits, without the product 2^m p; the division is issued
-// as soon as each p is known, so that one vector per chain stays live.
-template <int n, class D, class V> HWY_INLINE void logArguments (D d, const V (&a)[n], V (&s)[n])
+// s = e / (2 + e) for e = exp (-2a), a in [0, 20]: e = 2^m p with -2a = m ln2 + r, |r| <= ln2 / 2,
+// taken as r = -2q with q = a + m ln2 / 2, and p = e^-2q the square of the minimax polynomial of
+// degree 7 for e^-q (3.2e-13 relative). The narrow range needs neither the general exp's int64
+// conversions nor its overflow handling, and folding the -2 into the polynomial saves forming
+// -2a. s is formed as p / (p + 2^(1 - m)), the same quotient scaled by 2^-m in both terms and so
+// the same bits, without the product 2^m p. reducedArgument gives q and shifted (a above 20
+// taken as 20), logArgumentOf s from q and 2^(1 - m).
+template <class D, class V> HWY_INLINE void reducedArgument (D d, V a, V& q, V& shifted)
 {
-    const hn::RebindToSigned<D> di;
-    const auto c = [d] (double value) { return hn::Set (d, value); };
     // Adding 1.5 * 2^52 rounds -2a / ln2 to a whole number held in the low mantissa bits.
-    const auto shifter = c (6755399441055744.0);
-    V shifted[n], q[n];
-    for (int g = 0; g < n; ++g)
-    {
-        shifted[g] = hn::MulAdd (hn::Min (a[g], c (20.0)), c (-2.8853900817779268), shifter);
-        // ln2 / 2 in one part: its rounding, 2.8e-17 times m, stays far below the polynomial's
-        // error, and the fused product is rounded once.
-        q[g] = hn::MulAdd (hn::Sub (shifted[g], shifter), c (0.34657359027997264), hn::Min (a[g], c (20.0)));
-    }
-    for (int g = 0; g < n; ++g)
-    {
-        const auto root = polynomial (d, q[g], expCoefficients);
-        const auto p = hn::Mul (root, root);
-        // m is in [-58, 0] and the low bits of shifted hold it: 1024 - m shifted into the
-        // exponent field (the high bits fall out) is 2^(1 - m).
-        const auto twoOverScale =
-            hn::BitCast (d, hn::ShiftLeft<52> (hn::Sub (hn::Set (di, 1024), hn::BitCast (di, shifted[g]))));
-        s[g] = hn::Div (p, hn::Add (p, twoOverScale));
-    }
+    const auto shifter = hn::Set (d, 6755399441055744.0);
+    // The clamp formed twice, not held: held, the AVX-512 pass ran a few per cent slower.
+    shifted = hn::MulAdd (hn::Min (a, hn::Set (d, 20.0)), hn::Set (d, -2.8853900817779268), shifter);
+    // ln2 / 2 in one part: its rounding, 2.8e-17 times m, stays far below the polynomial's error,
+    // and the fused product is rounded once.
+    q = hn::MulAdd (hn::Sub (shifted, shifter), hn::Set (d, 0.34657359027997264), hn::Min (a, hn::Set (d, 20.0)));
 }
 
-// distortion_detail::logCosh on n vectors in place, a + log1p (exp (-2a)) - ln2, with exp and
-// log1p narrowed to the ranges they meet here: with e = exp (-2a) in (0, 1], log1p (e) =
-// s Q (s^2) for s = e / (2 + e) in (0, 1/3], Q the minimax polynomial of degree 6 for
+// m is in [-58, 0] and the low bits of shifted hold it: 1024 - m shifted into the exponent field
+// (the high bits fall out) is 2^(1 - m).
+template <class D, class V> HWY_INLINE V twoOverScaleOf (D d, V shifted)
+{
+    const hn::RebindToSigned<D> di;
+    return hn::BitCast (d, hn::ShiftLeft<52> (hn::Sub (hn::Set (di, 1024), hn::BitCast (di, shifted))));
+}
+
+// From shifted, 2^(1 - m) is formed after the polynomial, the faster order on AVX-512.
+template <bool fromShifted, class D, class V> HWY_INLINE V logArgumentOf (D d, V q, V scale)
+{
+    const auto root = polynomial (d, q, expCoefficients);
+    const auto p = hn::Mul (root, root);
+    if constexpr (fromShifted)
+        return hn::Div (p, hn::Add (p, twoOverScaleOf (d, scale)));
+    else
+        return hn::Div (p, hn::Add (p, scale));
+}
+
+// s for n vectors of a, each division issued as soon as its p is known. Where the scales come
+// first, each chain holds q and 2^(1 - m) through its polynomial instead of q and shifted: the
+// faster order on AVX2, the slower on AVX-512.
+template <bool scalesFirst, int n, class D, class V> HWY_INLINE void logArguments (D d, const V (&a)[n], V (&s)[n])
+{
+    V q[n], shifted[n];
+    for (int g = 0; g < n; ++g)
+    {
+        reducedArgument (d, a[g], q[g], shifted[g]);
+        if constexpr (scalesFirst)
+            shifted[g] = twoOverScaleOf (d, shifted[g]);
+    }
+    for (int g = 0; g < n; ++g)
+        s[g] = logArgumentOf<! scalesFirst> (d, q[g], shifted[g]);
+}
+
+// distortion_detail::logCosh, a + log1p (exp (-2a)) - ln2, from a and its s = e / (2 + e) of
+// logArguments, with exp and log1p narrowed to the ranges they meet here: with e = exp (-2a) in
+// (0, 1], log1p (e) = s Q (s^2) for s in (0, 1/3], Q the minimax polynomial of degree 6 for
 // 2 atanh (s) / s (1.1e-12 absolute in the log). One polynomial over the whole range leaves no
 // seam in F for a quotient to straddle. Below e^-40 the log1p term is under a thousandth of an
 // ulp of a (which is 20 or more there). The quotient divides a jump in F by a step as small as
@@ -109,91 +129,155 @@ template <int n, class D, class V> HWY_INLINE void logArguments (D d, const V (&
 // these kernels moves by at most 1.3e-7 in that one quotient, and every other quotient by
 // 5e-10. The division stays: the divider runs beside the multiply-adds, which are what bound
 // the kernel.
-template <int n, class D, class V> HWY_INLINE void logCosh (D d, V (&a)[n])
+template <class D, class V> HWY_INLINE V logCoshOf (D d, V a, V s)
 {
-    using namespace distortion_detail;
-    V s[n];
-    logArguments (d, a, s);
-    for (int g = 0; g < n; ++g)
-    {
-        const auto q = polynomial (d, hn::Mul (s[g], s[g]), logCoefficients);
-        a[g] = hn::Add (a[g], hn::MulAdd (s[g], q, hn::Set (d, -ln2)));
-    }
+    const auto q = polynomial (d, hn::Mul (s, s), logCoefficients);
+    return hn::Add (a, hn::MulAdd (s, q, hn::Set (d, -distortion_detail::ln2)));
 }
 
-// distortionAntiderivative on n vectors, fu[g] = F(x[g]), its divisions by constants as
-// products with their reciprocals and its products and sums fused.
-template <int curve, int n, class D, class V> HWY_INLINE void antiderivatives (D d, const V (&x)[n], V (&fu)[n])
+// distortion_detail::logCoshArgument for the tube and overdrive curves.
+template <int curve, class D, class V> HWY_INLINE V logCoshArgumentOf (D d, V x)
 {
     using namespace distortion_detail;
-    const auto half = hn::Set (d, 0.5);
-
-    if constexpr (curve == distortionClip)
-        for (int g = 0; g < n; ++g)
-        {
-            const auto magnitude = hn::Abs (x[g]);
-            fu[g] = hn::IfThenElse (hn::Le (magnitude, hn::Set (d, 1.0)), hn::Mul (hn::Mul (x[g], half), x[g]),
-                                    hn::Sub (magnitude, half));
-        }
-
-    else if constexpr (curve == distortionOverdrive)
+    if constexpr (curve == distortionOverdrive)
     {
+        const auto magnitude = hn::Abs (hn::Mul (hn::Set (d, overdrivePreGain), x));
+        return hn::Abs (
+            hn::Mul (hn::Sub (magnitude, hn::Set (d, overdriveKnee)), hn::Set (d, 1.0 / overdriveShoulder)));
+    }
+    else
+        return hn::Abs (hn::Add (x, hn::Set (d, 1.1)));
+}
+
+// distortion_detail::antiderivativeWithLogCosh for the tube and overdrive curves, its divisions
+// by constants as products with their reciprocals and its products and sums fused.
+template <int curve, class D, class V> HWY_INLINE V antiderivativeWithLogCoshOf (D d, V x, V logCoshValue)
+{
+    using namespace distortion_detail;
+    if constexpr (curve == distortionOverdrive)
+    {
+        const auto half = hn::Set (d, 0.5);
         const auto inversePreGain = hn::Set (d, 1.0 / overdrivePreGain);
         const auto knee = hn::Set (d, overdriveKnee);
-        V magnitude[n];
-        for (int g = 0; g < n; ++g)
-        {
-            magnitude[g] = hn::Abs (hn::Mul (hn::Set (d, overdrivePreGain), x[g]));
-            fu[g] = hn::Abs (hn::Mul (hn::Sub (magnitude[g], knee), hn::Set (d, 1.0 / overdriveShoulder)));
-        }
-        logCosh (d, fu);
-        for (int g = 0; g < n; ++g)
-        {
-            const auto driven = hn::Mul (hn::Set (d, overdrivePreGain), x[g]);
-            const auto linear = hn::Mul (hn::Mul (hn::Mul (driven, half), driven), inversePreGain);
-            const auto shoulder =
-                hn::Mul (hn::MulAdd (fu[g], hn::Set (d, overdriveShoulderSquared),
-                                     hn::MulSub (magnitude[g], knee, hn::Set (d, overdriveKneeSquaredHalf))),
-                         inversePreGain);
-            fu[g] = hn::IfThenElse (hn::Le (magnitude[g], knee), linear, shoulder);
-        }
+        const auto driven = hn::Mul (hn::Set (d, overdrivePreGain), x);
+        const auto magnitude = hn::Abs (driven);
+        const auto linear = hn::Mul (hn::Mul (hn::Mul (driven, half), driven), inversePreGain);
+        const auto shoulder = hn::Mul (hn::MulAdd (logCoshValue, hn::Set (d, overdriveShoulderSquared),
+                                                   hn::MulSub (magnitude, knee, hn::Set (d, overdriveKneeSquaredHalf))),
+                                       inversePreGain);
+        return hn::IfThenElse (hn::Le (magnitude, knee), linear, shoulder);
     }
+    else
+        return hn::NegMulAdd (x, hn::Set (d, distortionBias), logCoshValue);
+}
 
+template <class D, class V> HWY_INLINE V clipAntiderivativeOf (D d, V x)
+{
+    const auto half = hn::Set (d, 0.5);
+    const auto magnitude = hn::Abs (x);
+    return hn::IfThenElse (hn::Le (magnitude, hn::Set (d, 1.0)), hn::Mul (hn::Mul (x, half), x),
+                           hn::Sub (magnitude, half));
+}
+
+// distortionAntiderivative on n vectors, fu[g] = F(x[g]).
+template <int curve, int n, class D, class V> HWY_INLINE void antiderivatives (D d, const V (&x)[n], V (&fu)[n])
+{
+    if constexpr (curve == distortionClip)
+        for (int g = 0; g < n; ++g)
+            fu[g] = clipAntiderivativeOf (d, x[g]);
     else
     {
+        V a[n], s[n];
         for (int g = 0; g < n; ++g)
-            fu[g] = hn::Abs (hn::Add (x[g], hn::Set (d, 1.1)));
-        logCosh (d, fu);
+            a[g] = logCoshArgumentOf<curve> (d, x[g]);
+        logArguments<false> (d, a, s);
         for (int g = 0; g < n; ++g)
-            fu[g] = hn::NegMulAdd (x[g], hn::Set (d, distortionBias), fu[g]);
+            a[g] = logCoshOf (d, a[g], s[g]);
+        for (int g = 0; g < n; ++g)
+            fu[g] = antiderivativeWithLogCoshOf<curve> (d, x[g], a[g]);
     }
 }
 
-// u = input * drive and F(u) for n vectors of lanes, vector g from lane at[g] of sample
-// sample[g].
+// With sixteen vector registers, eight chains of exp, division and log in one go spill (about
+// thirty stores and reloads for eight vectors on AVX2): the stretch then runs in two passes, the
+// first to s (stored where F goes), the second from s to F, each of which keeps few values live
+// per chain. The same operations on every lane, so the same bits; x is stored and read back
+// exactly, and the argument of logCosh is formed again from it. Three passes (q and 2^(1 - m)
+// stored too) and the second pass run inside the quotients' were slower.
+#if HWY_TARGET <= HWY_AVX3
+constexpr bool antiderivativesInTwoPasses = false;
+#else
+constexpr bool antiderivativesInTwoPasses = true;
+#endif
+
+// How a pass reaches the lanes: vector g of a group starts at lane at[g] of sample sample[g].
+template <int n> struct VectorPlaces
+{
+    int sample[n];
+    int at[n];
+};
+
+// u = input * drive for vector g.
+template <int n, class D>
+HWY_INLINE hn::Vec<D> drivenAt (D d, const float* input, const float* drive, const VectorPlaces<n>& places, int g)
+{
+    const hn::Rebind<float, D> df;
+    return hn::Mul (hn::PromoteTo (d, hn::LoadU (df, input + places.at[g])),
+                    hn::Set (d, (double) drive[places.sample[g]]));
+}
+
+// u = input * drive and F(u) for n vectors of lanes.
 template <int curve, int n, class D>
 HWY_INLINE void antiderivativesAt (D d, const float* input, const float* drive, double* u, double* fu,
-                                   const int (&sample)[n], const int (&at)[n])
+                                   const VectorPlaces<n>& places)
 {
     using V = hn::Vec<D>;
-    const hn::Rebind<float, D> df;
     V x[n], f[n];
     for (int g = 0; g < n; ++g)
-        x[g] = hn::Mul (hn::PromoteTo (d, hn::LoadU (df, input + at[g])), hn::Set (d, (double) drive[sample[g]]));
+        x[g] = drivenAt (d, input, drive, places, g);
     antiderivatives<curve> (d, x, f);
     for (int g = 0; g < n; ++g)
     {
-        hn::StoreU (x[g], d, u + at[g]);
-        hn::StoreU (f[g], d, fu + at[g]);
+        hn::StoreU (x[g], d, u + places.at[g]);
+        hn::StoreU (f[g], d, fu + places.at[g]);
     }
 }
 
-// The lanes of each sample that hold stages, chainsInFlight vectors at a time: where more than
-// the last vector of a sample holds stages, all eight lanes go (whole vectors on every target),
-// else the vectors that reach the last stage.
-template <int curve, class D>
-HWY_INLINE void antiderivativesOf (D d, const float* input, const float* drive, double* u, double* fu, int count,
-                                   int numSamples)
+// The first of two passes: u = input * drive, and in fu the s of logArguments for u.
+template <int curve, int n, class D>
+HWY_INLINE void logArgumentsAt (D d, const float* input, const float* drive, double* u, double* fu,
+                                const VectorPlaces<n>& places)
+{
+    using V = hn::Vec<D>;
+    V a[n], s[n];
+    for (int g = 0; g < n; ++g)
+    {
+        const auto x = drivenAt (d, input, drive, places, g);
+        hn::StoreU (x, d, u + places.at[g]);
+        a[g] = logCoshArgumentOf<curve> (d, x);
+    }
+    logArguments<true> (d, a, s);
+    for (int g = 0; g < n; ++g)
+        hn::StoreU (s[g], d, fu + places.at[g]);
+}
+
+// The second pass: F(u) from u and the s the first pass left in fu.
+template <int curve, int n, class D>
+HWY_INLINE void antiderivativesFromArgumentsAt (D d, const double* u, double* fu, const VectorPlaces<n>& places)
+{
+    for (int g = 0; g < n; ++g)
+    {
+        const auto x = hn::LoadU (d, u + places.at[g]);
+        const auto logCoshValue = logCoshOf (d, logCoshArgumentOf<curve> (d, x), hn::LoadU (d, fu + places.at[g]));
+        hn::StoreU (antiderivativeWithLogCoshOf<curve> (d, x, logCoshValue), d, fu + places.at[g]);
+    }
+}
+
+// Hands take the places of every vector of lanes of each sample that holds stages,
+// chainsInFlight vectors at a time and the rest one by one: where more than the last vector of
+// a sample holds stages, all eight lanes go (whole vectors on every target), else the vectors
+// that reach the last stage.
+template <class D, class Take> HWY_INLINE void forEachStageVector (D d, int count, int numSamples, Take take)
 {
     constexpr int lanes = (int) hn::MaxLanes (d);
     static_assert (voiceLanes % lanes == 0, "whole vectors in each sample");
@@ -206,49 +290,60 @@ HWY_INLINE void antiderivativesOf (D d, const float* input, const float* drive, 
     {
         for (; v + chainsInFlight <= numVectors; v += chainsInFlight)
         {
-            int sample[chainsInFlight], at[chainsInFlight];
+            VectorPlaces<chainsInFlight> places;
             for (int g = 0; g < chainsInFlight; ++g)
             {
-                sample[g] = (v + g) / rowVectors;
-                at[g] = (v + g) * lanes;
+                places.sample[g] = (v + g) / rowVectors;
+                places.at[g] = (v + g) * lanes;
             }
-            antiderivativesAt<curve> (d, input, drive, u, fu, sample, at);
+            take (places);
         }
         for (; v < numVectors; ++v)
-        {
-            const int sample[1] = { v / rowVectors }, at[1] = { v * lanes };
-            antiderivativesAt<curve> (d, input, drive, u, fu, sample, at);
-        }
+            take (VectorPlaces<1>{ { v / rowVectors }, { v * lanes } });
         return;
     }
     // The sample and first lane of the next vector to take.
     int s = 0, k = 0;
-    for (; v + chainsInFlight <= numVectors; v += chainsInFlight)
+    const auto next = [&]
     {
-        int sample[chainsInFlight], at[chainsInFlight];
-        for (int g = 0; g < chainsInFlight; ++g)
-        {
-            sample[g] = s;
-            at[g] = s * voiceLanes + k;
-            k += lanes;
-            if (k == perSample * lanes)
-            {
-                k = 0;
-                ++s;
-            }
-        }
-        antiderivativesAt<curve> (d, input, drive, u, fu, sample, at);
-    }
-    for (; v < numVectors; ++v)
-    {
-        const int sample[1] = { s }, at[1] = { s * voiceLanes + k };
-        antiderivativesAt<curve> (d, input, drive, u, fu, sample, at);
         k += lanes;
         if (k == perSample * lanes)
         {
             k = 0;
             ++s;
         }
+    };
+    for (; v + chainsInFlight <= numVectors; v += chainsInFlight)
+    {
+        VectorPlaces<chainsInFlight> places;
+        for (int g = 0; g < chainsInFlight; ++g)
+        {
+            places.sample[g] = s;
+            places.at[g] = s * voiceLanes + k;
+            next();
+        }
+        take (places);
+    }
+    for (; v < numVectors; ++v)
+    {
+        take (VectorPlaces<1>{ { s }, { s * voiceLanes + k } });
+        next();
+    }
+}
+
+template <int curve, class D>
+HWY_INLINE void antiderivativesOf (D d, const float* input, const float* drive, double* u, double* fu, int count,
+                                   int numSamples)
+{
+    if constexpr (curve == distortionClip || ! antiderivativesInTwoPasses)
+        forEachStageVector (d, count, numSamples,
+                            [&] (const auto& places) { antiderivativesAt<curve> (d, input, drive, u, fu, places); });
+    else
+    {
+        forEachStageVector (d, count, numSamples,
+                            [&] (const auto& places) { logArgumentsAt<curve> (d, input, drive, u, fu, places); });
+        forEachStageVector (d, count, numSamples,
+                            [&] (const auto& places) { antiderivativesFromArgumentsAt<curve> (d, u, fu, places); });
     }
 }
 
