@@ -45,9 +45,6 @@ void ZendravoxAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBl
 {
     currentSampleRate = sampleRate;
     maxBlockSize = juce::jmax (samplesPerBlock, 512);
-    // A second: the slowest-decaying state of the down-sampler's filters falls below the
-    // smallest normal float, where the flushed denormals make it exactly zero, far sooner.
-    quietDownSamplerSamples = juce::jmax (1, juce::roundToInt (sampleRate));
     downSamplerQuietSamples = 0;
 
     hqValue = apvts.getRawParameterValue ("hq");

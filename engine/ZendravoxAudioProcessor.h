@@ -94,9 +94,12 @@ private:
     std::array<float*, 2> oversampledChannels[2]{};
     // Host samples since the down-sampler last took a sound, up to quietDownSamplerSamples:
     // after that long on silence its filters hold only zeros, and running them on more
-    // silence gives zeros (tests turn the shortcut off to compare).
+    // silence gives zeros (tests turn the shortcut off to compare). Its slowest pole, 0.914 a
+    // host sample at either factor and any rate, takes a full-scale state to exact zeros in
+    // at most about 1,150 host samples of silence, denormals flushed or not, whatever the
+    // block length; this waits more than three times as long.
     int downSamplerQuietSamples = 0;
-    int quietDownSamplerSamples = 44100;
+    static constexpr int quietDownSamplerSamples = 4096;
     bool skipQuietDownSampling = true;
     juce::AudioBuffer<float> renderBuffer;
     juce::MidiBuffer oversampledMidi;
