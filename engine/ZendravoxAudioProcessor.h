@@ -92,6 +92,11 @@ private:
     std::unique_ptr<juce::dsp::Oversampling<float>> oversamplers[2];
     // Where the voices' sum goes at the render rate: each oversampler's last-stage buffer.
     std::array<float*, 2> oversampledChannels[2]{};
+    // How many leading samples of each pair of those channels are known to hold +0, what a
+    // chunk in which no voice wrote would sum to, so that such a chunk need not sum again
+    // (tests turn the shortcut off to compare).
+    int renderRateZeros[2]{};
+    bool skipUntouchedSums = true;
     // Host samples since the down-sampler last took a sound, up to quietDownSamplerSamples:
     // after that long on silence its filters hold only zeros, and running them on more
     // silence gives zeros (tests turn the shortcut off to compare). Its slowest pole, 0.914 a

@@ -123,6 +123,57 @@ TEST (OversamplerUse, LeavingOutTheDownSamplerOnLongSilenceChangesNoSample)
     }
 }
 
+// A chunk in which no voice wrote leaves the last sum in the render-rate channels alone where
+// it was known to be +0, and clears only what was not. Host blocks of changing lengths (a long
+// silent chunk after a short one reads samples the short one did not clear, which the chunk
+// before it, where the voice ended, filled), chunks split at the block limit, render-rate
+// switches and notes that come and go must give what summing every chunk gives.
+TEST (OversamplerUse, LeavingOutTheSumOfUntouchedRenderChannelsChangesNoSample)
+{
+    constexpr double rate = 48000.0;
+    constexpr int maxBlock = 1024;
+    // A note starts in the first block and is released at the start of the second, in which
+    // its 20 ms release ends.
+    const int blockLengths[] = { 1024, 1024, 13, 1024, 64, 3000, 1, 700, 2048, 512 };
+    InitSoundProcessor summing, skipping;
+    ProcessorTestAccess::skipUntouchedSums (summing, false);
+    for (auto* p : { &summing, &skipping })
+    {
+        p->seedRandomness (5);
+        setPlain (*p, "release", 0.02f);
+        setPlain (*p, "osc1_release", 0.02f); // the voice lasts while either envelope does
+        p->setPlayConfigDetails (0, 2, rate, maxBlock);
+        p->prepareToPlay (rate, maxBlock);
+    }
+
+    juce::AudioBuffer<float> a (2, 3000), b (2, 3000);
+    int differing = 0;
+    float loudest = 0.0f;
+    for (int index = 0; index < 120; ++index)
+    {
+        const auto step = (size_t) index % std::size (blockLengths);
+        const int n = blockLengths[step];
+        if (index % 40 == 20)
+            for (auto* p : { &summing, &skipping })
+                setPlain (*p, "hq", index % 80 == 20 ? 0.0f : 1.0f);
+        juce::MidiBuffer midi;
+        if (step == 0)
+            midi.addEvent (juce::MidiMessage::noteOn (1, 48 + index % 24, (juce::uint8) 100), 0);
+        if (step == 1)
+            midi.addEvent (juce::MidiMessage::allNotesOff (1), 0);
+        a.setSize (2, n, false, false, true);
+        b.setSize (2, n, false, false, true);
+        auto midiA = midi, midiB = midi;
+        summing.processBlock (a, midiA);
+        skipping.processBlock (b, midiB);
+        for (int c = 0; c < 2; ++c)
+            differing += std::memcmp (a.getReadPointer (c), b.getReadPointer (c), (size_t) n * sizeof (float)) != 0;
+        loudest = std::max (loudest, b.getMagnitude (0, n));
+    }
+    EXPECT_EQ (differing, 0);
+    EXPECT_GT (loudest, 0.05f); // the notes were heard
+}
+
 // The shortcut above stops running the down-sampler after a fixed count of silent host samples,
 // which holds only if its filters are then exactly at rest: a state left even at 1e-30 would
 // change a later quiet attack. After the loudest render-rate signal the voices' sum can carry
