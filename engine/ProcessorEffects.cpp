@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <type_traits>
+#include <utility>
 
 namespace
 {
@@ -359,6 +361,18 @@ void ZendravoxAudioProcessor::renderDelay (juce::AudioBuffer<float>& buffer, con
     { return clampNanLow (mod.at (ProcessorModulation::delayFeedback, i) + feedback, 0.0f, 0.95f); };
     // A modulation that does not move has the same value at every sample.
     const float steadyFeedback = feedbackAt (0);
+    const auto delayTimesAt = [&] (int i)
+    {
+        const float t = juce::jmax (1.0f + mod.at (ProcessorModulation::delayTime, i), 0.1f) * seconds * rate;
+        const float tL = delaySamplesWithin (t, limit);
+        return std::pair (tL, sameTimes ? tL : delaySamplesWithin (tL * ratio, limit));
+    };
+    const bool timeHeld = sameTimes && ! timeMoves;
+    if (timeHeld && numSamples > 0)
+        delayLine.setDelay (delayTimesAt (0).first);
+    // The usual case, steady times and feedback in one of the modes without cross feed, has
+    // a loop of its own that tests none of that per sample.
+    const bool plain = timeHeld && ! feedbackMoves && ! pingPong;
 
     for (int start = 0; start < numSamples; start += reverbChunkSize)
     {
@@ -366,37 +380,44 @@ void ZendravoxAudioProcessor::renderDelay (juce::AudioBuffer<float>& buffer, con
         float* wet[2] = { delayWet[0], delayWet[1] };
         int lastSound = -1; // the chunk's last sample that wrote anything but zeros into the line
 
-        for (int k = 0; k < n; ++k)
+        const auto run = [&] (auto plainCase)
         {
-            const int i = start + k;
-            const float inL = left[i];
-            const float inR = right[i];
-            const float fb = feedbackMoves ? feedbackAt (i) : steadyFeedback;
-
-            float wetL, wetR;
-            if (sameTimes && ! timeMoves && i > 0)
+            constexpr bool isPlain = decltype (plainCase)::value;
+            for (int k = 0; k < n; ++k)
             {
-                wetL = delayLine.popSample (0);
-                wetR = delayLine.popSample (1);
-            }
-            else
-            {
-                const float t = juce::jmax (1.0f + mod.at (ProcessorModulation::delayTime, i), 0.1f) * seconds * rate;
-                const float tL = delaySamplesWithin (t, limit);
-                const float tR = sameTimes ? tL : delaySamplesWithin (tL * ratio, limit);
-                wetL = delayLine.popSample (0, tL);
-                wetR = sameTimes ? delayLine.popSample (1) : delayLine.popSample (1, tR);
-            }
+                const int i = start + k;
+                const float inL = left[i];
+                const float inR = right[i];
+                const float fb = ! isPlain && feedbackMoves ? feedbackAt (i) : steadyFeedback;
 
-            const float intoL = pingPong ? (inL + inR) * 0.5f + fb * wetR : inL + fb * wetL;
-            const float intoR = pingPong ? fb * wetL : inR + fb * wetR;
-            delayLine.pushSample (0, intoL);
-            delayLine.pushSample (1, intoR);
-            if (! (intoL == 0.0f && intoR == 0.0f))
-                lastSound = k;
-            wet[0][k] = wetL;
-            wet[1][k] = wetR;
-        }
+                float wetL, wetR;
+                if (isPlain || timeHeld)
+                {
+                    wetL = delayLine.popSample (0);
+                    wetR = delayLine.popSample (1);
+                }
+                else
+                {
+                    const auto [tL, tR] = delayTimesAt (i);
+                    wetL = delayLine.popSample (0, tL);
+                    wetR = sameTimes ? delayLine.popSample (1) : delayLine.popSample (1, tR);
+                }
+
+                const bool crossed = ! isPlain && pingPong;
+                const float intoL = crossed ? (inL + inR) * 0.5f + fb * wetR : inL + fb * wetL;
+                const float intoR = crossed ? fb * wetL : inR + fb * wetR;
+                delayLine.pushSample (0, intoL);
+                delayLine.pushSample (1, intoR);
+                if (! (intoL == 0.0f && intoR == 0.0f))
+                    lastSound = k;
+                wet[0][k] = wetL;
+                wet[1][k] = wetR;
+            }
+        };
+        if (plain)
+            run (std::true_type{});
+        else
+            run (std::false_type{});
         delayQuietSamples = juce::jmin (lastSound < 0 ? delayQuietSamples + n : n - 1 - lastSound, lineLength);
 
         if (heard)
