@@ -7,6 +7,7 @@
 #include "engine/simd/FrameKernels.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 #include <type_traits>
@@ -192,6 +193,7 @@ void ZendravoxAudioProcessor::prepareEffects (double sampleRate, int samplesPerB
     reverbEqSettled = true;
     std::fill (std::begin (reverbEqAtRest), std::end (reverbEqAtRest), true);
     reverbEqFlatBands = 0;
+    reverbEqMadeFor = {};
     reverbHoldsSound = false;
     delayQuietSamples = delayLine.getMaximumDelayInSamples();
 }
@@ -438,14 +440,20 @@ void ZendravoxAudioProcessor::renderDelay (juce::AudioBuffer<float>& buffer, con
 void ZendravoxAudioProcessor::updateReverbEq (float rate)
 {
     const auto& params = effectParameters;
-    const auto gainOf = [] (const std::atomic<float>* dB) { return juce::Decibels::decibelsToGain (dB->load()); };
+    const std::array<float, 4> madeFor{ rate, params.reverbEqLow->load(), params.reverbEqMid->load(),
+                                        params.reverbEqHigh->load() };
+    // The coefficients depend on nothing else, so the same rate and gains would give them again.
+    if (madeFor == reverbEqMadeFor)
+        return;
+    reverbEqMadeFor = madeFor;
 
+    const auto gainOf = [] (float dB) { return juce::Decibels::decibelsToGain (dB); };
     const auto below = [highest = eqHighestBandFraction * rate] (float hz) { return juce::jmin (hz, highest); };
 
     using Make = juce::dsp::IIR::ArrayCoefficients<float>;
-    const auto low = Make::makeLowShelf (rate, below (eqLowHz), eqQ, gainOf (params.reverbEqLow));
-    const auto mid = Make::makePeakFilter (rate, below (eqMidHz), eqQ, gainOf (params.reverbEqMid));
-    const auto high = Make::makeHighShelf (rate, below (eqHighHz), eqQ, gainOf (params.reverbEqHigh));
+    const auto low = Make::makeLowShelf (rate, below (eqLowHz), eqQ, gainOf (madeFor[1]));
+    const auto mid = Make::makePeakFilter (rate, below (eqMidHz), eqQ, gainOf (madeFor[2]));
+    const auto high = Make::makeHighShelf (rate, below (eqHighHz), eqQ, gainOf (madeFor[3]));
 
     // Assigned into each filter's own coefficient object: the make* factories that return a
     // new object allocate, which the audio thread must not.

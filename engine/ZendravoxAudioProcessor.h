@@ -132,6 +132,9 @@ private:
     // The leading EQ bands (low, mid, high) whose coefficients pass every sample unchanged, and
     // which bands are known to hold a state of zeros; tests turn the passing over off to compare.
     int reverbEqFlatBands = 0;
+    // The rate and the three band gains (dB) the EQ's coefficients were last made for; a rate
+    // of 0, never used, stands for the unit coefficients of a preparation.
+    std::array<float, 4> reverbEqMadeFor{};
     bool reverbEqAtRest[3]{ true, true, true };
     bool skipFlatEqBands = true;
     // A skipped effect must not bring back, when its mix rises, what was played long before:
