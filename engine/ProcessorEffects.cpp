@@ -7,8 +7,11 @@
 #include "engine/simd/FrameKernels.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
+#include <type_traits>
+#include <utility>
 
 namespace
 {
@@ -190,6 +193,7 @@ void ZendravoxAudioProcessor::prepareEffects (double sampleRate, int samplesPerB
     reverbEqSettled = true;
     std::fill (std::begin (reverbEqAtRest), std::end (reverbEqAtRest), true);
     reverbEqFlatBands = 0;
+    reverbEqMadeFor = {};
     reverbHoldsSound = false;
     delayQuietSamples = delayLine.getMaximumDelayInSamples();
 }
@@ -359,6 +363,18 @@ void ZendravoxAudioProcessor::renderDelay (juce::AudioBuffer<float>& buffer, con
     { return clampNanLow (mod.at (ProcessorModulation::delayFeedback, i) + feedback, 0.0f, 0.95f); };
     // A modulation that does not move has the same value at every sample.
     const float steadyFeedback = feedbackAt (0);
+    const auto delayTimesAt = [&] (int i)
+    {
+        const float t = juce::jmax (1.0f + mod.at (ProcessorModulation::delayTime, i), 0.1f) * seconds * rate;
+        const float tL = delaySamplesWithin (t, limit);
+        return std::pair (tL, sameTimes ? tL : delaySamplesWithin (tL * ratio, limit));
+    };
+    const bool timeHeld = sameTimes && ! timeMoves;
+    if (timeHeld && numSamples > 0)
+        delayLine.setDelay (delayTimesAt (0).first);
+    // The usual case, steady times and feedback in one of the modes without cross feed, has
+    // a loop of its own that tests none of that per sample.
+    const bool plain = timeHeld && ! feedbackMoves && ! pingPong;
 
     for (int start = 0; start < numSamples; start += reverbChunkSize)
     {
@@ -366,37 +382,44 @@ void ZendravoxAudioProcessor::renderDelay (juce::AudioBuffer<float>& buffer, con
         float* wet[2] = { delayWet[0], delayWet[1] };
         int lastSound = -1; // the chunk's last sample that wrote anything but zeros into the line
 
-        for (int k = 0; k < n; ++k)
+        const auto run = [&] (auto plainCase)
         {
-            const int i = start + k;
-            const float inL = left[i];
-            const float inR = right[i];
-            const float fb = feedbackMoves ? feedbackAt (i) : steadyFeedback;
-
-            float wetL, wetR;
-            if (sameTimes && ! timeMoves && i > 0)
+            constexpr bool isPlain = decltype (plainCase)::value;
+            for (int k = 0; k < n; ++k)
             {
-                wetL = delayLine.popSample (0);
-                wetR = delayLine.popSample (1);
-            }
-            else
-            {
-                const float t = juce::jmax (1.0f + mod.at (ProcessorModulation::delayTime, i), 0.1f) * seconds * rate;
-                const float tL = delaySamplesWithin (t, limit);
-                const float tR = sameTimes ? tL : delaySamplesWithin (tL * ratio, limit);
-                wetL = delayLine.popSample (0, tL);
-                wetR = sameTimes ? delayLine.popSample (1) : delayLine.popSample (1, tR);
-            }
+                const int i = start + k;
+                const float inL = left[i];
+                const float inR = right[i];
+                const float fb = ! isPlain && feedbackMoves ? feedbackAt (i) : steadyFeedback;
 
-            const float intoL = pingPong ? (inL + inR) * 0.5f + fb * wetR : inL + fb * wetL;
-            const float intoR = pingPong ? fb * wetL : inR + fb * wetR;
-            delayLine.pushSample (0, intoL);
-            delayLine.pushSample (1, intoR);
-            if (! (intoL == 0.0f && intoR == 0.0f))
-                lastSound = k;
-            wet[0][k] = wetL;
-            wet[1][k] = wetR;
-        }
+                float wetL, wetR;
+                if (isPlain || timeHeld)
+                {
+                    wetL = delayLine.popSample (0);
+                    wetR = delayLine.popSample (1);
+                }
+                else
+                {
+                    const auto [tL, tR] = delayTimesAt (i);
+                    wetL = delayLine.popSample (0, tL);
+                    wetR = sameTimes ? delayLine.popSample (1) : delayLine.popSample (1, tR);
+                }
+
+                const bool crossed = ! isPlain && pingPong;
+                const float intoL = crossed ? (inL + inR) * 0.5f + fb * wetR : inL + fb * wetL;
+                const float intoR = crossed ? fb * wetL : inR + fb * wetR;
+                delayLine.pushSample (0, intoL);
+                delayLine.pushSample (1, intoR);
+                if (! (intoL == 0.0f && intoR == 0.0f))
+                    lastSound = k;
+                wet[0][k] = wetL;
+                wet[1][k] = wetR;
+            }
+        };
+        if (plain)
+            run (std::true_type{});
+        else
+            run (std::false_type{});
         delayQuietSamples = juce::jmin (lastSound < 0 ? delayQuietSamples + n : n - 1 - lastSound, lineLength);
 
         if (heard)
@@ -417,14 +440,20 @@ void ZendravoxAudioProcessor::renderDelay (juce::AudioBuffer<float>& buffer, con
 void ZendravoxAudioProcessor::updateReverbEq (float rate)
 {
     const auto& params = effectParameters;
-    const auto gainOf = [] (const std::atomic<float>* dB) { return juce::Decibels::decibelsToGain (dB->load()); };
+    const std::array<float, 4> madeFor{ rate, params.reverbEqLow->load(), params.reverbEqMid->load(),
+                                        params.reverbEqHigh->load() };
+    // The coefficients depend on nothing else, so the same rate and gains would give them again.
+    if (madeFor == reverbEqMadeFor)
+        return;
+    reverbEqMadeFor = madeFor;
 
+    const auto gainOf = [] (float dB) { return juce::Decibels::decibelsToGain (dB); };
     const auto below = [highest = eqHighestBandFraction * rate] (float hz) { return juce::jmin (hz, highest); };
 
     using Make = juce::dsp::IIR::ArrayCoefficients<float>;
-    const auto low = Make::makeLowShelf (rate, below (eqLowHz), eqQ, gainOf (params.reverbEqLow));
-    const auto mid = Make::makePeakFilter (rate, below (eqMidHz), eqQ, gainOf (params.reverbEqMid));
-    const auto high = Make::makeHighShelf (rate, below (eqHighHz), eqQ, gainOf (params.reverbEqHigh));
+    const auto low = Make::makeLowShelf (rate, below (eqLowHz), eqQ, gainOf (madeFor[1]));
+    const auto mid = Make::makePeakFilter (rate, below (eqMidHz), eqQ, gainOf (madeFor[2]));
+    const auto high = Make::makeHighShelf (rate, below (eqHighHz), eqQ, gainOf (madeFor[3]));
 
     // Assigned into each filter's own coefficient object: the make* factories that return a
     // new object allocate, which the audio thread must not.

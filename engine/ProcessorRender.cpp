@@ -45,9 +45,6 @@ void ZendravoxAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBl
 {
     currentSampleRate = sampleRate;
     maxBlockSize = juce::jmax (samplesPerBlock, 512);
-    // A second: the slowest-decaying state of the down-sampler's filters falls below the
-    // smallest normal float, where the flushed denormals make it exactly zero, far sooner.
-    quietDownSamplerSamples = juce::jmax (1, juce::roundToInt (sampleRate));
     downSamplerQuietSamples = 0;
 
     hqValue = apvts.getRawParameterValue ("hq");
@@ -57,7 +54,10 @@ void ZendravoxAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBl
     oversamplers[0] = makeOversampler (1, maxBlockSize);
     oversamplers[1] = makeOversampler (2, maxBlockSize);
     for (int k = 0; k < 2; ++k)
+    {
         oversampledChannels[k] = renderRateChannels (*oversamplers[k], maxBlockSize);
+        renderRateZeros[k] = 0;
+    }
 
     renderBuffer.setSize (6, 4 * maxBlockSize);
     renderBuffer.clear();
@@ -165,20 +165,35 @@ void ZendravoxAudioProcessor::renderVoicesInChunks (juce::AudioBuffer<float>& bu
         copyChunkMidi (start, n, factor);
         synth.renderNextBlock (renderBuffer, oversampledMidi, 0, m);
 
-        const float* const pairs[6] = { renderBuffer.getReadPointer (0), renderBuffer.getReadPointer (1),
-                                        renderBuffer.getReadPointer (2), renderBuffer.getReadPointer (3),
-                                        renderBuffer.getReadPointer (4), renderBuffer.getReadPointer (5) };
-        simd::sumVoicePairsAndWiden (pairs, up[0], up[1], m);
-        if (synth.takeMainChannelsWritten())
-            for (int c = 0; c < 2; ++c)
-                juce::FloatVectorOperations::clear (renderBuffer.getWritePointer (c), m);
-        if (synth.takeSideChannelsWritten())
-            for (int c = 2; c < 6; ++c)
-                juce::FloatVectorOperations::clear (renderBuffer.getWritePointer (c), m);
+        const bool mainWritten = synth.takeMainChannelsWritten();
+        const bool sideWritten = synth.takeSideChannelsWritten();
+        int& zeros = renderRateZeros[factor == 4 ? 1 : 0];
+        bool silent = true;
+        if (mainWritten || sideWritten || ! skipUntouchedSums)
+        {
+            const float* const pairs[6] = { renderBuffer.getReadPointer (0), renderBuffer.getReadPointer (1),
+                                            renderBuffer.getReadPointer (2), renderBuffer.getReadPointer (3),
+                                            renderBuffer.getReadPointer (4), renderBuffer.getReadPointer (5) };
+            simd::sumVoicePairsAndWiden (pairs, up[0], up[1], m);
+            if (mainWritten)
+                for (int c = 0; c < 2; ++c)
+                    juce::FloatVectorOperations::clear (renderBuffer.getWritePointer (c), m);
+            if (sideWritten)
+                for (int c = 2; c < 6; ++c)
+                    juce::FloatVectorOperations::clear (renderBuffer.getWritePointer (c), m);
+            silent = isSilent (up[0], m) && isSilent (up[1], m);
+            zeros = 0;
+        }
+        else if (zeros < m)
+        {
+            // All six render channels hold +0, whose saturated and widened sum is +0 again.
+            for (auto* channel : up)
+                juce::FloatVectorOperations::clear (channel, m);
+            zeros = m;
+        }
 
         // Silence into a down-sampler that has long had only silence gives the zeros the host
         // block already holds: an idle instance then costs next to nothing.
-        const bool silent = isSilent (up[0], m) && isSilent (up[1], m);
         if (silent && skipQuietDownSampling && downSamplerQuietSamples >= quietDownSamplerSamples)
             continue;
         downSamplerQuietSamples = silent ? juce::jmin (downSamplerQuietSamples + n, quietDownSamplerSamples) : 0;

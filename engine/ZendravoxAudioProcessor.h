@@ -92,11 +92,19 @@ private:
     std::unique_ptr<juce::dsp::Oversampling<float>> oversamplers[2];
     // Where the voices' sum goes at the render rate: each oversampler's last-stage buffer.
     std::array<float*, 2> oversampledChannels[2]{};
+    // How many leading samples of each pair of those channels are known to hold +0, what a
+    // chunk in which no voice wrote would sum to, so that such a chunk need not sum again
+    // (tests turn the shortcut off to compare).
+    int renderRateZeros[2]{};
+    bool skipUntouchedSums = true;
     // Host samples since the down-sampler last took a sound, up to quietDownSamplerSamples:
     // after that long on silence its filters hold only zeros, and running them on more
-    // silence gives zeros (tests turn the shortcut off to compare).
+    // silence gives zeros (tests turn the shortcut off to compare). Its slowest pole, 0.914 a
+    // host sample at either factor and any rate, takes a full-scale state to exact zeros in
+    // at most about 1,150 host samples of silence, denormals flushed or not, whatever the
+    // block length; this waits more than three times as long.
     int downSamplerQuietSamples = 0;
-    int quietDownSamplerSamples = 44100;
+    static constexpr int quietDownSamplerSamples = 4096;
     bool skipQuietDownSampling = true;
     juce::AudioBuffer<float> renderBuffer;
     juce::MidiBuffer oversampledMidi;
@@ -124,6 +132,9 @@ private:
     // The leading EQ bands (low, mid, high) whose coefficients pass every sample unchanged, and
     // which bands are known to hold a state of zeros; tests turn the passing over off to compare.
     int reverbEqFlatBands = 0;
+    // The rate and the three band gains (dB) the EQ's coefficients were last made for; a rate
+    // of 0, never used, stands for the unit coefficients of a preparation.
+    std::array<float, 4> reverbEqMadeFor{};
     bool reverbEqAtRest[3]{ true, true, true };
     bool skipFlatEqBands = true;
     // A skipped effect must not bring back, when its mix rises, what was played long before:

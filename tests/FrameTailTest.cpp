@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-TEST (FrameTail, VoicesEndWithTheirReleaseAndTheDownSamplerOneSecondLater)
+TEST (FrameTail, VoicesEndWithTheirReleaseAndTheDownSamplerSoonAfter)
 {
     const auto* w = workloads::find ("W3");
     ASSERT_NE (w, nullptr);
@@ -30,11 +30,11 @@ TEST (FrameTail, VoicesEndWithTheirReleaseAndTheDownSamplerOneSecondLater)
             quietAt = start + workloads::blockSize;
     }
     // The sound's release is 0.3 s; a voice kept past it would cost a whole voice's render
-    // for nothing, and the down-sampler needs a second of silence to settle.
+    // for nothing, and the down-sampler is left alone once its filters have settled.
     const double block = workloads::blockSize / workloads::sampleRate;
     const double voicesFor = (double) (lastVoiceAt - release) / workloads::sampleRate;
     EXPECT_GT (voicesFor, 0.3 - 2.0 * block);
     EXPECT_LE (voicesFor, 0.3 + block);
     ASSERT_GT (quietAt, 0);
-    EXPECT_LE ((double) (quietAt - lastVoiceAt) / workloads::sampleRate, 1.0 + 2.0 * block);
+    EXPECT_LE (quietAt - lastVoiceAt, ProcessorTestAccess::quietDownSamplerSamples + 2 * workloads::blockSize);
 }

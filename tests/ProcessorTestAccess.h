@@ -18,6 +18,8 @@ struct ProcessorTestAccess
     static float keyVelocity (const ZendravoxAudioProcessor& p, int key) { return p.keyVelocity[key]; }
     static float reverbDepth (const ZendravoxAudioProcessor& p) { return p.reverbDepth; }
     static void skipQuietDownSampling (ZendravoxAudioProcessor& p, bool skip) { p.skipQuietDownSampling = skip; }
+    static void skipUntouchedSums (ZendravoxAudioProcessor& p, bool skip) { p.skipUntouchedSums = skip; }
+    static constexpr int quietDownSamplerSamples = ZendravoxAudioProcessor::quietDownSamplerSamples;
     static bool downSamplerQuiet (const ZendravoxAudioProcessor& p)
     {
         return p.downSamplerQuietSamples >= p.quietDownSamplerSamples;
