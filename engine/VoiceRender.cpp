@@ -16,6 +16,7 @@
 #include <xmmintrin.h>
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 using namespace voice_filter;
@@ -405,7 +406,7 @@ ZendravoxVoice::ChannelsWritten ZendravoxVoice::renderTogether (ZendravoxVoice* 
             sumPitches (group, size);
 
             for (int k = 0; k < size; ++k)
-                filters[k] = group[k]->renderShape();
+                filters[k] = group[k]->renderShape (group, k);
             filterJobs (filters, size);
 
             // A voice that ended or finished the block leaves the group.
@@ -527,7 +528,8 @@ bool ZendravoxVoice::beginBlock (juce::AudioBuffer<float>& buffer, int startSamp
     // Arrays only where they are read
     auto& gains = r.gains;
     int numGains = 0;
-    const auto addGain = [&] (float& value, float target, float* samples, bool read) {
+    const auto addGain = [&] (float& value, float target, float* samples, bool read)
+    {
         auto& gain = gains[numGains++];
         gain = voice_gains::startGain (gain, value, target, read ? samples : nullptr, smoothingCoefficient);
     };
@@ -757,7 +759,27 @@ int ZendravoxVoice::addOscillatorJobs (OscillatorJob* jobs) noexcept
     return numJobs;
 }
 
-FilterJob ZendravoxVoice::renderShape() noexcept
+const ZendravoxVoice::RenderState* ZendravoxVoice::sameCoefficients (ZendravoxVoice* const* earlier, int numEarlier,
+                                                                     int computed) const noexcept
+{
+    // Equal inputs give equal coefficients: voices struck together, whose envelopes and LFOs
+    // move alike and whose cutoffs follow neither key nor drift, need one set between them. The
+    // exponents compare by their bits, so that every input is the same number.
+    const auto& r = *renderState;
+    const auto& b = r.settings;
+    for (int k = 0; k < numEarlier; ++k)
+    {
+        const auto& other = *earlier[k]->renderState;
+        const auto& o = other.settings;
+        if (other.coefficientsComputed == computed && o.baseCutoff == b.baseCutoff && o.maxCutoff == b.maxCutoff &&
+            o.renderRate == b.renderRate && other.filter.k == r.filter.k && other.filter.slope24 == r.filter.slope24 &&
+            std::memcmp (earlier[k]->subBlock->exponent, subBlock->exponent, sizeof (float) * (size_t) computed) == 0)
+            return &other;
+    }
+    return nullptr;
+}
+
+FilterJob ZendravoxVoice::renderShape (ZendravoxVoice* const* earlier, int numEarlier) noexcept
 {
     auto& r = *renderState;
     auto& b = r.settings;
@@ -905,7 +927,8 @@ FilterJob ZendravoxVoice::renderShape() noexcept
     const bool balanced = r.modTargeted[ModDest::pan] ? anyDiffers (v.balance, length, 0.0f) : v.balance[0] != 0.0f;
 
     // Coefficients, shared by every path: a stretch whose exponent holds keeps one set.
-    float *g = r.g, *h1 = r.h1, *h2 = r.h2;
+    r.coefficientsComputed = 0;
+    const float *g = r.g, *h1 = r.h1, *h2 = r.h2;
     const float *gs = &filter.g, *h1s = &filter.h1, *h2s = &filter.h2;
     int step = 0;
     if (r.exponentHeld ? v.exponent[0] != r.lastExponent : anyDiffers (v.exponent, length, r.lastExponent))
@@ -914,8 +937,18 @@ FilterJob ZendravoxVoice::renderShape() noexcept
         // jump) needs its set once.
         const bool holds = r.exponentHeld || ! anyDiffers (v.exponent, length, v.exponent[0]);
         const int computed = holds ? 1 : length;
-        simd::filterCoefficients (v.exponent, b.baseCutoff, b.maxCutoff, b.renderRate, filter.k, g, h1,
-                                  filter.slope24 ? h2 : nullptr, computed);
+        if (const auto* same = sameCoefficients (earlier, numEarlier, computed))
+        {
+            g = same->g;
+            h1 = same->h1;
+            h2 = same->h2;
+        }
+        else
+        {
+            simd::filterCoefficients (v.exponent, b.baseCutoff, b.maxCutoff, b.renderRate, filter.k, r.g, r.h1,
+                                      filter.slope24 ? r.h2 : nullptr, computed);
+            r.coefficientsComputed = computed;
+        }
         r.lastExponent = v.exponent[length - 1];
         filter.g = g[computed - 1];
         filter.h1 = h1[computed - 1];

@@ -113,6 +113,9 @@ struct ZendravoxVoice::RenderState
     alignas (32) float g[VoiceSubBlock::length];
     alignas (32) float h1[VoiceSubBlock::length];
     alignas (32) float h2[VoiceSubBlock::length];
+    // How many samples of g, h1 and h2 this voice computed in the stretch under way; 0 where it
+    // computed none or took another voice's.
+    int coefficientsComputed = 0;
 
     bool drySilent = false; // the voice's dry array holds zeros in every sample of a stretch
 };

@@ -164,7 +164,10 @@ private:
     void stepControl() noexcept;
     void renderDrives (const bool* sendHeld) noexcept;
     int addOscillatorJobs (OscillatorJob* jobs) noexcept;
-    FilterJob renderShape() noexcept;
+    // earlier: the voices of the group whose shaping of this stretch came before, whose filter
+    // coefficients this voice takes where it would compute the same.
+    FilterJob renderShape (ZendravoxVoice* const* earlier, int numEarlier) noexcept;
+    const RenderState* sameCoefficients (ZendravoxVoice* const* earlier, int numEarlier, int computed) const noexcept;
     bool renderOutput() noexcept;
     static void sumPitches (ZendravoxVoice* const* voices, int count) noexcept;
     static constexpr int maxGroup = 16;          // voices stepped together at once
