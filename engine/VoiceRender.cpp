@@ -598,7 +598,7 @@ void ZendravoxVoice::renderControl (ZendravoxVoice* const* voices, int count) no
     for (int k = 0; k < count; ++k)
     {
         auto& voice = *voices[k];
-        voice.stepControl();
+        voice.stepControl (voices, k);
         auto& r = *voice.renderState;
         for (int i = 0; i < numOscillators; ++i)
             sendHeld[k][i] = r.gains[2 * i + 1].heldFrom == 0;
@@ -609,7 +609,7 @@ void ZendravoxVoice::renderControl (ZendravoxVoice* const* voices, int count) no
         voices[k]->renderDrives (sendHeld[k]);
 }
 
-void ZendravoxVoice::stepControl() noexcept
+void ZendravoxVoice::stepControl (ZendravoxVoice* const* earlier, int numEarlier) noexcept
 {
     auto& r = *renderState;
     auto& b = r.settings;
@@ -627,13 +627,31 @@ void ZendravoxVoice::stepControl() noexcept
     r.length = length;
     r.ended = ended;
 
-    // LFOs: the ones a slot reads in every sample, the others only step
+    // LFOs: the ones a slot reads in every sample, the others only step. Voices struck together
+    // run their LFOs alike (a retrigger, or fresh voices); such a run is copied from the first.
     for (int k = 0; k < 2; ++k)
     {
-        if (b.lfoPerSample[k])
-            lfos[k].renderSamples (v.lfo[k], length);
-        else
+        r.lfoRendered[k] = b.lfoPerSample[k];
+        if (! b.lfoPerSample[k])
+        {
             lfos[k].skip (length);
+            continue;
+        }
+        const ZendravoxVoice* same = nullptr;
+        for (int e = 0; e < numEarlier && same == nullptr; ++e)
+        {
+            const auto& other = *earlier[e]->renderState;
+            if (other.lfoRendered[k] && other.length == length && lfos[k].runsAs (other.lfoBefore[k]))
+                same = earlier[e];
+        }
+        r.lfoBefore[k] = lfos[k];
+        if (same != nullptr)
+        {
+            std::copy_n (same->subBlock->lfo[k], length, v.lfo[k]);
+            lfos[k].followCourse (same->lfos[k]);
+        }
+        else
+            lfos[k].renderSamples (v.lfo[k], length);
     }
 
     // Glide and the per-sample slots
