@@ -44,9 +44,11 @@ inline bool readSwitch (const std::atomic<float>* value) noexcept
 }
 
 // Whether any of the values differs from one (a NaN differs from everything), four at a time:
-// the compiler leaves the plain loop scalar.
+// the compiler leaves the plain loop scalar. The ends first: a moving row is told by them.
 inline bool anyDiffers (const float* values, int count, float from) noexcept
 {
+    if (count > 0 && (values[0] != from || values[count - 1] != from))
+        return true;
     const __m128 reference = _mm_set1_ps (from);
     __m128 differs = _mm_setzero_ps();
     int k = 0;
@@ -564,6 +566,8 @@ bool ZendravoxVoice::beginBlock (juce::AudioBuffer<float>& buffer, int startSamp
     for (int i = 0; i < numOscillators; ++i)
         std::fill_n (v.pulseWidth[i], stretch, oscillators[0][i].pulseWidth);
 
+    for (int i = 0; i < numOscillators; ++i)
+        r.widthRead[i] = b.runOscillator[i] && oscillators[0][i].kind == PolyBlepOscillator::pulse;
     std::fill_n (r.modTargeted, RenderState::numSampleMods, false);
     for (int k = 0; k < b.numPerSampleSlots; ++k)
     {
@@ -672,21 +676,26 @@ void ZendravoxVoice::stepControl (ZendravoxVoice* const* earlier, int numEarlier
             glide[s] = glideFactor;
         }
 
+    // The sums nobody reads are left out: the widths of oscillators that make no pulse.
+    const auto summed = [&r] (int row) { return r.modTargeted[row] && (row < 4 || r.widthRead[row - 4]); };
     float* targeted[RenderState::numSampleMods];
     int numTargeted = 0;
     for (int d = 0; d < RenderState::numSampleMods; ++d)
-        if (r.modTargeted[d])
+        if (summed (d))
             targeted[numTargeted++] = sampleMod[d];
     simd::SlotTerm terms[numModSlots];
+    int numTerms = 0;
     for (int k = 0; k < b.numPerSampleSlots; ++k)
     {
         const auto& slot = b.slots[(size_t) b.perSampleSlots[k]];
         const int d = slot.destination;
-        terms[k] = { sampleMod[d <= ModDest::pan ? d : 4 + d - ModDest::osc1PulseWidth], r.sourceSamples[slot.source],
-                     slot.amount, b.sources[(size_t) slot.source] * slot.amount };
+        const int row = d <= ModDest::pan ? d : 4 + d - ModDest::osc1PulseWidth;
+        if (summed (row))
+            terms[numTerms++] = { sampleMod[row], r.sourceSamples[slot.source], slot.amount,
+                                  b.sources[(size_t) slot.source] * slot.amount };
     }
     if (numTargeted > 0)
-        simd::slotSums (targeted, numTargeted, terms, b.numPerSampleSlots, length);
+        simd::slotSums (targeted, numTargeted, terms, numTerms, length);
 
     // Cutoff exponent, pitch, level, pan and pulse widths of every sample
     {
@@ -724,12 +733,12 @@ void ZendravoxVoice::stepControl (ZendravoxVoice* const* earlier, int numEarlier
         else
             simd::controlPasses (passes, length);
 
-        // A width no slot moves holds the block's value, which beginBlock wrote. The clamp is
-        // jlimit's without its assertion, so that the loop runs in vectors.
+        // A width no slot moves, or no pulse reads, holds the block's value, which beginBlock
+        // wrote. The clamp is jlimit's without its assertion, so that the loop runs in vectors.
         if (b.perSamplePulseWidth)
             for (int i = 0; i < numOscillators; ++i)
             {
-                if (! r.modTargeted[4 + i])
+                if (! summed (4 + i))
                     continue;
                 const float* __restrict widthMod = mod[4 + i];
                 float* __restrict width = v.pulseWidth[i];
@@ -865,8 +874,10 @@ FilterJob ZendravoxVoice::renderShape (ZendravoxVoice* const* earlier, int numEa
         // A send that neither starts nor aims above 0 stays at or below it all block long.
         if (! r.distorting[i])
             continue;
+        // A send held all stretch long holds its first value in every sample.
         const float* send = v.send[i];
-        const int sending = countPositive (send, length);
+        const int sending =
+            r.gains[2 * i + 1].heldFrom == 0 ? (send[0] > 0.0f ? length : 0) : countPositive (send, length);
         if (sending == 0)
             continue;
 

@@ -104,6 +104,7 @@ struct ZendravoxVoice::RenderState
     alignas (32) float sampleMod[numSampleMods][VoiceSubBlock::length];
     alignas (32) float noMod[VoiceSubBlock::length]{};
     bool modTargeted[numSampleMods]{};
+    bool widthRead[numOscillators]{}; // a pulse that sounds; no other kind reads its width
     const float* mod[numSampleMods]{};
     const float* sourceSamples[numModSources]{};
 
