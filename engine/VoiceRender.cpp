@@ -568,18 +568,22 @@ bool ZendravoxVoice::beginBlock (juce::AudioBuffer<float>& buffer, int startSamp
 
     for (int i = 0; i < numOscillators; ++i)
         r.widthRead[i] = b.runOscillator[i] && oscillators[0][i].kind == PolyBlepOscillator::pulse;
-    std::fill_n (r.modTargeted, RenderState::numSampleMods, false);
-    for (int k = 0; k < b.numPerSampleSlots; ++k)
-    {
-        const int d = b.slots[(size_t) b.perSampleSlots[k]].destination;
-        r.modTargeted[d <= ModDest::pan ? d : 4 + d - ModDest::osc1PulseWidth] = true;
-    }
-    for (int d = 0; d < RenderState::numSampleMods; ++d)
-        r.mod[d] = r.modTargeted[d] ? r.sampleMod[d] : r.noMod;
     r.sourceSamples[ModSource::lfo1] = v.lfo[0];
     r.sourceSamples[ModSource::lfo2] = v.lfo[1];
     r.sourceSamples[ModSource::envAmp] = v.ampEnvelope;
     r.sourceSamples[ModSource::envFilter] = v.filterEnvelope;
+    std::fill_n (r.modTargeted, RenderState::numSampleMods, false);
+    std::fill_n (r.modMoving, RenderState::numSampleMods, false);
+    for (int k = 0; k < b.numPerSampleSlots; ++k)
+    {
+        const auto& slot = b.slots[(size_t) b.perSampleSlots[k]];
+        const int d = slot.destination;
+        const int row = d <= ModDest::pan ? d : 4 + d - ModDest::osc1PulseWidth;
+        r.modTargeted[row] = true;
+        r.modMoving[row] = r.modMoving[row] || r.sourceSamples[slot.source] != nullptr;
+    }
+    for (int d = 0; d < RenderState::numSampleMods; ++d)
+        r.mod[d] = r.modTargeted[d] ? r.sampleMod[d] : r.noMod;
 
     // The levels nobody reads between a stretch's first and last: oscillator 1's without an
     // envelope of its own (its state still ends the voice), and the filter's at amount 0 where no
@@ -589,7 +593,7 @@ bool ZendravoxVoice::beginBlock (juce::AudioBuffer<float>& buffer, int startSamp
     for (int k = 0; k < b.numPerSampleSlots; ++k)
         filterLevelsRead = filterLevelsRead || b.slots[(size_t) b.perSampleSlots[k]].source == ModSource::envFilter;
     filterEnvelope.setLevelsRead (filterLevelsRead);
-    r.exponentHeld = ! filterLevelsRead && ! r.modTargeted[ModDest::cutoff];
+    r.exponentHeld = ! filterLevelsRead && ! r.modMoving[ModDest::cutoff];
     return true;
 }
 
@@ -676,8 +680,11 @@ void ZendravoxVoice::stepControl (ZendravoxVoice* const* earlier, int numEarlier
             glide[s] = glideFactor;
         }
 
-    // The sums nobody reads are left out: the widths of oscillators that make no pulse.
-    const auto summed = [&r] (int row) { return r.modTargeted[row] && (row < 4 || r.widthRead[row - 4]); };
+    // The sums nobody reads are left out: the widths of oscillators that make no pulse, and after
+    // the first stretch the sums that hold for the block.
+    const bool later = r.first > 0;
+    const auto summed = [&r, later] (int row)
+    { return r.modTargeted[row] && (row < 4 || r.widthRead[row - 4]) && ! (later && ! r.modMoving[row]); };
     float* targeted[RenderState::numSampleMods];
     int numTargeted = 0;
     for (int d = 0; d < RenderState::numSampleMods; ++d)
@@ -717,12 +724,11 @@ void ZendravoxVoice::stepControl (ZendravoxVoice* const* earlier, int numEarlier
         passes.levelFactor = v.levelFactor;
         passes.balance = v.balance;
         passes.pitch = v.pitch;
-        // Level, balance and pitch that no slot or glide moves hold the whole block: the first
-        // stretch, always a whole one where more follow, writes them for the others.
-        const bool later = r.first > 0;
-        passes.keepLevelFactor = later && ! r.modTargeted[ModDest::level];
-        passes.keepBalance = later && ! r.modTargeted[ModDest::pan];
-        const bool steadyPitch = ! r.modTargeted[ModDest::pitch] && ! gliding;
+        // Level, balance and pitch that no moving source or glide moves hold the whole block: the
+        // first stretch, always a whole one where more follow, writes them for the others.
+        passes.keepLevelFactor = later && ! r.modMoving[ModDest::level];
+        passes.keepBalance = later && ! r.modMoving[ModDest::pan];
+        const bool steadyPitch = ! r.modMoving[ModDest::pitch] && ! gliding;
         passes.keepPitch = later && steadyPitch && r.steadyPitch;
         passes.exponentEnds = r.exponentHeld;
         r.steadyPitch = steadyPitch;
@@ -953,7 +959,7 @@ FilterJob ZendravoxVoice::renderShape (ZendravoxVoice* const* earlier, int numEa
 
     // Balance pan, in the filter's pass; a factor of 1 leaves a sample as it is, so a centred
     // stretch skips it. Where no slot moves it, the balance is the same sum in every sample.
-    const bool balanced = r.modTargeted[ModDest::pan] ? anyDiffers (v.balance, length, 0.0f) : v.balance[0] != 0.0f;
+    const bool balanced = r.modMoving[ModDest::pan] ? anyDiffers (v.balance, length, 0.0f) : v.balance[0] != 0.0f;
 
     // Coefficients, shared by every path: a stretch whose exponent holds keeps one set.
     r.coefficientsComputed = 0;

@@ -104,6 +104,9 @@ struct ZendravoxVoice::RenderState
     alignas (32) float sampleMod[numSampleMods][VoiceSubBlock::length];
     alignas (32) float noMod[VoiceSubBlock::length]{};
     bool modTargeted[numSampleMods]{};
+    // Read by a slot whose source moves in every sample; a sum of the others holds for the block,
+    // and the first stretch's row serves the later ones.
+    bool modMoving[numSampleMods]{};
     bool widthRead[numOscillators]{}; // a pulse that sounds; no other kind reads its width
     const float* mod[numSampleMods]{};
     const float* sourceSamples[numModSources]{};
