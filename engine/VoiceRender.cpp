@@ -685,24 +685,27 @@ void ZendravoxVoice::stepControl (ZendravoxVoice* const* earlier, int numEarlier
     const bool later = r.first > 0;
     const auto summed = [&r, later] (int row)
     { return r.modTargeted[row] && (row < 4 || r.widthRead[row - 4]) && ! (later && ! r.modMoving[row]); };
-    float* targeted[RenderState::numSampleMods];
-    int numTargeted = 0;
-    for (int d = 0; d < RenderState::numSampleMods; ++d)
-        if (summed (d))
-            targeted[numTargeted++] = sampleMod[d];
-    simd::SlotTerm terms[numModSlots];
-    int numTerms = 0;
-    for (int k = 0; k < b.numPerSampleSlots; ++k)
+    if (b.numPerSampleSlots > 0)
     {
-        const auto& slot = b.slots[(size_t) b.perSampleSlots[k]];
-        const int d = slot.destination;
-        const int row = d <= ModDest::pan ? d : 4 + d - ModDest::osc1PulseWidth;
-        if (summed (row))
-            terms[numTerms++] = { sampleMod[row], r.sourceSamples[slot.source], slot.amount,
-                                  b.sources[(size_t) slot.source] * slot.amount };
+        float* targeted[RenderState::numSampleMods];
+        int numTargeted = 0;
+        for (int d = 0; d < RenderState::numSampleMods; ++d)
+            if (summed (d))
+                targeted[numTargeted++] = sampleMod[d];
+        simd::SlotTerm terms[numModSlots];
+        int numTerms = 0;
+        for (int k = 0; k < b.numPerSampleSlots; ++k)
+        {
+            const auto& slot = b.slots[(size_t) b.perSampleSlots[k]];
+            const int d = slot.destination;
+            const int row = d <= ModDest::pan ? d : 4 + d - ModDest::osc1PulseWidth;
+            if (summed (row))
+                terms[numTerms++] = { sampleMod[row], r.sourceSamples[slot.source], slot.amount,
+                                      b.sources[(size_t) slot.source] * slot.amount };
+        }
+        if (numTargeted > 0)
+            simd::slotSums (targeted, numTargeted, terms, numTerms, length);
     }
-    if (numTargeted > 0)
-        simd::slotSums (targeted, numTargeted, terms, numTerms, length);
 
     // Cutoff exponent, pitch, level, pan and pulse widths of every sample
     {
