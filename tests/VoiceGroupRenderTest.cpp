@@ -300,16 +300,18 @@ std::vector<Case> cases()
                        9000,
                        500 });
 
-    // A chord struck at once: its voices' cutoffs and pitch LFOs move alike until the notes let
-    // go one by one, the velocity gives half of them another resonance (equal cutoffs with two
-    // dampings), the sample-and-hold LFO, at 0 in every voice until its first wrap, then draws
-    // each voice's own value inside a stretch, and a late note restarts its own pitch LFO.
+    // A chord struck at once: its voices' envelopes, cutoffs and pitch LFOs move alike until the
+    // notes let go one by one, the velocity gives half of them another resonance and filter
+    // attack (equal cutoffs with two dampings, one amplitude envelope with two filter envelopes),
+    // the sample-and-hold LFO, at 0 in every voice until its first wrap, then draws each voice's
+    // own value inside a stretch, and a late note restarts its own pitch LFO.
     table.push_back ({ "chord struck at once, two resonances, let go one by one",
                        numVoices,
                        { { "unison_voices", 2.0f },
                          { "filter_cutoff", 900.0f },
                          { "filter_env_amount", 0.7f },
                          { "filter_slope_lp", 1.0f },
+                         { "filter_attack", 0.02f },
                          { "filter_release", 0.05f },
                          { "lfo1_wave", 5.0f },
                          { "lfo1_depth", 0.8f },
@@ -321,7 +323,8 @@ std::vector<Case> cases()
                          { "osc1_release", 0.004f } },
                        { { ModSource::lfo1, ModDest::cutoff, 0.5f },
                          { ModSource::velocity, ModDest::resonance, 0.6f },
-                         { ModSource::lfo2, ModDest::pitch, 0.1f } },
+                         { ModSource::lfo2, ModDest::pitch, 0.1f },
+                         { ModSource::velocity, ModDest::filterAttack, 2.0f } },
                        { { 0, on (48, 0.8f) },
                          { 0, on (52, 0.8f) },
                          { 0, on (55, 0.4f) },
