@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
-#include <type_traits>
 
 // The framework's ADSR with a release that keeps its time.
 //
@@ -144,13 +143,6 @@ public:
         second.finishStretch (b, secondLevels, numSamples);
     }
 
-    // Whether the next stretch would step this envelope as it steps other: every byte of the two
-    // the same (a padding byte that differs only loses the shortcut).
-    bool stepsAs (const VoiceEnvelope& other) const noexcept
-    {
-        return std::memcmp (static_cast<const void*> (this), static_cast<const void*> (&other), sizeof (*this)) == 0;
-    }
-
     // Whether a stretch's levels between its first and last are read; the state comes out the
     // same either way.
     void setLevelsRead (bool read) noexcept { levelsRead = read; }
@@ -257,8 +249,6 @@ private:
     bool needsApply = false; // rates stale after a rate change
     bool levelsRead = true;
 };
-
-static_assert (std::is_trivially_copyable_v<VoiceEnvelope>, "compared and copied as its bytes");
 
 // For an envelope idle after a stretch, the sample in which it ended: the first of the zeros
 // that close its levels. Within a stretch only a release ends, and a release stays above 0

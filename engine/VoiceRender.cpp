@@ -628,36 +628,8 @@ void ZendravoxVoice::stepControl (ZendravoxVoice* const* earlier, int numEarlier
     int length = std::min (VoiceSubBlock::length, r.numSamples - r.first);
     bool ended = false;
 
-    // Envelopes: voices struck and let go together step theirs alike; such a stretch (every voice
-    // of the group asks for the same samples) is copied from the first, with the envelopes it
-    // leaves.
-    const ZendravoxVoice* sameEnvelopes = nullptr;
-    for (int e = 0; e < numEarlier && sameEnvelopes == nullptr; ++e)
-    {
-        const auto& other = *earlier[e]->renderState;
-        if (ampEnvelope.stepsAs (other.envelopesBefore[0]) && osc1Envelope.stepsAs (other.envelopesBefore[1]) &&
-            filterEnvelope.stepsAs (other.envelopesBefore[2]))
-            sameEnvelopes = earlier[e];
-    }
-    r.envelopesBefore[0] = ampEnvelope;
-    r.envelopesBefore[1] = osc1Envelope;
-    r.envelopesBefore[2] = filterEnvelope;
-    if (sameEnvelopes != nullptr)
-    {
-        const auto& other = *sameEnvelopes->renderState;
-        const auto& levels = *sameEnvelopes->subBlock;
-        length = other.length;
-        ended = other.ended;
-        std::copy_n (levels.ampEnvelope, length, v.ampEnvelope);
-        std::copy_n (levels.osc1Envelope, length, v.osc1Envelope);
-        std::copy_n (levels.filterEnvelope, length, v.filterEnvelope);
-        ampEnvelope = sameEnvelopes->ampEnvelope;
-        osc1Envelope = sameEnvelopes->osc1Envelope;
-        filterEnvelope = sameEnvelopes->filterEnvelope;
-    }
-    else
-        length = stepEnvelopes (ampEnvelope, osc1Envelope, filterEnvelope, v.ampEnvelope, v.osc1Envelope,
-                                v.filterEnvelope, length, ended);
+    length = stepEnvelopes (ampEnvelope, osc1Envelope, filterEnvelope, v.ampEnvelope, v.osc1Envelope, v.filterEnvelope,
+                            length, ended);
     ampEnvelopeValue = v.ampEnvelope[length - 1];
     filterEnvelopeValue = v.filterEnvelope[length - 1];
     r.length = length;

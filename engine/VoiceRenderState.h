@@ -117,9 +117,6 @@ struct ZendravoxVoice::RenderState
     alignas (32) float g[VoiceSubBlock::length];
     alignas (32) float h1[VoiceSubBlock::length];
     alignas (32) float h2[VoiceSubBlock::length];
-    // The amplitude, oscillator-1 and filter envelopes as they were before the stretch under way.
-    VoiceEnvelope envelopesBefore[3];
-
     // Each LFO as it was before the stretch under way, where its samples of the stretch are in
     // the sub-block's LFO rows.
     Lfo lfoBefore[2];
