@@ -115,6 +115,25 @@ struct Lfo
             fadeCounter += count;
     }
 
+    // Whether numSamples calls of nextSample would give the same values as other's and leave this
+    // LFO where they leave other: every setting and counter the same bits, and no shape that draws.
+    bool runsAs (const Lfo& other) const noexcept
+    {
+        const auto same = [] (const auto& a, const auto& b) { return std::memcmp (&a, &b, sizeof (a)) == 0; };
+        return shape != sampleAndHold && shape == other.shape && same (phase, other.phase) &&
+               same (increment, other.increment) && same (delaySamples, other.delaySamples) &&
+               same (delayCounter, other.delayCounter) && same (fadeSamples, other.fadeSamples) &&
+               same (fadeCounter, other.fadeCounter) && same (depth, other.depth);
+    }
+
+    // After runsAs (from) held before both ran the same samples: the counters from has now.
+    void followCourse (const Lfo& from) noexcept
+    {
+        phase = from.phase;
+        delayCounter = from.delayCounter;
+        fadeCounter = from.fadeCounter;
+    }
+
     // numSamples calls of nextSample whose values nobody reads: the phase, the delay and fade
     // counters and the held value move exactly as they would.
     void skip (int numSamples) noexcept

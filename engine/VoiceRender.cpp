@@ -16,6 +16,7 @@
 #include <xmmintrin.h>
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 using namespace voice_filter;
@@ -43,9 +44,11 @@ inline bool readSwitch (const std::atomic<float>* value) noexcept
 }
 
 // Whether any of the values differs from one (a NaN differs from everything), four at a time:
-// the compiler leaves the plain loop scalar.
+// the compiler leaves the plain loop scalar. The ends first: a moving row is told by them.
 inline bool anyDiffers (const float* values, int count, float from) noexcept
 {
+    if (count > 0 && (values[0] != from || values[count - 1] != from))
+        return true;
     const __m128 reference = _mm_set1_ps (from);
     __m128 differs = _mm_setzero_ps();
     int k = 0;
@@ -405,7 +408,7 @@ ZendravoxVoice::ChannelsWritten ZendravoxVoice::renderTogether (ZendravoxVoice* 
             sumPitches (group, size);
 
             for (int k = 0; k < size; ++k)
-                filters[k] = group[k]->renderShape();
+                filters[k] = group[k]->renderShape (group, k);
             filterJobs (filters, size);
 
             // A voice that ended or finished the block leaves the group.
@@ -527,7 +530,8 @@ bool ZendravoxVoice::beginBlock (juce::AudioBuffer<float>& buffer, int startSamp
     // Arrays only where they are read
     auto& gains = r.gains;
     int numGains = 0;
-    const auto addGain = [&] (float& value, float target, float* samples, bool read) {
+    const auto addGain = [&] (float& value, float target, float* samples, bool read)
+    {
         auto& gain = gains[numGains++];
         gain = voice_gains::startGain (gain, value, target, read ? samples : nullptr, smoothingCoefficient);
     };
@@ -562,18 +566,24 @@ bool ZendravoxVoice::beginBlock (juce::AudioBuffer<float>& buffer, int startSamp
     for (int i = 0; i < numOscillators; ++i)
         std::fill_n (v.pulseWidth[i], stretch, oscillators[0][i].pulseWidth);
 
-    std::fill_n (r.modTargeted, RenderState::numSampleMods, false);
-    for (int k = 0; k < b.numPerSampleSlots; ++k)
-    {
-        const int d = b.slots[(size_t) b.perSampleSlots[k]].destination;
-        r.modTargeted[d <= ModDest::pan ? d : 4 + d - ModDest::osc1PulseWidth] = true;
-    }
-    for (int d = 0; d < RenderState::numSampleMods; ++d)
-        r.mod[d] = r.modTargeted[d] ? r.sampleMod[d] : r.noMod;
+    for (int i = 0; i < numOscillators; ++i)
+        r.widthRead[i] = b.runOscillator[i] && oscillators[0][i].kind == PolyBlepOscillator::pulse;
     r.sourceSamples[ModSource::lfo1] = v.lfo[0];
     r.sourceSamples[ModSource::lfo2] = v.lfo[1];
     r.sourceSamples[ModSource::envAmp] = v.ampEnvelope;
     r.sourceSamples[ModSource::envFilter] = v.filterEnvelope;
+    std::fill_n (r.modTargeted, RenderState::numSampleMods, false);
+    std::fill_n (r.modMoving, RenderState::numSampleMods, false);
+    for (int k = 0; k < b.numPerSampleSlots; ++k)
+    {
+        const auto& slot = b.slots[(size_t) b.perSampleSlots[k]];
+        const int d = slot.destination;
+        const int row = d <= ModDest::pan ? d : 4 + d - ModDest::osc1PulseWidth;
+        r.modTargeted[row] = true;
+        r.modMoving[row] = r.modMoving[row] || r.sourceSamples[slot.source] != nullptr;
+    }
+    for (int d = 0; d < RenderState::numSampleMods; ++d)
+        r.mod[d] = r.modTargeted[d] ? r.sampleMod[d] : r.noMod;
 
     // The levels nobody reads between a stretch's first and last: oscillator 1's without an
     // envelope of its own (its state still ends the voice), and the filter's at amount 0 where no
@@ -583,7 +593,7 @@ bool ZendravoxVoice::beginBlock (juce::AudioBuffer<float>& buffer, int startSamp
     for (int k = 0; k < b.numPerSampleSlots; ++k)
         filterLevelsRead = filterLevelsRead || b.slots[(size_t) b.perSampleSlots[k]].source == ModSource::envFilter;
     filterEnvelope.setLevelsRead (filterLevelsRead);
-    r.exponentHeld = ! filterLevelsRead && ! r.modTargeted[ModDest::cutoff];
+    r.exponentHeld = ! filterLevelsRead && ! r.modMoving[ModDest::cutoff];
     return true;
 }
 
@@ -596,7 +606,7 @@ void ZendravoxVoice::renderControl (ZendravoxVoice* const* voices, int count) no
     for (int k = 0; k < count; ++k)
     {
         auto& voice = *voices[k];
-        voice.stepControl();
+        voice.stepControl (voices, k);
         auto& r = *voice.renderState;
         for (int i = 0; i < numOscillators; ++i)
             sendHeld[k][i] = r.gains[2 * i + 1].heldFrom == 0;
@@ -607,7 +617,7 @@ void ZendravoxVoice::renderControl (ZendravoxVoice* const* voices, int count) no
         voices[k]->renderDrives (sendHeld[k]);
 }
 
-void ZendravoxVoice::stepControl() noexcept
+void ZendravoxVoice::stepControl (ZendravoxVoice* const* earlier, int numEarlier) noexcept
 {
     auto& r = *renderState;
     auto& b = r.settings;
@@ -625,13 +635,31 @@ void ZendravoxVoice::stepControl() noexcept
     r.length = length;
     r.ended = ended;
 
-    // LFOs: the ones a slot reads in every sample, the others only step
+    // LFOs: the ones a slot reads in every sample, the others only step. Voices struck together
+    // run their LFOs alike (a retrigger, or fresh voices); such a run is copied from the first.
     for (int k = 0; k < 2; ++k)
     {
-        if (b.lfoPerSample[k])
-            lfos[k].renderSamples (v.lfo[k], length);
-        else
+        r.lfoRendered[k] = b.lfoPerSample[k];
+        if (! b.lfoPerSample[k])
+        {
             lfos[k].skip (length);
+            continue;
+        }
+        const ZendravoxVoice* same = nullptr;
+        for (int e = 0; e < numEarlier && same == nullptr; ++e)
+        {
+            const auto& other = *earlier[e]->renderState;
+            if (other.lfoRendered[k] && other.length == length && lfos[k].runsAs (other.lfoBefore[k]))
+                same = earlier[e];
+        }
+        r.lfoBefore[k] = lfos[k];
+        if (same != nullptr)
+        {
+            std::copy_n (same->subBlock->lfo[k], length, v.lfo[k]);
+            lfos[k].followCourse (same->lfos[k]);
+        }
+        else
+            lfos[k].renderSamples (v.lfo[k], length);
     }
 
     // Glide and the per-sample slots
@@ -652,21 +680,32 @@ void ZendravoxVoice::stepControl() noexcept
             glide[s] = glideFactor;
         }
 
-    float* targeted[RenderState::numSampleMods];
-    int numTargeted = 0;
-    for (int d = 0; d < RenderState::numSampleMods; ++d)
-        if (r.modTargeted[d])
-            targeted[numTargeted++] = sampleMod[d];
-    simd::SlotTerm terms[numModSlots];
-    for (int k = 0; k < b.numPerSampleSlots; ++k)
+    // The sums nobody reads are left out: the widths of oscillators that make no pulse, and after
+    // the first stretch the sums that hold for the block.
+    const bool later = r.first > 0;
+    const auto summed = [&r, later] (int row)
+    { return r.modTargeted[row] && (row < 4 || r.widthRead[row - 4]) && ! (later && ! r.modMoving[row]); };
+    if (b.numPerSampleSlots > 0)
     {
-        const auto& slot = b.slots[(size_t) b.perSampleSlots[k]];
-        const int d = slot.destination;
-        terms[k] = { sampleMod[d <= ModDest::pan ? d : 4 + d - ModDest::osc1PulseWidth], r.sourceSamples[slot.source],
-                     slot.amount, b.sources[(size_t) slot.source] * slot.amount };
+        float* targeted[RenderState::numSampleMods];
+        int numTargeted = 0;
+        for (int d = 0; d < RenderState::numSampleMods; ++d)
+            if (summed (d))
+                targeted[numTargeted++] = sampleMod[d];
+        simd::SlotTerm terms[numModSlots];
+        int numTerms = 0;
+        for (int k = 0; k < b.numPerSampleSlots; ++k)
+        {
+            const auto& slot = b.slots[(size_t) b.perSampleSlots[k]];
+            const int d = slot.destination;
+            const int row = d <= ModDest::pan ? d : 4 + d - ModDest::osc1PulseWidth;
+            if (summed (row))
+                terms[numTerms++] = { sampleMod[row], r.sourceSamples[slot.source], slot.amount,
+                                      b.sources[(size_t) slot.source] * slot.amount };
+        }
+        if (numTargeted > 0)
+            simd::slotSums (targeted, numTargeted, terms, numTerms, length);
     }
-    if (numTargeted > 0)
-        simd::slotSums (targeted, numTargeted, terms, b.numPerSampleSlots, length);
 
     // Cutoff exponent, pitch, level, pan and pulse widths of every sample
     {
@@ -688,12 +727,11 @@ void ZendravoxVoice::stepControl() noexcept
         passes.levelFactor = v.levelFactor;
         passes.balance = v.balance;
         passes.pitch = v.pitch;
-        // Level, balance and pitch that no slot or glide moves hold the whole block: the first
-        // stretch, always a whole one where more follow, writes them for the others.
-        const bool later = r.first > 0;
-        passes.keepLevelFactor = later && ! r.modTargeted[ModDest::level];
-        passes.keepBalance = later && ! r.modTargeted[ModDest::pan];
-        const bool steadyPitch = ! r.modTargeted[ModDest::pitch] && ! gliding;
+        // Level, balance and pitch that no moving source or glide moves hold the whole block: the
+        // first stretch, always a whole one where more follow, writes them for the others.
+        passes.keepLevelFactor = later && ! r.modMoving[ModDest::level];
+        passes.keepBalance = later && ! r.modMoving[ModDest::pan];
+        const bool steadyPitch = ! r.modMoving[ModDest::pitch] && ! gliding;
         passes.keepPitch = later && steadyPitch && r.steadyPitch;
         passes.exponentEnds = r.exponentHeld;
         r.steadyPitch = steadyPitch;
@@ -704,12 +742,12 @@ void ZendravoxVoice::stepControl() noexcept
         else
             simd::controlPasses (passes, length);
 
-        // A width no slot moves holds the block's value, which beginBlock wrote. The clamp is
-        // jlimit's without its assertion, so that the loop runs in vectors.
+        // A width no slot moves, or no pulse reads, holds the block's value, which beginBlock
+        // wrote. The clamp is jlimit's without its assertion, so that the loop runs in vectors.
         if (b.perSamplePulseWidth)
             for (int i = 0; i < numOscillators; ++i)
             {
-                if (! r.modTargeted[4 + i])
+                if (! summed (4 + i))
                     continue;
                 const float* __restrict widthMod = mod[4 + i];
                 float* __restrict width = v.pulseWidth[i];
@@ -757,7 +795,27 @@ int ZendravoxVoice::addOscillatorJobs (OscillatorJob* jobs) noexcept
     return numJobs;
 }
 
-FilterJob ZendravoxVoice::renderShape() noexcept
+const ZendravoxVoice::RenderState* ZendravoxVoice::sameCoefficients (ZendravoxVoice* const* earlier, int numEarlier,
+                                                                     int computed) const noexcept
+{
+    // Equal inputs give equal coefficients: voices struck together, whose envelopes and LFOs
+    // move alike and whose cutoffs follow neither key nor drift, need one set between them. The
+    // exponents compare by their bits, so that every input is the same number.
+    const auto& r = *renderState;
+    const auto& b = r.settings;
+    for (int k = 0; k < numEarlier; ++k)
+    {
+        const auto& other = *earlier[k]->renderState;
+        const auto& o = other.settings;
+        if (other.coefficientsComputed == computed && o.baseCutoff == b.baseCutoff && o.maxCutoff == b.maxCutoff &&
+            o.renderRate == b.renderRate && other.filter.k == r.filter.k && other.filter.slope24 == r.filter.slope24 &&
+            std::memcmp (earlier[k]->subBlock->exponent, subBlock->exponent, sizeof (float) * (size_t) computed) == 0)
+            return &other;
+    }
+    return nullptr;
+}
+
+FilterJob ZendravoxVoice::renderShape (ZendravoxVoice* const* earlier, int numEarlier) noexcept
 {
     auto& r = *renderState;
     auto& b = r.settings;
@@ -825,8 +883,10 @@ FilterJob ZendravoxVoice::renderShape() noexcept
         // A send that neither starts nor aims above 0 stays at or below it all block long.
         if (! r.distorting[i])
             continue;
+        // A send held all stretch long holds its first value in every sample.
         const float* send = v.send[i];
-        const int sending = countPositive (send, length);
+        const int sending =
+            r.gains[2 * i + 1].heldFrom == 0 ? (send[0] > 0.0f ? length : 0) : countPositive (send, length);
         if (sending == 0)
             continue;
 
@@ -902,10 +962,11 @@ FilterJob ZendravoxVoice::renderShape() noexcept
 
     // Balance pan, in the filter's pass; a factor of 1 leaves a sample as it is, so a centred
     // stretch skips it. Where no slot moves it, the balance is the same sum in every sample.
-    const bool balanced = r.modTargeted[ModDest::pan] ? anyDiffers (v.balance, length, 0.0f) : v.balance[0] != 0.0f;
+    const bool balanced = r.modMoving[ModDest::pan] ? anyDiffers (v.balance, length, 0.0f) : v.balance[0] != 0.0f;
 
     // Coefficients, shared by every path: a stretch whose exponent holds keeps one set.
-    float *g = r.g, *h1 = r.h1, *h2 = r.h2;
+    r.coefficientsComputed = 0;
+    const float *g = r.g, *h1 = r.h1, *h2 = r.h2;
     const float *gs = &filter.g, *h1s = &filter.h1, *h2s = &filter.h2;
     int step = 0;
     if (r.exponentHeld ? v.exponent[0] != r.lastExponent : anyDiffers (v.exponent, length, r.lastExponent))
@@ -914,8 +975,18 @@ FilterJob ZendravoxVoice::renderShape() noexcept
         // jump) needs its set once.
         const bool holds = r.exponentHeld || ! anyDiffers (v.exponent, length, v.exponent[0]);
         const int computed = holds ? 1 : length;
-        simd::filterCoefficients (v.exponent, b.baseCutoff, b.maxCutoff, b.renderRate, filter.k, g, h1,
-                                  filter.slope24 ? h2 : nullptr, computed);
+        if (const auto* same = sameCoefficients (earlier, numEarlier, computed))
+        {
+            g = same->g;
+            h1 = same->h1;
+            h2 = same->h2;
+        }
+        else
+        {
+            simd::filterCoefficients (v.exponent, b.baseCutoff, b.maxCutoff, b.renderRate, filter.k, r.g, r.h1,
+                                      filter.slope24 ? r.h2 : nullptr, computed);
+            r.coefficientsComputed = computed;
+        }
         r.lastExponent = v.exponent[length - 1];
         filter.g = g[computed - 1];
         filter.h1 = h1[computed - 1];

@@ -104,6 +104,10 @@ struct ZendravoxVoice::RenderState
     alignas (32) float sampleMod[numSampleMods][VoiceSubBlock::length];
     alignas (32) float noMod[VoiceSubBlock::length]{};
     bool modTargeted[numSampleMods]{};
+    // Read by a slot whose source moves in every sample; a sum of the others holds for the block,
+    // and the first stretch's row serves the later ones.
+    bool modMoving[numSampleMods]{};
+    bool widthRead[numOscillators]{}; // a pulse that sounds; no other kind reads its width
     const float* mod[numSampleMods]{};
     const float* sourceSamples[numModSources]{};
 
@@ -113,6 +117,14 @@ struct ZendravoxVoice::RenderState
     alignas (32) float g[VoiceSubBlock::length];
     alignas (32) float h1[VoiceSubBlock::length];
     alignas (32) float h2[VoiceSubBlock::length];
+    // Each LFO as it was before the stretch under way, where its samples of the stretch are in
+    // the sub-block's LFO rows.
+    Lfo lfoBefore[2];
+    bool lfoRendered[2]{};
+
+    // How many samples of g, h1 and h2 this voice computed in the stretch under way; 0 where it
+    // computed none or took another voice's.
+    int coefficientsComputed = 0;
 
     bool drySilent = false; // the voice's dry array holds zeros in every sample of a stretch
 };

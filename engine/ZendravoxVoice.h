@@ -161,10 +161,15 @@ private:
     // The control of a stretch for a group: each voice's own (stepControl), the smoothed gains of
     // all of them in lanes together, then each voice's drives.
     static void renderControl (ZendravoxVoice* const* voices, int count) noexcept;
-    void stepControl() noexcept;
+    // earlier: the voices of the group whose control of this stretch came before, whose LFO
+    // samples this voice copies where its LFOs run as theirs did.
+    void stepControl (ZendravoxVoice* const* earlier, int numEarlier) noexcept;
     void renderDrives (const bool* sendHeld) noexcept;
     int addOscillatorJobs (OscillatorJob* jobs) noexcept;
-    FilterJob renderShape() noexcept;
+    // earlier: the voices of the group whose shaping of this stretch came before, whose filter
+    // coefficients this voice takes where it would compute the same.
+    FilterJob renderShape (ZendravoxVoice* const* earlier, int numEarlier) noexcept;
+    const RenderState* sameCoefficients (ZendravoxVoice* const* earlier, int numEarlier, int computed) const noexcept;
     bool renderOutput() noexcept;
     static void sumPitches (ZendravoxVoice* const* voices, int count) noexcept;
     static constexpr int maxGroup = 16;          // voices stepped together at once

@@ -12,7 +12,8 @@
 
 // The lanes must step exactly like one smoother each and stop at the first sample where no
 // lane moved: a far target, one close enough to snap, one a step cannot reach any more (it
-// would smooth for ever without the stop), one already there, and lanes of padding.
+// would smooth for ever without the stop), one already there, and lanes of padding; the table
+// fills each block of lanes, as many blocks as the voices' gains may take.
 TEST (ControlKernels, SmoothedLanesStepLikeOneSmootherEachOnEveryTarget)
 {
     struct Lane
@@ -21,7 +22,7 @@ TEST (ControlKernels, SmoothedLanesStepLikeOneSmootherEachOnEveryTarget)
     };
     const Lane table[] = { { 0.0f, 1.0f }, { 0.7f, 0.700004f }, { 0.5f, 0.500012f },
                            { 0.3f, 0.3f }, { 1.0f, 0.0f },      { 0.25f, -0.8f } };
-    constexpr int count = simd::smootherLaneBlock, stride = 32, numSamples = 8000;
+    constexpr int count = simd::smootherLaneBlock, maxBlocks = 4, stride = maxBlocks * count, numSamples = 8000;
     const float coefficient = 1.0f - std::exp (-1.0f / (0.01f * 48000.0f));
 
     // One smoother at a time, sample by sample
@@ -50,28 +51,39 @@ TEST (ControlKernels, SmoothedLanesStepLikeOneSmootherEachOnEveryTarget)
     ASSERT_NE (expected[expectedStop][2], table[2].target) << "one lane must settle short of its target";
 
     for (const auto target : simd::availableTargets())
-    {
-        const simd::ScopedForcedTarget forced (target);
-        SCOPED_TRACE (simd::targetName (target));
-        float values[count]{}, targets[count]{};
-        for (int k = 0; k < (int) std::size (table); ++k)
+        for (int blocks = 1; blocks <= maxBlocks; ++blocks)
         {
-            values[k] = table[k].value;
-            targets[k] = table[k].target;
-        }
-        static float out[numSamples][stride];
-        const int stop = simd::smoothLanes (values, targets, count, coefficient, &out[0][0], stride, numSamples);
-        ASSERT_EQ (stop, expectedStop);
-        for (int s = 0; s <= stop; ++s)
-            ASSERT_EQ (std::memcmp (out[s], expected[s], sizeof expected[s]), 0) << "sample " << s;
-        EXPECT_EQ (std::memcmp (values, expected[stop], sizeof values), 0);
+            const simd::ScopedForcedTarget forced (target);
+            SCOPED_TRACE (simd::targetName (target));
+            SCOPED_TRACE (blocks);
+            float values[stride]{}, targets[stride]{};
+            const auto start = [&]
+            {
+                for (int b = 0; b < blocks; ++b)
+                    for (int k = 0; k < (int) std::size (table); ++k)
+                    {
+                        values[b * count + k] = table[k].value;
+                        targets[b * count + k] = table[k].target;
+                    }
+            };
+            start();
+            static float out[numSamples][stride];
+            const int stop =
+                simd::smoothLanes (values, targets, blocks * count, coefficient, &out[0][0], stride, numSamples);
+            ASSERT_EQ (stop, expectedStop);
+            for (int b = 0; b < blocks; ++b)
+            {
+                for (int s = 0; s <= stop; ++s)
+                    ASSERT_EQ (std::memcmp (out[s] + b * count, expected[s], sizeof expected[s]), 0) << "sample " << s;
+                EXPECT_EQ (std::memcmp (values + b * count, expected[stop], sizeof expected[stop]), 0);
+            }
 
-        // A stretch that ends first reports its length and leaves the lanes where it stopped.
-        for (int k = 0; k < (int) std::size (table); ++k)
-            values[k] = table[k].value;
-        EXPECT_EQ (simd::smoothLanes (values, targets, count, coefficient, &out[0][0], stride, 64), 64);
-        EXPECT_EQ (std::memcmp (values, expected[63], sizeof values), 0);
-    }
+            // A stretch that ends first reports its length and leaves the lanes where it stopped.
+            start();
+            EXPECT_EQ (simd::smoothLanes (values, targets, blocks * count, coefficient, &out[0][0], stride, 64), 64);
+            for (int b = 0; b < blocks; ++b)
+                EXPECT_EQ (std::memcmp (values + b * count, expected[63], sizeof expected[63]), 0);
+        }
 }
 
 namespace

@@ -300,6 +300,48 @@ std::vector<Case> cases()
                        9000,
                        500 });
 
+    // A chord struck at once: its voices' envelopes, cutoffs and pitch LFOs move alike until the
+    // notes let go one by one, the velocity gives half of them another resonance and filter
+    // attack (equal cutoffs with two dampings, one amplitude envelope with two filter envelopes),
+    // the sample-and-hold LFO, at 0 in every voice until its first wrap, then draws each voice's
+    // own value inside a stretch, and a late note restarts its own pitch LFO.
+    table.push_back ({ "chord struck at once, two resonances, let go one by one",
+                       numVoices,
+                       { { "unison_voices", 2.0f },
+                         { "filter_cutoff", 900.0f },
+                         { "filter_env_amount", 0.7f },
+                         { "filter_slope_lp", 1.0f },
+                         { "filter_attack", 0.02f },
+                         { "filter_release", 0.05f },
+                         { "lfo1_wave", 5.0f },
+                         { "lfo1_depth", 0.8f },
+                         { "lfo1_rate", 20.0f },
+                         { "lfo2_depth", 0.5f },
+                         { "lfo2_rate", 4.0f },
+                         { "lfo2_retrig", 1.0f },
+                         { "release", 0.004f },
+                         { "osc1_release", 0.004f } },
+                       { { ModSource::lfo1, ModDest::cutoff, 0.5f },
+                         { ModSource::velocity, ModDest::resonance, 0.6f },
+                         { ModSource::lfo2, ModDest::pitch, 0.1f },
+                         { ModSource::velocity, ModDest::filterAttack, 2.0f } },
+                       { { 0, on (48, 0.8f) },
+                         { 0, on (52, 0.8f) },
+                         { 0, on (55, 0.4f) },
+                         { 0, on (59, 0.4f) },
+                         { 0, on (62, 0.8f) },
+                         { 0, on (65, 0.4f) },
+                         { 700, on (69, 0.4f) },
+                         { 3000, off (52) },
+                         { 3001, off (59) },
+                         { 3023, off (48) },
+                         { 5000, off (55) },
+                         { 5001, off (62) },
+                         { 5002, off (65) },
+                         { 5003, off (69) } },
+                       6000,
+                       512 });
+
     // More voices than one group holds: the render takes them in groups, still in voice order.
     Case many{ "twenty voices",
                20,

@@ -1,8 +1,9 @@
 // The voice control's kernels on every instruction set the machine has (the argument is the
 // target's place in simd::availableTargets, its name in the label), each beside the plain libm
-// loop it must equal: the filter coefficients of a stretch whose cutoff sweeps, and the sine of
-// a stretch of phases.
+// loop it must equal: the filter coefficients of a stretch whose cutoff sweeps, the sine of a
+// stretch of phases, and the smoothed gains of a stretch in lanes.
 #include "BenchSupport.h"
+#include "engine/simd/ControlKernels.h"
 #include "engine/simd/FilterKernels.h"
 #include "engine/simd/SimdTargets.h"
 #include "engine/simd/VoiceKernels.h"
@@ -131,4 +132,57 @@ void sineOfCyclesLibm (benchmark::State& state)
     reportTimePerSample (state, benchStretches * stretchLength);
 }
 BENCHMARK (sineOfCyclesLibm);
+
+// Gains that never settle in a stretch (each voice's sub level chasing a target that moves every
+// block), from the same start in every run: second argument the lanes, one per voice's gain, in
+// whole blocks of lanes.
+constexpr float gainCoefficient = 0.00052069f; // 10 ms at 192 kHz
+
+void movingGains (float* values, float* targets, int count)
+{
+    for (int k = 0; k < count; ++k)
+    {
+        values[k] = 0.1f + 0.001f * (float) k;
+        targets[k] = 0.9f - 0.002f * (float) k;
+    }
+}
+
+void smoothLanes (benchmark::State& state)
+{
+    const ForcedTarget forced (state);
+    const int count = (int) state.range (1);
+    alignas (64) float values[64], targets[64], rows[stretchLength][64];
+    for (auto _ : state)
+    {
+        movingGains (values, targets, count);
+        benchmark::DoNotOptimize (
+            simd::smoothLanes (values, targets, count, gainCoefficient, &rows[0][0], 64, stretchLength));
+        benchmark::ClobberMemory();
+    }
+    reportTimePerSample (state, stretchLength * count);
+}
+BENCHMARK (smoothLanes)
+    ->ArgsProduct ({ benchmark::CreateDenseRange (0, (int) simd::availableTargets().size() - 1, 1), { 16, 32, 64 } });
+
+// Baseline: each gain's one-pole steps sample by sample.
+void smoothLanesScalar (benchmark::State& state)
+{
+    const int count = (int) state.range (0);
+    alignas (64) float values[64], targets[64], rows[stretchLength][64];
+    for (auto _ : state)
+    {
+        movingGains (values, targets, count);
+        for (int s = 0; s < stretchLength; ++s)
+            for (int k = 0; k < count; ++k)
+            {
+                const float next = values[k] + (targets[k] - values[k]) * gainCoefficient;
+                values[k] = std::abs (targets[k] - next) < 1.0e-5f ? targets[k] : next;
+                rows[s][k] = values[k];
+            }
+        benchmark::DoNotOptimize (rows);
+        benchmark::ClobberMemory();
+    }
+    reportTimePerSample (state, stretchLength * count);
+}
+BENCHMARK (smoothLanesScalar)->Arg (16)->Arg (32)->Arg (64);
 } // namespace

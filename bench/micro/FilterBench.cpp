@@ -17,7 +17,8 @@ namespace
 {
 constexpr int stretchLength = 64;
 
-// Arguments: voices, active paths, slope (12 or 24 dB), whether the cutoff moves in every sample.
+// Arguments: voices, active paths, slope (12 or 24 dB), whether the cutoff moves in every sample,
+// whether the voices read one set of coefficients (a chord struck at once) or each its own.
 struct FilterBenchVoices
 {
     struct Voice
@@ -36,6 +37,7 @@ struct FilterBenchVoices
         const int numPaths = (int) state.range (1);
         const bool slope24 = state.range (2) == 24;
         const bool moving = state.range (3) != 0;
+        const bool shared = state.range (4) != 0;
         juce::Random random (7);
         for (auto& row : noise)
             for (auto& x : row)
@@ -54,7 +56,8 @@ struct FilterBenchVoices
             }
             const SvfState silent[numFilterPaths]{};
             voice.lanes.load (silent, numPaths);
-            jobs.push_back ({ &voice.lanes, &voice.paths[0][0], stretchLength, nullptr, voice.g, voice.h1, voice.h2,
+            const Voice& rows = shared ? voices.front() : voice;
+            jobs.push_back ({ &voice.lanes, &voice.paths[0][0], stretchLength, nullptr, rows.g, rows.h1, rows.h2,
                               moving ? 1 : 0, &voice.f, stretchLength });
         }
     }
@@ -98,13 +101,15 @@ template <bool together> void filterVoices (benchmark::State& state)
 
 void filterVoiceArguments (benchmark::internal::Benchmark* b)
 {
-    b->ArgNames ({ "voices", "paths", "dB", "moving" });
+    b->ArgNames ({ "voices", "paths", "dB", "moving", "shared" });
     // Two oscillators at 12 dB as in W2, the max-stress sound's 24 dB, and oscillator 1 split
     // over its FX paths at 24 dB.
     for (const int voices : { 1, 2, 4, 8 })
         for (const auto& [paths, slope] : { std::pair{ 4, 12 }, std::pair{ 4, 24 }, std::pair{ 8, 24 } })
             for (const int moving : { 0, 1 })
-                b->Args ({ voices, paths, slope, moving });
+                b->Args ({ voices, paths, slope, moving, 0 });
+    // The max-stress sound's chord, its voices reading one set.
+    b->Args ({ 8, 4, 24, 1, 1 });
 }
 } // namespace
 

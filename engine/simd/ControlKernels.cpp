@@ -15,11 +15,53 @@ namespace HWY_NAMESPACE
 {
 namespace hn = hwy::HWY_NAMESPACE;
 
+// smoothLanes for count = vectors whole vectors, the values held in registers from the first
+// sample to the last: through memory each sample's step would wait for the last one's store.
+template <int vectors, class D>
+HWY_INLINE int smoothVectors (D d, float* values, const float* targets, float coefficient, float* out, int stride,
+                              int numSamples)
+{
+    const int lanes = (int) hn::Lanes (d);
+    const auto c = hn::Set (d, coefficient);
+    const auto snap = hn::Set (d, 1.0e-5f);
+    hn::Vec<D> value[vectors], target[vectors];
+    for (int k = 0; k < vectors; ++k)
+    {
+        value[k] = hn::LoadU (d, values + k * lanes);
+        target[k] = hn::LoadU (d, targets + k * lanes);
+    }
+    int s = 0;
+    for (; s < numSamples; ++s)
+    {
+        auto moving = hn::FirstN (d, 0);
+        float* row = out + s * stride;
+        for (int k = 0; k < vectors; ++k)
+        {
+            auto next = hn::Add (value[k], hn::Mul (hn::Sub (target[k], value[k]), c));
+            next = hn::IfThenElse (hn::Lt (hn::Abs (hn::Sub (target[k], next)), snap), target[k], next);
+            moving = hn::Or (moving, hn::Ne (next, value[k]));
+            value[k] = next;
+            hn::StoreU (next, d, row + k * lanes);
+        }
+        if (hn::AllFalse (d, moving))
+            break;
+    }
+    for (int k = 0; k < vectors; ++k)
+        hn::StoreU (value[k], d, values + k * lanes);
+    return s;
+}
+
 int smoothLanes (float* values, const float* targets, int count, float coefficient, float* out, int stride,
                  int numSamples)
 {
     const hn::ScalableTag<float> d;
     const int lanes = (int) hn::Lanes (d);
+    if (count == lanes)
+        return smoothVectors<1> (d, values, targets, coefficient, out, stride, numSamples);
+    if (count == 2 * lanes)
+        return smoothVectors<2> (d, values, targets, coefficient, out, stride, numSamples);
+    if (count == 4 * lanes)
+        return smoothVectors<4> (d, values, targets, coefficient, out, stride, numSamples);
     const auto c = hn::Set (d, coefficient);
     const auto snap = hn::Set (d, 1.0e-5f);
 

@@ -1,6 +1,7 @@
 #include "engine/simd/FilterKernels.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 #undef HWY_TARGET_INCLUDE
@@ -208,15 +209,26 @@ HWY_INLINE void spreadCoefficients (const StretchGroup& group, int numCoefficien
 // before's, not this one's: its samples were stored long enough ago to be read back at once.)
 constexpr int pipelineSamples = 16;
 
+// How a group's vectors read their coefficients: one set for the whole stretch, each sample's
+// from one row (every quad of each vector reads the same rows), or each quad's own rows spread
+// across its vector's lanes.
+enum class Reads
+{
+    held,
+    oneRow,
+    spread
+};
+
 // The recurrence of `chains` vectors of the group's lanes from vector `first` on, side by side
 // so that their chains overlap, their states in registers for the whole stretch, with the
 // turning of their quads in and out between the blocks.
-template <bool highPass, bool slope24, bool held, int chains, class D>
+template <bool highPass, bool slope24, Reads reads, int chains, class D>
 void filterChains (D d, const StretchGroup& group, int first)
 {
     using V = hn::Vec<D>;
     constexpr int spanned = quadsPerVector<D>();
-    constexpr bool spreadLanes = spanned > 1 && ! held;
+    constexpr bool held = reads == Reads::held;
+    constexpr bool spreadLanes = spanned > 1 && reads == Reads::spread;
     const int lanes = (int) hn::Lanes (d);
     const int numSamples = group.numSamples;
     const int firstQuad = first * lanes / groupPaths;
@@ -315,23 +327,23 @@ void filterChains (D d, const StretchGroup& group, int first)
 constexpr int maxChains = 4;
 
 // Every vector of a group, quadsPerVector quads (or part of one) each.
-template <int width, bool highPass, bool slope24, bool held> void filterGroup (const StretchGroup& group)
+template <int width, bool highPass, bool slope24, Reads reads> void filterGroup (const StretchGroup& group)
 {
     const hn::CappedTag<float, width> d;
     const int numChains = group.numQuads * groupPaths / (int) hn::Lanes (d);
     int c = 0;
     for (; c + maxChains <= numChains; c += maxChains)
-        filterChains<highPass, slope24, held, maxChains> (d, group, c);
+        filterChains<highPass, slope24, reads, maxChains> (d, group, c);
     switch (numChains - c)
     {
     case 3:
-        filterChains<highPass, slope24, held, 3> (d, group, c);
+        filterChains<highPass, slope24, reads, 3> (d, group, c);
         break;
     case 2:
-        filterChains<highPass, slope24, held, 2> (d, group, c);
+        filterChains<highPass, slope24, reads, 2> (d, group, c);
         break;
     case 1:
-        filterChains<highPass, slope24, held, 1> (d, group, c);
+        filterChains<highPass, slope24, reads, 1> (d, group, c);
         break;
     default:
         break;
@@ -341,14 +353,18 @@ template <int width, bool highPass, bool slope24, bool held> void filterGroup (c
 
 using GroupFilter = void (*) (const StretchGroup&);
 
-// [highPass][slope24][held] for vectors of `width` floats.
+// [highPass][slope24][reads] for vectors of `width` floats.
+template <int width, bool highPass, bool slope24> constexpr std::array<GroupFilter, 3> readsOf()
+{
+    return { filterGroup<width, highPass, slope24, Reads::held>, filterGroup<width, highPass, slope24, Reads::oneRow>,
+             filterGroup<width, highPass, slope24, Reads::spread> };
+}
+
 template <int width> struct GroupFilters
 {
-    static constexpr GroupFilter table[2][2][2] = {
-        { { filterGroup<width, false, false, false>, filterGroup<width, false, false, true> },
-          { filterGroup<width, false, true, false>, filterGroup<width, false, true, true> } },
-        { { filterGroup<width, true, false, false>, filterGroup<width, true, false, true> },
-          { filterGroup<width, true, true, false>, filterGroup<width, true, true, true> } }
+    static constexpr std::array<GroupFilter, 3> table[2][2] = {
+        { readsOf<width, false, false>(), readsOf<width, false, true>() },
+        { readsOf<width, true, false>(), readsOf<width, true, true>() }
     };
 };
 
@@ -366,11 +382,24 @@ HWY_INLINE void setQuad (StretchGroup& group, int q, const FilterStretch& stretc
 }
 
 // The loop for vectors of widthQuads quads (1, 2 or 4).
-HWY_INLINE GroupFilter groupFilter (int widthQuads, const FilterStretchCoefficients& c, bool held)
+HWY_INLINE GroupFilter groupFilter (int widthQuads, const FilterStretchCoefficients& c, Reads reads)
 {
-    return widthQuads == 1   ? GroupFilters<4>::table[c.highPass][c.slope24][held]
-           : widthQuads == 2 ? GroupFilters<8>::table[c.highPass][c.slope24][held]
-                             : GroupFilters<16>::table[c.highPass][c.slope24][held];
+    const auto at = (size_t) reads;
+    return widthQuads == 1   ? GroupFilters<4>::table[c.highPass][c.slope24][at]
+           : widthQuads == 2 ? GroupFilters<8>::table[c.highPass][c.slope24][at]
+                             : GroupFilters<16>::table[c.highPass][c.slope24][at];
+}
+
+// Whether every vector of widthQuads quads reads its quads' coefficients from the same rows.
+HWY_INLINE bool rowsShared (const StretchGroup& group, int numQuads, int widthQuads, bool slope24)
+{
+    for (int q = 0; q < numQuads; ++q)
+    {
+        const int lead = q - q % widthQuads;
+        if (group.g[q] != group.g[lead] || group.h1[q] != group.h1[lead] || (slope24 && group.h2[q] != group.h2[lead]))
+            return false;
+    }
+    return true;
 }
 
 // One voice's stretch alone, the common case of a single sounding voice, without the grouping's
@@ -394,7 +423,8 @@ void filterLoneStretch (const FilterStretch& stretch)
     for (int q = 0; q < group.numQuads; ++q)
         setQuad (group, q, stretch, q, c.g, c.h1, c.h2);
     const int widthQuads = std::min (std::max (1, (int) hn::Lanes (d) / groupPaths), group.numQuads);
-    groupFilter (widthQuads, c, c.step == 0) (group);
+    // A voice's quads all read its rows.
+    groupFilter (widthQuads, c, c.step == 0 ? Reads::held : Reads::oneRow) (group);
 }
 
 // At most maxFilterStretches stretches, grouped by type, slope and length.
@@ -498,7 +528,11 @@ void filterStretchSet (const FilterStretch* stretches, int numStretches)
             group.h2[q] = group.h2[0];
             group.k[q] = group.k[0];
         }
-        groupFilter (widthQuads, shared, held) (group);
+        // Voices whose coefficients are one set read them as one voice does.
+        const Reads reads = held                                                       ? Reads::held
+                            : rowsShared (group, numQuads, widthQuads, shared.slope24) ? Reads::oneRow
+                                                                                       : Reads::spread;
+        groupFilter (widthQuads, shared, reads) (group);
 
         for (int m = 0, quad = 0; m < numMembers && ! statesInPlace; ++m)
         {
