@@ -978,8 +978,10 @@ HWY_INLINE void jobVectorSamples (const JobVector (&vectors)[N], float kindGain,
     const auto widthAt = [&] (int s, int i) { return hn::Set (d, (double) width[i][s]); };
     const auto store = [&] (int s, int i, VF value) { hn::StoreU (value, df, output[i] + s * voiceLanes); };
     // Vectors of the same copies of one voice's oscillators share their ratios and pitch; a
-    // pitch that holds takes the multipliers once anyway.
-    if constexpr (N > 1)
+    // pitch that holds takes the multipliers once anyway. Only the saw, the shape of the
+    // heaviest unison sounds, takes the code (a square's run stores one value, the pulse has no
+    // runs), so that the kernels' compile time stays as it was.
+    if constexpr (N > 1 && shape == OscillatorShape::saw)
         if (oneMultiplier && ! held)
         {
             laneSamples<shape, scaled, N, true> (
