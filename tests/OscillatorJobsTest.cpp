@@ -82,9 +82,10 @@ void setPitchAndWidth (JobUnderTest& job, int index, int stretchIndex, juce::Ran
     }
 }
 
-OscillatorJob jobOf (OscillatorLanes& lanes, JobUnderTest& job, std::vector<float>& rows)
+// The job with the ratios and the pitch of `voice` (the job itself where it stands alone).
+OscillatorJob jobOf (OscillatorLanes& lanes, JobUnderTest& job, std::vector<float>& rows, const JobUnderTest& voice)
 {
-    return { &lanes, job.ratio, job.pitch, job.width, rows.data() + lanesPerRow, job.numSamples };
+    return { &lanes, voice.ratio, voice.pitch, job.width, rows.data() + lanesPerRow, job.numSamples };
 }
 
 void expectSameLanes (const JobUnderTest& job)
@@ -122,19 +123,21 @@ struct Layout
     const char* name;
     int copiesOf (int copies, int job) const { return uniform ? copies : 1 + (copies + 3 * job) % lanesPerRow; }
     bool uniform;
+    int perVoice; // jobs in a row that read the ratios and the pitch of the first, as a voice's oscillators do
 };
 } // namespace
 
 // Jobs handed over together, as the voices stepped together do, against each job through its
 // own lanes alone: every shape, 1 to 8 copies a job, 1 to 8 jobs (and 12, more lanes than one
-// packed run holds, and 70, more jobs than one group), all jobs alike or of mixed sizes, over whole
-// stretches and stretches of an odd length. Every call also carries a job of the length of the
-// others but another shape, and one shorter job of the same shape.
+// packed run holds, and 70, more jobs than one group), all jobs alike, of mixed sizes or in
+// voices of three that share ratios and pitch, over whole stretches and stretches of an odd
+// length. Every call also carries a job of the length of the others but another shape, and one
+// shorter job of the same shape.
 TEST (OscillatorJobs, TogetherMatchEachJobAlone)
 {
     const int kinds[] = { PolyBlepOscillator::triangle, PolyBlepOscillator::saw, PolyBlepOscillator::square,
                           PolyBlepOscillator::pulse };
-    const Layout layouts[] = { { "alike", true }, { "mixed", false } };
+    const Layout layouts[] = { { "alike", true, 1 }, { "mixed", false, 1 }, { "voices of three", true, 3 } };
     for (const auto target : simd::availableTargets())
     {
         const simd::ScopedForcedTarget forced (target);
@@ -167,11 +170,13 @@ TEST (OscillatorJobs, TogetherMatchEachJobAlone)
                             {
                                 std::vector<OscillatorJob> together;
                                 for (int j = 0; j < numAll; ++j)
+                                    setPitchAndWidth (jobs[(size_t) j], j, n, random);
+                                for (int j = 0; j < numAll; ++j)
                                 {
                                     auto& job = jobs[(size_t) j];
-                                    setPitchAndWidth (job, j, n, random);
-                                    together.push_back (jobOf (job.packed, job, job.packedRows));
-                                    const auto alone = jobOf (job.alone, job, job.aloneRows);
+                                    const auto& voice = jobs[(size_t) (j - j % layout.perVoice)];
+                                    together.push_back (jobOf (job.packed, job, job.packedRows, voice));
+                                    const auto alone = jobOf (job.alone, job, job.aloneRows, voice);
                                     job.alone.processSamples (alone.ratio, alone.pitch, alone.pulseWidth, alone.output,
                                                               alone.numSamples);
                                 }

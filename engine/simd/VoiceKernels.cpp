@@ -668,6 +668,13 @@ template <class D, class V> HWY_INLINE V advancePhase (D d, V next, V& wrapped)
     return hn::IfThenElse (inside, next, hn::IfThenElseZero (hn::Lt (fraction, one), fraction));
 }
 
+// 2t - 1 in one rounding: doubling is exact, so the fused form has the bits of the product
+// and the difference taken one after the other.
+template <class D, class V> HWY_INLINE V rampOf (D d, V t)
+{
+    return hn::MulAdd (hn::Set (d, 2.0), t, hn::Set (d, -1.0));
+}
+
 // The raw value of one sample of a shape at phase t and step dt (w the pulse width).
 template <OscillatorShape shape, class D, class V> HWY_INLINE V rawSample (D d, V t, V dt, V w)
 {
@@ -675,7 +682,7 @@ template <OscillatorShape shape, class D, class V> HWY_INLINE V rawSample (D d, 
     const auto minusOne = hn::Set (d, -1.0);
     if constexpr (shape == OscillatorShape::triangle)
     {
-        return hn::Sub (hn::Mul (two, hn::Abs (hn::Sub (hn::Mul (two, t), one))), one);
+        return rampOf (d, hn::Abs (rampOf (d, t)));
     }
     else if constexpr (shape == OscillatorShape::square)
     {
@@ -699,7 +706,7 @@ template <OscillatorShape shape, class D, class V> HWY_INLINE V rawSample (D d, 
     }
     else
     {
-        const auto ramp = hn::Sub (hn::Mul (two, t), one);
+        const auto ramp = rampOf (d, t);
         if (hn::AllFalse (d, nearStep (d, t, dt)))
             return ramp;
         return hn::Sub (ramp, polyBlep (d, t, dt));
@@ -851,7 +858,7 @@ template <OscillatorShape shape, class D, class V> HWY_INLINE V clearRaw (D d, V
 {
     static_assert (shape == OscillatorShape::saw || shape == OscillatorShape::triangle, "a square holds its level");
     if constexpr (shape == OscillatorShape::saw)
-        return hn::Sub (hn::Mul (hn::Set (d, 2.0), t), hn::Set (d, 1.0));
+        return rampOf (d, t);
     else
         return rawSample<shape> (d, t, t, t);
 }
@@ -888,8 +895,10 @@ HWY_INLINE void clearRunsAndSteps (int numSamples, Clear clearSamples, ClearRun 
 // width, store (s, i, value) takes the output. Runs of samples in which no lane comes near a
 // step or a wrap go without the tests and the corrections (the pulse, whose width moves its
 // step, always has them): there the corrections and the wrap would change no bit, so the
-// samples are those of nextSamples.
-template <OscillatorShape shape, bool scaled, int N, class D, class VF, class PitchAt, class WidthAt, class Store>
+// samples are those of nextSamples. With oneMultiplier every vector has the ratios and the
+// pitch of the first, so that a run works out their product once a sample.
+template <OscillatorShape shape, bool scaled, int N, bool oneMultiplier = false, class D, class VF, class PitchAt,
+          class WidthAt, class Store>
 HWY_INLINE void laneSamples (D d, LaneVectors<hn::Vec<D>> (&lanes)[N], const VF (&gains)[N], VF kindGains,
                              const SafeRuns<D> (&runs)[N], PitchAt pitchAt, WidthAt widthAt, Store store,
                              int numSamples)
@@ -928,6 +937,25 @@ HWY_INLINE void laneSamples (D d, LaneVectors<hn::Vec<D>> (&lanes)[N], const VF 
         const auto clearRun = [&] (int s, int end)
         {
             V dt[N];
+            for (int i = 0; i < N; ++i)
+                dt[i] = lastIncrement[i];
+            // A shared product is taken before any store, which may alias anything.
+            const auto increment = [&] (int s, int i)
+            {
+                if constexpr (oneMultiplier)
+                {
+                    if (i == 0)
+                    {
+                        const auto multiplier = hn::Mul (ratio[0], pitchAt (s, 0));
+                        for (int k = 0; k < N; ++k)
+                            dt[k] = hn::Mul (step[k], multiplier);
+                    }
+                }
+                else
+                {
+                    dt[i] = hn::Mul (step[i], hn::Mul (ratio[i], pitchAt (s, i)));
+                }
+            };
             if constexpr (shape == OscillatorShape::square)
             {
                 VF value[N];
@@ -936,7 +964,7 @@ HWY_INLINE void laneSamples (D d, LaneVectors<hn::Vec<D>> (&lanes)[N], const VF 
                 for (; s < end; ++s)
                     for (int i = 0; i < N; ++i)
                     {
-                        dt[i] = hn::Mul (step[i], hn::Mul (ratio[i], pitchAt (s, i)));
+                        increment (s, i);
                         store (s, i, value[i]);
                         t[i] = hn::Add (t[i], dt[i]);
                     }
@@ -946,7 +974,7 @@ HWY_INLINE void laneSamples (D d, LaneVectors<hn::Vec<D>> (&lanes)[N], const VF 
                 for (; s < end; ++s)
                     for (int i = 0; i < N; ++i)
                     {
-                        dt[i] = hn::Mul (step[i], hn::Mul (ratio[i], pitchAt (s, i)));
+                        increment (s, i);
                         store (s, i, outputOf<scaled> (d, clearRaw<shape> (d, t[i]), gains[i], kindGains));
                         t[i] = hn::Add (t[i], dt[i]);
                     }
@@ -999,6 +1027,19 @@ struct JobVector
     PitchRange range;
 };
 
+template <int N, class V> HWY_INLINE void storeLanes (const JobVector (&vectors)[N], const LaneVectors<V> (&lanes)[N])
+{
+    const hn::ScalableTag<double> d;
+    for (int i = 0; i < N; ++i)
+    {
+        const auto& state = vectors[i].job->lanes;
+        const int k = vectors[i].first;
+        hn::StoreU (lanes[i].t, d, state.phase + k);
+        hn::StoreU (lanes[i].lastIncrement, d, state.lastIncrement + k);
+        hn::StoreU (lanes[i].wrapped, d, state.wrapped + k);
+    }
+}
+
 template <OscillatorShape shape, bool scaled, int N>
 HWY_INLINE void jobVectorSamples (const JobVector (&vectors)[N], float kindGain, int numSamples)
 {
@@ -1011,7 +1052,7 @@ HWY_INLINE void jobVectorSamples (const JobVector (&vectors)[N], float kindGain,
     const double* pitch[N];
     const float* width[N];
     float* output[N];
-    bool held = true;
+    bool held = true, oneMultiplier = N > 1;
     for (int i = 0; i < N; ++i)
     {
         const auto& job = *vectors[i].job;
@@ -1026,24 +1067,34 @@ HWY_INLINE void jobVectorSamples (const JobVector (&vectors)[N], float kindGain,
         width[i] = job.pulseWidth;
         output[i] = job.output + k;
         held = held && range.held;
+        const auto& lead = vectors[0];
+        oneMultiplier = oneMultiplier && job.pitch == lead.job->pitch && job.ratio + k == lead.job->ratio + lead.first;
     }
+    const auto widthAt = [&] (int s, int i) { return hn::Set (d, (double) width[i][s]); };
+    const auto store = [&] (int s, int i, VF value) { hn::StoreU (value, df, output[i] + s * voiceLanes); };
+    // Vectors of the same copies of one voice's oscillators share their ratios and pitch; a
+    // pitch that holds takes the multipliers once anyway. Only the saw, the shape of the
+    // heaviest unison sounds, takes the code (a square's run stores one value, the pulse has no
+    // runs), so that the kernels' compile time stays as it was.
+    if constexpr (N > 1 && shape == OscillatorShape::saw)
+        if (oneMultiplier && ! held)
+        {
+            laneSamples<shape, scaled, N, true> (
+                d, lanes, gains, hn::Set (df, kindGain), runs, [&] (int s, int) { return hn::Set (d, pitch[0][s]); },
+                widthAt, store, numSamples);
+            return storeLanes (vectors, lanes);
+        }
     laneSamplesOf<shape, scaled, N> (
         d, lanes, gains, hn::Set (df, kindGain), runs, held, [&] (int s, int i) { return hn::Set (d, pitch[i][s]); },
-        [&] (int s, int i) { return hn::Set (d, (double) width[i][s]); },
-        [&] (int s, int i, VF value) { hn::StoreU (value, df, output[i] + s * voiceLanes); }, numSamples);
-    for (int i = 0; i < N; ++i)
-    {
-        const auto& state = vectors[i].job->lanes;
-        const int k = vectors[i].first;
-        hn::StoreU (lanes[i].t, d, state.phase + k);
-        hn::StoreU (lanes[i].lastIncrement, d, state.lastIncrement + k);
-        hn::StoreU (lanes[i].wrapped, d, state.wrapped + k);
-    }
+        widthAt, store, numSamples);
+    storeLanes (vectors, lanes);
 }
 
 // Each job through vectors of its own lanes, two vectors at a time (of one job or of two).
 // The shape and whether any gain differs from 1 (a product with 1 changes no bit) are fixed
-// for the whole call, so that no sample branches on them.
+// for the whole call, so that no sample branches on them. Jobs in a row with one pitch and one
+// set of ratios (a voice's oscillators) pair their vectors of the same copies first, so that
+// the pair shares its multipliers.
 template <OscillatorShape shape, bool scaled>
 HWY_INLINE void jobsAloneOf (const OscillatorLanesJob* jobs, const PitchRange* ranges, int numJobs, float kindGain,
                              int numSamples)
@@ -1051,16 +1102,24 @@ HWY_INLINE void jobsAloneOf (const OscillatorLanesJob* jobs, const PitchRange* r
     const int lanes = (int) hn::Lanes (hn::ScalableTag<double>());
     JobVector pair[2];
     int pending = 0;
-    for (int j = 0; j < numJobs; ++j)
-        for (int k = 0; k < jobs[j].count; k += lanes)
-        {
-            pair[pending++] = { jobs + j, k, ranges[j] };
-            if (pending == 2)
-            {
-                jobVectorSamples<shape, scaled, 2> (pair, kindGain, numSamples);
-                pending = 0;
-            }
-        }
+    for (int first = 0; first < numJobs;)
+    {
+        int end = first + 1, most = jobs[first].count;
+        for (; end < numJobs && jobs[end].pitch == jobs[first].pitch && jobs[end].ratio == jobs[first].ratio; ++end)
+            most = std::max (most, jobs[end].count);
+        for (int k = 0; k < most; k += lanes)
+            for (int j = first; j < end; ++j)
+                if (k < jobs[j].count)
+                {
+                    pair[pending++] = { jobs + j, k, ranges[j] };
+                    if (pending == 2)
+                    {
+                        jobVectorSamples<shape, scaled, 2> (pair, kindGain, numSamples);
+                        pending = 0;
+                    }
+                }
+        first = end;
+    }
     if (pending == 1)
     {
         const JobVector last[1] = { pair[0] };
