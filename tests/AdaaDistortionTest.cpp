@@ -673,3 +673,80 @@ TEST (AdaaDistortion, ABlockerInsideTheCopiesPassSoundsAsAlone)
                 }
             }
 }
+
+// A stretch of any length through the quotient kernel in one call gives what it gives in short
+// calls, the history carried in the arrays: with and without the wet blend and the side chain.
+TEST (AdaaDistortion, QuotientKernelTakesLongStretchesAsShortOnes)
+{
+    constexpr int lanesWide = simd::voiceLanes, length = 150, part = 20;
+    std::vector<double> u (length * lanesWide), fu (length * lanesWide), sideShaped (length);
+    std::vector<float> wet (length), sideWet (length), sideDry (length);
+    for (int s = 0; s < length; ++s)
+    {
+        for (int k = 0; k < lanesWide; ++k)
+        {
+            // Lane 2 holds still for a while, so that the midpoint curve is taken too.
+            const double x = k == 2 && s > 40 && s < 90 ? 0.25 : 4.0 * std::sin (0.07 * s + k);
+            u[(size_t) (s * lanesWide + k)] = x;
+            fu[(size_t) (s * lanesWide + k)] = distortionAntiderivative (x, distortionTube);
+        }
+        wet[(size_t) s] = 0.5f + 0.5f * (float) std::sin (0.03 * s);
+        sideWet[(size_t) s] = 1.0f - wet[(size_t) s];
+        sideDry[(size_t) s] = (float) std::cos (0.05 * s);
+        sideShaped[(size_t) s] = std::tanh (3.0 * std::sin (0.11 * s));
+    }
+    struct Run
+    {
+        double history[4][lanesWide]{};
+        double sideLast = 0.0, sideDc = 0.0;
+        std::vector<float> output = std::vector<float> (length * lanesWide, 0.3f),
+                           sideOut = std::vector<float> (length);
+    };
+    for (const auto target : simd::availableTargets())
+        for (const int count : { 3, 8 })
+            for (const bool blended : { false, true })
+                for (const bool sided : { false, true })
+                {
+                    const simd::ScopedForcedTarget forced (target);
+                    SCOPED_TRACE (testing::Message() << simd::targetName (target) << ", " << count << " stages"
+                                                     << (blended ? ", blended" : "") << (sided ? ", side chain" : ""));
+                    Run whole, parts;
+                    const auto run = [&] (Run& r, int start, int numSamples)
+                    {
+                        const simd::DcBlockerChain chain{ sideShaped.data() + start,
+                                                          &r.sideLast,
+                                                          &r.sideDc,
+                                                          sideWet.data() + start,
+                                                          sideDry.data() + start,
+                                                          r.sideOut.data() + start };
+                        simd::distortionQuotients (
+                            r.history[0], r.history[1], r.history[2], r.history[3], u.data() + start * lanesWide,
+                            fu.data() + start * lanesWide, distortionTube, blended ? wet.data() + start : nullptr,
+                            r.output.data() + start * lanesWide, count, numSamples, sided ? &chain : nullptr);
+                    };
+                    run (whole, 0, length);
+                    for (int start = 0; start < length; start += part)
+                        run (parts, start, std::min (part, length - start));
+
+                    for (int s = 0; s < length; ++s)
+                    {
+                        for (int k = 0; k < lanesWide; ++k)
+                        {
+                            const float y = whole.output[(size_t) (s * lanesWide + k)];
+                            ASSERT_TRUE (std::isfinite (y));
+                            ASSERT_EQ (y, parts.output[(size_t) (s * lanesWide + k)])
+                                << "sample " << s << ", lane " << k;
+                        }
+                        ASSERT_EQ (whole.sideOut[(size_t) s], parts.sideOut[(size_t) s]) << "sample " << s;
+                    }
+                    for (int i = 0; i < 4; ++i)
+                        for (int k = 0; k < count; ++k)
+                            EXPECT_EQ (whole.history[i][k], parts.history[i][k]);
+                    EXPECT_EQ (whole.sideLast, parts.sideLast);
+                    EXPECT_EQ (whole.sideDc, parts.sideDc);
+                    if (sided)
+                    {
+                        EXPECT_EQ (whole.sideLast, sideShaped.back());
+                    }
+                }
+}

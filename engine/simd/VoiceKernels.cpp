@@ -422,6 +422,9 @@ template <class D> HWY_NOINLINE hn::Vec<D> midpointShapes (D d, hn::Vec<D> x, in
     return hn::Sub (hn::Tanh (d, hn::Add (x, hn::Set (d, 1.1))), hn::Set (d, distortionBias));
 }
 
+// The longest stretch quotientsOf takes at once.
+constexpr int maxQuotientSamples = 64;
+
 // group vectors of lanes, from lane k on, through the stretch together, so that they share
 // the wet amounts and the test for the ill-conditioned quotient. Where the vectors reach past
 // the stages (masked), the lanes past them count as moving, so that they never take the slow
@@ -450,6 +453,20 @@ HWY_INLINE void quotientsOf (D d, double* lastInput, double* lastAntiderivative,
         dc[g] = hn::LoadU (d, dcOutput + at);
     }
     double sideShaped = sided ? *side->lastShaped : 0.0, sideOutput = sided ? *side->dcOutput : 0.0;
+    // The chain's arrays held here: the vector stores may alias anything, *side included, which
+    // would have them read again every sample.
+    const double* sideIn = sided ? side->shaped : nullptr;
+    const float* sideWet = sided ? side->wet : nullptr;
+    const float* sideDry = sided ? side->dry : nullptr;
+    float* sideOut = sided ? side->output : nullptr;
+    // The dry gains formed first, so that the loop broadcasts each from memory instead of
+    // subtracting it between a load and a broadcast.
+    alignas (32) float dryGains[blended ? maxQuotientSamples : 1];
+    if constexpr (blended)
+    {
+        for (int s = 0; s < numSamples; ++s)
+            dryGains[s] = 1.0f - wet[s];
+    }
 
     // Two samples a round, so that the history moves from one set of registers to the other
     // instead of being copied.
@@ -482,14 +499,14 @@ HWY_INLINE void quotientsOf (D d, double* lastInput, double* lastAntiderivative,
                                        midpointShapes (d, hn::Mul (hn::Add (x[g], x0[g]), hn::Set (d, 0.5)), type));
 
         // Read before the first store, which the compiler cannot tell apart from wet.
-        const auto dryGain = hn::Set (df, blended ? 1.0f - wet[s] : 0.0f);
+        const auto dryGain = hn::Set (df, blended ? dryGains[s] : 0.0f);
         const auto wetGain = hn::Set (df, blended ? wet[s] : 0.0f);
         if constexpr (sided)
         {
             // With the operations of the stage's own blocker and blend.
-            sideOutput = (side->shaped[s] - sideShaped) + AdaaDistortion::dcPole * sideOutput;
-            sideShaped = side->shaped[s];
-            side->output[s] = side->wet[s] * static_cast<float> (sideOutput) + (1.0f - side->wet[s]) * side->dry[s];
+            sideOutput = (sideIn[s] - sideShaped) + AdaaDistortion::dcPole * sideOutput;
+            sideShaped = sideIn[s];
+            sideOut[s] = sideWet[s] * static_cast<float> (sideOutput) + (1.0f - sideWet[s]) * sideDry[s];
         }
         V out[group];
         for (int g = 0; g < group; ++g)
@@ -507,7 +524,7 @@ HWY_INLINE void quotientsOf (D d, double* lastInput, double* lastAntiderivative,
             const hn::Twice<decltype (df)> dw;
             const auto shaped = hn::Combine (dw, hn::DemoteTo (df, out[1]), hn::DemoteTo (df, out[0]));
             float* to = output + at;
-            hn::StoreU (hn::Add (hn::Mul (hn::Set (dw, 1.0f - wet[s]), hn::LoadU (dw, to)),
+            hn::StoreU (hn::Add (hn::Mul (hn::Set (dw, dryGains[s]), hn::LoadU (dw, to)),
                                  hn::Mul (hn::Set (dw, wet[s]), shaped)),
                         dw, to);
         }
@@ -542,6 +559,23 @@ void distortionQuotients (double* lastInput, double* lastAntiderivative, double*
                           const double* u, const double* fu, int type, const float* wet, float* output, int count,
                           int numSamples, const DcBlockerChain* side)
 {
+    // Longer stretches in parts, the history carried from one to the next in the arrays.
+    if (numSamples > maxQuotientSamples)
+    {
+        for (int start = 0; start < numSamples; start += maxQuotientSamples)
+        {
+            const int length = std::min (maxQuotientSamples, numSamples - start);
+            DcBlockerChain part{};
+            if (side != nullptr)
+                part = { side->shaped + start, side->lastShaped,  side->dcOutput,
+                         side->wet + start,    side->dry + start, side->output + start };
+            HWY_NAMESPACE::distortionQuotients (lastInput, lastAntiderivative, lastShaped, dcOutput,
+                                                u + start * voiceLanes, fu + start * voiceLanes, type,
+                                                wet != nullptr ? wet + start : nullptr, output + start * voiceLanes,
+                                                count, length, side != nullptr ? &part : nullptr);
+        }
+        return;
+    }
     const hn::ScalableTag<double> d;
     constexpr int lanes = (int) hn::MaxLanes (d);
     for (int k = 0; k < count;)
