@@ -1,4 +1,5 @@
 #include "BenchSupport.h"
+#include "StageStretch.h"
 #include "engine/dsp/AdaaDistortion.h"
 #include "engine/dsp/AdaaDistortionBatch.h"
 #include "engine/simd/SimdTargets.h"
@@ -107,45 +108,17 @@ BENCHMARK (unisonStagesBatch)->ArgName ("type")->Arg (distortionTube)->Arg (dist
 // copies, as the voice runs them, on each instruction set the processor has (target 0 is the best).
 // The copies are detuned saws at a drive near that of a send of 0.5, so most samples take the
 // difference quotient. per_sample is one sample of all 8 stages.
-constexpr int stretchLength = 64;
-
-void stretchInput (std::vector<float>& copies, std::vector<float>& drive, std::vector<float>& wet, int lanes)
-{
-    copies.assign ((size_t) (stretchLength * lanes), 0.0f);
-    drive.assign ((size_t) stretchLength, 0.0f);
-    wet.assign ((size_t) stretchLength, 0.5f);
-    for (int s = 0; s < stretchLength; ++s)
-    {
-        drive[(size_t) s] = 6.5f + 0.001f * (float) s;
-        for (int k = 0; k < lanes; ++k)
-        {
-            const float phase = std::fmod ((float) s * (0.011f + 0.0003f * (float) k) + 0.13f * (float) k, 1.0f);
-            copies[(size_t) (s * lanes + k)] = 2.0f * phase - 1.0f;
-        }
-    }
-}
-
-bool forceTarget (benchmark::State& state, int index, std::unique_ptr<simd::ScopedForcedTarget>& forced)
-{
-    const auto targets = simd::availableTargets();
-    if (index >= (int) targets.size())
-    {
-        state.SkipWithError ("no such target here");
-        return false;
-    }
-    forced = std::make_unique<simd::ScopedForcedTarget> (targets[(size_t) index]);
-    state.SetLabel (simd::targetName (targets[(size_t) index]));
-    return true;
-}
+constexpr int stretchLength = stageStretchLength;
 
 // The target of argument 1 forced and the stretch's inputs for this many lanes; false where the
 // processor lacks the target.
 bool setUpStretch (benchmark::State& state, int lanes, std::unique_ptr<simd::ScopedForcedTarget>& forced,
                    std::vector<float>& input, std::vector<float>& drive, std::vector<float>& wet)
 {
-    if (! forceTarget (state, (int) state.range (1), forced))
+    forced = forceTarget (state, (int) state.range (1));
+    if (forced == nullptr)
         return false;
-    stretchInput (input, drive, wet, lanes);
+    stageStretchInput (input, drive, wet, lanes);
     return true;
 }
 
@@ -249,7 +222,7 @@ void libmAntiderivatives (benchmark::State& state)
     const int type = (int) state.range (0);
     constexpr int lanes = AdaaDistortionLanes::maxLanes;
     std::vector<float> input, drive, wet;
-    stretchInput (input, drive, wet, lanes);
+    stageStretchInput (input, drive, wet, lanes);
     double fu[stretchLength * lanes];
     for (auto _ : state)
     {

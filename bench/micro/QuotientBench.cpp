@@ -1,4 +1,5 @@
 #include "BenchSupport.h"
+#include "StageStretch.h"
 #include "engine/dsp/AdaaDistortion.h"
 #include "engine/dsp/AdaaDistortionBatch.h"
 #include "engine/simd/SimdTargets.h"
@@ -12,55 +13,30 @@
 namespace
 {
 constexpr int lanes = simd::voiceLanes;
-constexpr int stretch = 64;
+constexpr int stretch = stageStretchLength;
 
 // Eight detuned saws through the tube curve's antiderivatives, as the voice hands them to the
-// quotient pass: most samples move far enough for the difference quotient. Row 0 is the
-// stages' history, the stretch follows.
+// quotient pass. Row 0 is the stages' history, the stretch follows.
 struct QuotientInput
 {
-    std::vector<float> copies = std::vector<float> (stretch * lanes);
-    std::vector<float> drive = std::vector<float> (stretch);
-    std::vector<float> wet = std::vector<float> (stretch, 0.5f);
+    std::vector<float> copies, drive, wet;
     std::vector<double> u = std::vector<double> ((stretch + 1) * lanes);
     std::vector<double> fu = std::vector<double> ((stretch + 1) * lanes);
 
     explicit QuotientInput (int seed = 0)
     {
-        for (int s = 0; s < stretch; ++s)
-        {
-            drive[(size_t) s] = 6.5f + 0.001f * (float) s;
-            for (int k = 0; k < lanes; ++k)
-                copies[(size_t) (s * lanes + k)] =
-                    2.0f * std::fmod ((float) s * (0.011f + 0.0003f * (float) k) + 0.13f * (float) (k + seed), 1.0f) -
-                    1.0f;
-        }
+        stageStretchInput (copies, drive, wet, lanes, seed);
         simd::distortionAntiderivatives (copies.data(), drive.data(), distortionTube, u.data() + lanes,
                                          fu.data() + lanes, lanes, stretch);
     }
 };
-
-// The kernels on the instruction set of the case's first argument (0 is the best there is), or
-// nullptr where the processor has no such target.
-std::unique_ptr<simd::ScopedForcedTarget> forceTarget (benchmark::State& state)
-{
-    const auto targets = simd::availableTargets();
-    const auto index = (size_t) state.range (0);
-    if (index >= targets.size())
-    {
-        state.SkipWithError ("no such target here");
-        return nullptr;
-    }
-    state.SetLabel (simd::targetName (targets[index]));
-    return std::make_unique<simd::ScopedForcedTarget> (targets[index]);
-}
 
 // The difference quotients, DC blockers and blend of one oscillator's eight stages over a
 // stretch, on each instruction set the processor has, for one oscillator or three in turn, as
 // a voice runs them. per_sample is one sample of one oscillator's stages.
 void unisonQuotients (benchmark::State& state)
 {
-    const auto forced = forceTarget (state);
+    const auto forced = forceTarget (state, (int) state.range (0));
     if (forced == nullptr)
         return;
     const int numOscillators = (int) state.range (1);
@@ -112,16 +88,13 @@ void unisonQuotientsOneByOne (benchmark::State& state)
     reportTimePerSample (state, stretch);
 }
 BENCHMARK (unisonQuotientsOneByOne);
-} // namespace
 
-namespace
-{
 // One oscillator's eight stages and the sub's stage through a voice stretch, blended, as the
 // voice runs them: the sub's DC blocker after the copies' pass (beside 0) or inside it
 // (beside 1), on each instruction set. per_sample is one sample of all nine stages.
 void copiesAndSubStretch (benchmark::State& state)
 {
-    const auto forced = forceTarget (state);
+    const auto forced = forceTarget (state, (int) state.range (0));
     if (forced == nullptr)
         return;
     const bool beside = state.range (1) != 0;

@@ -179,7 +179,9 @@ void AdaaDistortionLanes::run (const float* input, const float* drive, const flo
         alignas (64) double u[maxSamples * maxLanes], fu[maxSamples * maxLanes];
         simd::distortionAntiderivatives (x, gains, type, u, fu, count, length);
         // A blocker as long as the stretch runs beside the quotients, its chain between theirs.
-        const bool withSide = side != nullptr && side->stage != nullptr && start == 0 && side->numSamples == length;
+        // The quotient pass runs no group, so no side chain, without a lane.
+        const bool withSide =
+            count > 0 && side != nullptr && side->stage != nullptr && start == 0 && side->numSamples == length;
         simd::DcBlockerChain chain{};
         if (withSide)
         {

@@ -10,7 +10,7 @@ constexpr int voiceLanes = 8;
 // The distortion stage of AdaaDistortion in lanes, in double precision throughout.
 // u = input * drive[s] and its antiderivative F(u) for every lane of every sample: no history,
 // so the whole stretch goes in one pass, several vectors at a time. exp and log1p are narrowed
-// to the ranges the curves meet (F within a few 1e-16 of the exact value).
+// to the ranges the curves meet (F within 1.3e-12 of the exact value, with no jumps).
 // Lanes from count on are left out where a whole vector of them is.
 void distortionAntiderivatives (const float* input, const float* drive, int type, double* u, double* fu, int count,
                                 int numSamples) noexcept;
