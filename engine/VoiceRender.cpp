@@ -639,7 +639,6 @@ void ZendravoxVoice::stepControl (ZendravoxVoice* const* earlier, int numEarlier
     // run their LFOs alike (a retrigger, or fresh voices); such a run is copied from the first.
     for (int k = 0; k < 2; ++k)
     {
-        r.lfoRendered[k] = b.lfoPerSample[k];
         if (! b.lfoPerSample[k])
         {
             lfos[k].skip (length);
@@ -649,7 +648,7 @@ void ZendravoxVoice::stepControl (ZendravoxVoice* const* earlier, int numEarlier
         for (int e = 0; e < numEarlier && same == nullptr; ++e)
         {
             const auto& other = *earlier[e]->renderState;
-            if (other.lfoRendered[k] && other.length == length && lfos[k].runsAs (other.lfoBefore[k]))
+            if (other.settings.lfoPerSample[k] && other.length == length && lfos[k].runsAs (other.lfoBefore[k]))
                 same = earlier[e];
         }
         r.lfoBefore[k] = lfos[k];

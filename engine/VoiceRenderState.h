@@ -120,7 +120,6 @@ struct ZendravoxVoice::RenderState
     // Each LFO as it was before the stretch under way, where its samples of the stretch are in
     // the sub-block's LFO rows.
     Lfo lfoBefore[2];
-    bool lfoRendered[2]{};
 
     // How many samples of g, h1 and h2 this voice computed in the stretch under way; 0 where it
     // computed none or took another voice's.
