@@ -94,10 +94,11 @@ public:
     // The next numSamples values, leaving the envelope as that many getNextSample calls would.
     // A stretch whose level holds after its first step (a sustain, an idle envelope) leaves the
     // framework's state as it is: its levels are all the first, and no step is taken for them.
-    // Otherwise the framework's buffer pass fills a held stretch (or an idle one) at once and steps the
-    // other stages sample by sample through the buffer, slower than plain calls. The pass does
-    // not store the held level, which a release then starts from, so it takes the samples after
-    // the first only where the first came out at that level (stored by the step) or idle.
+    // An idle one keeps its level too. Where an attack or a release passes exactly through the
+    // sustain level, the framework's buffer pass takes the rest, stepping it sample by sample
+    // through the buffer, slower than plain calls: it does not store the held level, which a
+    // release then starts from, so it takes the samples after the first only where the first
+    // came out at that level (stored by the step).
     // Stepped as a local copy, which the compiler keeps in registers: through this object every
     // stored level could move the envelope, and each sample would wait for the last.
     //
@@ -166,7 +167,7 @@ private:
         const bool held = framework.isActive() && levels[0] == framework.getParameters().sustain;
         if (inPass > 1 && ! levelsRead && held && stepUnread (framework, levels, numSamples))
             return false;
-        if (inPass > 1 && (! framework.isActive() || held) && heldLevelPassesExactly())
+        if (inPass > 1 && held && heldLevelPassesExactly())
         {
             juce::FloatVectorOperations::fill (levels + 1, 1.0f, inPass);
             float* const channels[] = { levels + 1 };
