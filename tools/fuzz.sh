@@ -30,7 +30,7 @@ quiet_leaks=detect_leaks=0
 if [ "$step" = "" ] || [ "$step" = --tests-only ]; then
   kernel_tests='^(SimdKernels|SimdTargets|ControlKernels|OscillatorJobs|AdaaDistortion|FilterLanes|Denormals)\.'
   every_target='^EveryTarget/(Sameness\.BenchmarkWorkloads|VoiceGroupRender\.)'
-  ASAN_OPTIONS=$quiet_leaks ctest --test-dir "$build_dir" -R "$kernel_tests|$every_target" --output-on-failure --parallel "$jobs" --timeout 600
+  ASAN_OPTIONS=$quiet_leaks ctest --test-dir "$build_dir" -R "$kernel_tests|$every_target" --no-tests=error --output-on-failure --parallel "$jobs" --timeout 600
 fi
 [ "$step" = --tests-only ] && exit 0
 
