@@ -12,7 +12,10 @@ juce::String stateText (const char* bytes, size_t size)
     size = (size_t) (std::find (bytes, bytes + size, '\0') - bytes);
     if (juce::CharPointer_UTF8::isValidString (bytes, (int) size))
         return juce::String::fromUTF8 (bytes, (int) size);
-    return juce::String::createStringFromData (bytes, (int) size);
+    // The framework reads text behind a UTF-16 mark in place, two bytes at a time, which is a
+    // misaligned load where the block starts at an odd address: read from a copy.
+    const juce::MemoryBlock copy (bytes, size);
+    return juce::String::createStringFromData (copy.getData(), (int) size);
 }
 
 bool holdsInstructionAfterDeclaration (const juce::String& text)

@@ -29,6 +29,11 @@ void writeSeed (const juce::File& folder, const juce::String& name, char selecto
 void writeSeeds (const juce::File& folder)
 {
     folder.createDirectory();
+    // A state block whose text is not UTF-8 but carries a UTF-16 mark, one byte into the input:
+    // its text starts at an odd address.
+    const unsigned char utf16State[] = { 'V',  'C',  '2',  '!',  0xb3, 0xed, 0xff, 0x3c, 0xff, 0xfe,
+                                         0xff, 0xff, 0xfc, 0xff, '_',  '0',  0x00, 0xc1, 0x8c, 'o' };
+    writeSeed (folder, "state-utf16", 0, utf16State, sizeof (utf16State));
     const auto factory = processor->presetManager.factoryPresets;
     for (int i = 0; i < factory.size(); ++i)
     {
